@@ -1,0 +1,280 @@
+#include "platform/machine.h"
+
+#include <stdexcept>
+
+#include "platform/posix_files.h"
+
+namespace beeplo::platform {
+
+namespace {
+
+Machine* installed_machine = nullptr;
+
+// The system's own routines, the ones the vectors hold before the program
+// takes them over. Each is a distinct function so that a restored vector can
+// be compared with what was there.
+void system_divide_error() { machine().system_interrupt_ran(Vector::divide_error); }
+void system_print_screen() { machine().system_interrupt_ran(Vector::print_screen); }
+void system_user_tick() {}
+void system_ctrl_break() { machine().system_interrupt_ran(Vector::ctrl_break); }
+void system_critical_error() { machine().system_interrupt_ran(Vector::critical_error); }
+
+constexpr std::uint8_t blank = 0x20;
+
+}  // namespace
+
+Machine& machine() {
+  if (installed_machine == nullptr) throw std::logic_error("no machine installed");
+  return *installed_machine;
+}
+
+void machine_install(Machine* m) { installed_machine = m; }
+
+bool KeyboardBuffer::push(std::uint16_t entry) {
+  const std::size_t next = (tail + 1) % size;
+  if (next == head) return false;
+  entries[tail] = entry;
+  tail = next;
+  return true;
+}
+
+std::uint16_t KeyboardBuffer::pop() {
+  const std::uint16_t entry = entries[head];
+  head = (head + 1) % size;
+  return entry;
+}
+
+Machine::Machine() {
+  for (auto& cell : cells_) cell.store(0x0720, std::memory_order_relaxed);
+  vectors_[static_cast<std::size_t>(Vector::divide_error)] = system_divide_error;
+  vectors_[static_cast<std::size_t>(Vector::print_screen)] = system_print_screen;
+  vectors_[static_cast<std::size_t>(Vector::keyboard)] = system_keyboard_routine;
+  vectors_[static_cast<std::size_t>(Vector::user_tick)] = system_user_tick;
+  vectors_[static_cast<std::size_t>(Vector::ctrl_break)] = system_ctrl_break;
+  vectors_[static_cast<std::size_t>(Vector::critical_error)] = system_critical_error;
+}
+
+Machine::~Machine() {
+  if (installed_machine == this) installed_machine = nullptr;
+}
+
+void Machine::display_page_select(std::uint8_t) {}
+
+void Machine::cursor_type_set(std::uint16_t cursor_type) { cursor_type_.store(cursor_type); }
+
+void Machine::cursor_position_set(int row, int column) {
+  cursor_row_.store(row);
+  cursor_column_.store(column);
+  screen_changed();
+}
+
+void Machine::start_display_mode_set(std::uint8_t mode) {
+  start_display_mode_ = mode;
+  display_mode_.store(mode);
+}
+
+bool Machine::display_mode_set(std::uint8_t mode) {
+  const bool known = mode == video_mode_text_80x25 || mode == video_mode_text_80x25_colour ||
+                     mode == video_mode_graphics_640x200 || mode == start_display_mode_;
+  if (!known) return false;
+  display_mode_.store(mode);
+  program_screen_shown_set(mode != start_display_mode_);
+  return true;
+}
+
+void Machine::graphics_clear() {}
+
+void Machine::display_text(int row, int column, std::uint8_t colour, std::string_view text) {
+  if (display_mode() == video_mode_graphics_640x200) return;
+  int index = row * screen_columns + column;
+  for (const char c : text) {
+    cell_write(index++, static_cast<std::uint16_t>((colour << 8) | static_cast<std::uint8_t>(c)));
+  }
+}
+
+void Machine::pixel_set(int, int, std::uint8_t) {}
+
+InterruptHandler Machine::vector(Vector v) const { return vectors_[static_cast<std::size_t>(v)]; }
+
+void Machine::vector_set(Vector v, InterruptHandler handler) {
+  vectors_[static_cast<std::size_t>(v)] = handler;
+}
+
+void Machine::system_keyboard_routine() {
+  Machine& m = machine();
+  m.keyboard_acknowledge();
+  if (m.keyboard_pending_entry_ != 0 && !m.keyboard_buffer_.push(m.keyboard_pending_entry_)) {
+    m.console_beep();
+  }
+  m.keyboard_pending_entry_ = 0;
+  m.end_of_interrupt();
+}
+
+void Machine::deliver_key(KeyEvent key) {
+  {
+    std::lock_guard lock(interrupt_lock_);
+    keyboard_port_ = key.scan_code;
+    keyboard_pending_entry_ = key.buffer_entry;
+    if (InterruptHandler handler = vector(Vector::keyboard)) handler();
+    keyboard_pending_entry_ = 0;
+  }
+  interrupt_delivered();
+}
+
+void Machine::deliver_tick() {
+  {
+    std::lock_guard lock(interrupt_lock_);
+    if (InterruptHandler handler = vector(Vector::user_tick)) handler();
+  }
+  interrupt_delivered();
+}
+
+void Machine::deliver_interrupt(Vector v) {
+  if (v == Vector::keyboard) return deliver_key({});
+  if (v == Vector::user_tick) return deliver_tick();
+  {
+    std::lock_guard lock(interrupt_lock_);
+    if (InterruptHandler handler = vector(v)) handler();
+  }
+  interrupt_delivered();
+}
+
+bool Machine::console_char_waiting() {
+  std::lock_guard lock(interrupt_lock_);
+  return pending_extended_scan_ >= 0 || !keyboard_buffer_.empty();
+}
+
+std::uint8_t Machine::console_read() {
+  for (;;) {
+    {
+      std::lock_guard lock(interrupt_lock_);
+      if (pending_extended_scan_ >= 0) {
+        const auto scan = static_cast<std::uint8_t>(pending_extended_scan_);
+        pending_extended_scan_ = -1;
+        return scan;
+      }
+      if (!keyboard_buffer_.empty()) {
+        const std::uint16_t entry = keyboard_buffer_.pop();
+        const auto character = static_cast<std::uint8_t>(entry & 0xFF);
+        if (character == 0x00 || character == 0xE0) {
+          pending_extended_scan_ = entry >> 8;
+          return 0;
+        }
+        return character;
+      }
+    }
+    idle_wait();
+  }
+}
+
+void Machine::console_flush() {
+  std::lock_guard lock(interrupt_lock_);
+  keyboard_buffer_.clear();
+  pending_extended_scan_ = -1;
+}
+
+void Machine::console_read_line(LineInputBlock& block) {
+  constexpr std::uint8_t backspace = 0x08;
+  constexpr std::uint8_t enter = 0x0D;
+  constexpr std::uint8_t escape = 0x1B;
+  block.count = 0;
+  if (block.maximum == 0) return;
+  const std::size_t limit = std::min<std::size_t>(block.maximum - 1U, block.text.size() - 1);
+  for (;;) {
+    const std::uint8_t c = console_read();
+    if (c == 0) {
+      console_read();  // extended keys take no part in line editing
+      continue;
+    }
+    if (c == enter) {
+      block.text[block.count] = enter;
+      console_write(enter);
+      return;
+    }
+    if (c == backspace || c == 0x7F) {
+      if (block.count > 0) {
+        --block.count;
+        console_write(backspace);
+        console_write(blank);
+        console_write(backspace);
+      }
+      continue;
+    }
+    if (c == escape) {
+      while (block.count > 0) {
+        --block.count;
+        console_write(backspace);
+        console_write(blank);
+        console_write(backspace);
+      }
+      continue;
+    }
+    if (block.count >= limit) {
+      console_beep();
+      continue;
+    }
+    block.text[block.count++] = c;
+    console_write(c);
+  }
+}
+
+void Machine::console_write(std::uint8_t c) {
+  int row = cursor_row();
+  int column = cursor_column();
+  switch (c) {
+    case 0x07:
+      console_beep();
+      return;
+    case 0x08:
+      if (column > 0) --column;
+      break;
+    case 0x0D:
+      column = 0;
+      break;
+    case 0x0A:
+      ++row;
+      break;
+    default: {
+      const int index = row * screen_columns + column;
+      cell_write(index, static_cast<std::uint16_t>((cell_read(index) & 0xFF00) | c));
+      if (++column == screen_columns) {
+        column = 0;
+        ++row;
+      }
+    }
+  }
+  if (row >= screen_rows) {
+    // Scroll the whole screen up one row; the new row takes the attribute
+    // of the cell at the cursor.
+    const std::uint16_t fill =
+        static_cast<std::uint16_t>((cell_read((screen_rows - 1) * screen_columns) & 0xFF00) | blank);
+    for (int i = 0; i < (screen_rows - 1) * screen_columns; ++i) {
+      cell_write(i, cell_read(i + screen_columns));
+    }
+    for (int i = 0; i < screen_columns; ++i) cell_write((screen_rows - 1) * screen_columns + i, fill);
+    row = screen_rows - 1;
+  }
+  cursor_position_set(row, column);
+}
+
+void Machine::standard_output_write(std::string_view text) {
+  if (!program_screen_shown()) {
+    process_output_write(text);
+    return;
+  }
+  for (const char c : text) {
+    if (c == '\n') console_write(0x0D);
+    console_write(static_cast<std::uint8_t>(c));
+  }
+}
+
+std::optional<Machine::FileRead> Machine::file_read_existing(const std::string& path,
+                                                             std::span<std::uint8_t> into) {
+  return posix_file_read_existing(path, into);
+}
+
+bool Machine::file_replace(const std::string& path, std::span<const std::uint8_t> bytes) {
+  return posix_file_replace(path, bytes);
+}
+
+}  // namespace beeplo::platform

@@ -1,0 +1,290 @@
+// The platform contract: every machine facility the program logic uses.
+//
+// The program is written against a PC: a 2000-cell text screen, a keyboard
+// interrupt that feeds a keyboard buffer, a timer tick, a speaker, the modem
+// lines of two serial ports, display modes and the console services. A
+// `Machine` provides all of that; the program reaches it only through
+// `machine()`. Two machines implement it: the simulated machine of the tests
+// (virtual clock, scripted input, recorded output) and the Linux machine
+// (terminal, threads, sound card, serial ports).
+//
+// Interrupt model. Interrupt-level events (a key, a timer tick) are delivered
+// by calling the handler in the matching vector while holding the interrupt
+// lock. The main flow takes the same lock (`interrupts_disable`) where the
+// PC would clear the interrupt flag, so a handler never runs in the middle of
+// such a section. The hardware-like state (cells, keyboard buffer, cursor,
+// vectors) lives in this base class and is shared by both machines.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace beeplo::platform {
+
+inline constexpr int screen_columns = 80;
+inline constexpr int screen_rows = 25;
+inline constexpr int screen_cell_count = screen_columns * screen_rows;
+
+// Time on the machine's monotonic clock, in nanoseconds since it started.
+using Nanoseconds = std::int64_t;
+
+// The PC timer: a 1193182 Hz input clock; the BIOS tick every 65536 periods.
+inline constexpr std::int64_t timer_clock_hz = 1193182;
+inline constexpr std::int64_t timer_ticks_divisor = 65536;
+
+// Time of the n-th timer tick after the clock's start (exact, no drift).
+constexpr Nanoseconds tick_time_ns(std::int64_t tick_number) {
+  __extension__ using Wide = __int128;
+  return static_cast<Nanoseconds>(static_cast<Wide>(tick_number) * timer_ticks_divisor *
+                                  1'000'000'000 / timer_clock_hz);
+}
+
+// The CRT controller base port that the BIOS reports for a colour adapter.
+inline constexpr std::uint16_t crt_port_colour = 0x3D4;
+inline constexpr std::uint16_t crt_port_monochrome = 0x3B4;
+
+// Video modes of the display facility.
+inline constexpr std::uint8_t video_mode_text_80x25 = 2;
+inline constexpr std::uint8_t video_mode_text_80x25_colour = 3;
+inline constexpr std::uint8_t video_mode_graphics_640x200 = 6;
+
+// The interrupt vectors that the program takes over while it runs.
+enum class Vector : std::uint8_t {
+  divide_error = 0x00,
+  print_screen = 0x05,
+  keyboard = 0x09,
+  user_tick = 0x1C,
+  ctrl_break = 0x23,
+  critical_error = 0x24,
+};
+inline constexpr std::array<Vector, 6> hooked_vectors = {
+    Vector::divide_error, Vector::print_screen, Vector::keyboard,
+    Vector::user_tick,    Vector::ctrl_break,   Vector::critical_error};
+
+// An interrupt routine. Handlers are plain functions so that a vector can be
+// saved and written back exactly.
+using InterruptHandler = void (*)();
+
+// One key as the keyboard hardware reports it: the raw scan code read from the
+// keyboard port, and the keyboard-buffer entry (character low, scan code high)
+// that the system's keyboard routine appends for it; 0 appends nothing (a
+// release, a shift key).
+struct KeyEvent {
+  std::uint8_t scan_code = 0;
+  std::uint16_t buffer_entry = 0;
+};
+
+// The serial ports of the key interface.
+enum class ComPort : std::uint8_t { com1 = 1, com2 = 2 };
+
+// Modem control register bits and the modem status bit the program reads.
+inline constexpr std::uint8_t modem_control_dtr = 0x01;
+inline constexpr std::uint8_t modem_control_rts = 0x02;
+inline constexpr std::uint8_t modem_status_cts = 0x10;
+// What a port that does not answer reads as.
+inline constexpr std::uint8_t modem_status_absent = 0xFF;
+
+// The block of the console's buffered line input: the most bytes allowed
+// (characters plus the closing CR), the count typed (without the CR), text.
+struct LineInputBlock {
+  std::uint8_t maximum = 0;
+  std::uint8_t count = 0;
+  std::array<std::uint8_t, 82> text{};
+};
+
+// The PC keyboard buffer: a ring of 16 two-byte entries; empty when head
+// equals tail, so it holds at most 15 keys. Accessed with interrupts disabled.
+struct KeyboardBuffer {
+  static constexpr std::size_t size = 16;
+  std::array<std::uint16_t, size> entries{};
+  std::size_t head = 0;
+  std::size_t tail = 0;
+
+  bool empty() const { return head == tail; }
+  // Appends an entry; false when the buffer is full (the key is lost).
+  bool push(std::uint16_t entry);
+  // Takes the oldest entry; the buffer must not be empty.
+  std::uint16_t pop();
+  void clear() { tail = head; }
+};
+
+class Machine {
+ public:
+  Machine();
+  virtual ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // ---- Text screen: cells hold the character low, the attribute high.
+  // Indices outside the screen are ignored on write and read as 0.
+  void cell_write(int index, std::uint16_t cell) {
+    if (index >= 0 && index < screen_cell_count) {
+      cells_[static_cast<std::size_t>(index)].store(cell, std::memory_order_relaxed);
+      screen_changed();
+    }
+  }
+  std::uint16_t cell_read(int index) const {
+    if (index < 0 || index >= screen_cell_count) return 0;
+    return cells_[static_cast<std::size_t>(index)].load(std::memory_order_relaxed);
+  }
+  // The BIOS word naming the active CRT controller.
+  virtual std::uint16_t crt_controller_port() const { return crt_port_colour; }
+  virtual void display_page_select(std::uint8_t page);
+  // Cursor type as the BIOS word: start scan line high, end scan line low;
+  // bit 5 of the start line hides the cursor.
+  virtual void cursor_type_set(std::uint16_t cursor_type);
+  std::uint16_t cursor_type() const { return cursor_type_.load(); }
+  // Cursor position on page 0, 0-based.
+  void cursor_position_set(int row, int column);
+  int cursor_row() const { return cursor_row_.load(); }
+  int cursor_column() const { return cursor_column_.load(); }
+
+  // ---- Display facility.
+  // The mode in effect; at start the operator's own mode.
+  std::uint8_t display_mode() const { return display_mode_.load(); }
+  // Switches the mode; false when the machine refuses it. Switching back to
+  // the mode found at start gives the operator's screen back.
+  virtual bool display_mode_set(std::uint8_t mode);
+  virtual void graphics_clear();
+  // Text at a 0-based row and column in a text colour, in either mode. In
+  // text mode it writes cells with the colour as their attribute.
+  virtual void display_text(int row, int column, std::uint8_t colour, std::string_view text);
+  virtual void pixel_set(int x, int y, std::uint8_t colour);
+
+  // ---- Interrupts.
+  InterruptHandler vector(Vector v) const;
+  // Write a vector; the caller holds the interrupt lock.
+  void vector_set(Vector v, InterruptHandler handler);
+  // The lock that stands for disabled interrupts. Not recursive.
+  void interrupts_disable() { interrupt_lock_.lock(); }
+  void interrupts_enable() { interrupt_lock_.unlock(); }
+  // While a keyboard interrupt is being delivered: its scan code.
+  std::uint8_t keyboard_port_read() const { return keyboard_port_; }
+  // Keyboard acknowledge and end of interrupt; nothing else to do off a PC.
+  virtual void keyboard_acknowledge() {}
+  virtual void end_of_interrupt() {}
+  // The system's keyboard routine, the one vector 09h holds at start: it
+  // appends the current key's buffer entry to the keyboard buffer.
+  static void system_keyboard_routine();
+  // The system's own routine of a vector other than the keyboard and the
+  // tick ran (the simulated machine records it).
+  virtual void system_interrupt_ran(Vector) {}
+  // The keyboard buffer; touch only with interrupts disabled (or from a
+  // handler, which runs with them disabled).
+  KeyboardBuffer& keyboard_buffer() { return keyboard_buffer_; }
+
+  // ---- Console services, built on the keyboard buffer and the cells.
+  bool console_char_waiting();
+  // Reads one character without echo, waiting for it; an extended key reads
+  // as 0 followed by its scan code.
+  std::uint8_t console_read();
+  // Empties the type-ahead buffer.
+  void console_flush();
+  // Buffered line input with echo at the cursor: Backspace removes the last
+  // character, Enter ends the line, a character beyond the maximum beeps.
+  // The text ends with CR in the block.
+  void console_read_line(LineInputBlock& block);
+  // Teletype output of one character at the cursor, keeping the cell's
+  // attribute; CR, LF, BEL and Backspace act as on a teletype.
+  void console_write(std::uint8_t c);
+  // A short beep (the console's answer to a refused character).
+  virtual void console_beep() {}
+
+  // ---- Time.
+  virtual Nanoseconds now() const = 0;
+  // Waits until the deadline on the monotonic clock; interrupts go on.
+  virtual void wait_until(Nanoseconds deadline) = 0;
+  // For polling loops that are not timing loops: waits until the next
+  // interrupt or a few milliseconds, whichever comes first.
+  virtual void idle_wait() = 0;
+  // How late a timed wait may start and still be chained to the deadline of
+  // the one before it, so that lateness does not add up over a run.
+  virtual Nanoseconds timing_chain_slack() const { return 0; }
+
+  // ---- Sounder.
+  virtual void tone_divisor_set(std::uint16_t divisor) = 0;
+  virtual void speaker_set(bool on) = 0;
+
+  // ---- Serial ports: modem control (DTR, RTS) and status (CTS).
+  virtual void modem_control_write(ComPort port, std::uint8_t value) = 0;
+  virtual std::uint8_t modem_status_read(ComPort port) = 0;
+
+  // ---- Operating system services.
+  // Standard output. While the program's screen is shown it is written like
+  // teletype output at the cursor; once the operator's screen is back it goes
+  // to the process's standard output.
+  virtual void standard_output_write(std::string_view text);
+  virtual std::int64_t calendar_seconds() const = 0;
+  // The current directory in full; nothing when it cannot be determined.
+  virtual std::optional<std::string> current_directory() const = 0;
+  // Runs the command interpreter and waits for it; its exit status.
+  virtual int command_interpreter_run() = 0;
+
+  // Files. Reads up to into.size() bytes of an existing file that can be
+  // opened for reading and writing; nothing when it cannot be opened.
+  struct FileRead {
+    std::size_t bytes_read = 0;
+    bool read_error = false;
+  };
+  virtual std::optional<FileRead> file_read_existing(const std::string& path,
+                                                     std::span<std::uint8_t> into);
+  // Replaces a file's whole content, creating it if missing. Either the new
+  // content is in place or the old file is unchanged; false on any failure.
+  virtual bool file_replace(const std::string& path, std::span<const std::uint8_t> bytes);
+
+ protected:
+  // Delivers interrupts: each takes the lock and calls the vector's handler.
+  void deliver_key(KeyEvent key);
+  void deliver_tick();
+  void deliver_interrupt(Vector v);
+  // Called after every cell write (the Linux machine wakes its drawing).
+  virtual void screen_changed() {}
+  // Called after an interrupt has been delivered.
+  virtual void interrupt_delivered() {}
+
+  // Whether standard output goes into the cells (the program's screen).
+  bool program_screen_shown() const { return program_screen_shown_.load(); }
+  void program_screen_shown_set(bool shown) { program_screen_shown_.store(shown); }
+  // Writes text to the process's real standard output (or a record of it).
+  virtual void process_output_write(std::string_view text) = 0;
+  std::uint8_t start_display_mode() const { return start_display_mode_; }
+  void start_display_mode_set(std::uint8_t mode);
+
+ private:
+  std::array<std::atomic<std::uint16_t>, screen_cell_count> cells_{};
+  std::atomic<std::uint16_t> cursor_type_{0x0607};
+  std::atomic<int> cursor_row_{0};
+  std::atomic<int> cursor_column_{0};
+  std::atomic<std::uint8_t> display_mode_{video_mode_text_80x25_colour};
+  std::uint8_t start_display_mode_ = video_mode_text_80x25_colour;
+  std::atomic<bool> program_screen_shown_{true};
+  std::array<InterruptHandler, 256> vectors_{};
+  std::mutex interrupt_lock_;
+  std::uint8_t keyboard_port_ = 0;
+  std::uint16_t keyboard_pending_entry_ = 0;
+  KeyboardBuffer keyboard_buffer_;
+  int pending_extended_scan_ = -1;
+};
+
+// The machine the program runs on.
+Machine& machine();
+// Installs the machine (nullptr to remove it).
+void machine_install(Machine* m);
+
+// Holds the interrupt lock for a scope.
+class InterruptsDisabled {
+ public:
+  InterruptsDisabled() { machine().interrupts_disable(); }
+  ~InterruptsDisabled() { machine().interrupts_enable(); }
+  InterruptsDisabled(const InterruptsDisabled&) = delete;
+  InterruptsDisabled& operator=(const InterruptsDisabled&) = delete;
+};
+
+}  // namespace beeplo::platform

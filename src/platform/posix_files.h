@@ -1,0 +1,26 @@
+// File access of both machines: real files, with the care a settings file
+// needs (it is replaced whole or not at all).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/machine.h"
+
+namespace beeplo::platform {
+
+// Opens an existing file for reading and writing and reads up to into.size()
+// bytes. A missing file, a directory, or a file without write permission
+// (read-only, also for root) cannot be opened.
+std::optional<Machine::FileRead> posix_file_read_existing(const std::string& path,
+                                                          std::span<std::uint8_t> into);
+
+// Writes bytes as the file's whole content. A regular or missing file is
+// replaced through a temporary file in the same folder (written, flushed to
+// disk, renamed over it), so a failure at any point leaves the old file as
+// it was. A read-only file is left alone and fails. Another kind of file (a
+// device, a pipe) is written in place. A symbolic link is followed.
+bool posix_file_replace(const std::string& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace beeplo::platform

@@ -1,0 +1,160 @@
+// The simulated machine: a deterministic PC for tests.
+//
+// Time is virtual. Waits advance the clock at once; timer ticks fall due every
+// 65536/1193182 s and scripted keys at their times, and each is delivered as
+// an interrupt when the clock passes it, also in the middle of a busy wait.
+// An idle wait advances to the next tick or key; once nothing more is
+// scripted and the program still waits, it throws `SimulationStalled` instead
+// of hanging. Tone, modem-control, display-mode, pixel and cursor events are
+// recorded with their virtual times, and standard output is kept as text.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace beeplo::platform {
+
+// Thrown by an idle wait that could only wait for ever.
+class SimulationStalled : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class SimEventKind {
+  tone_divisor,    // value: the divisor
+  speaker,         // value: 1 on, 0 off
+  modem_control,   // port, value: the register value
+  display_mode,    // value: the mode
+  graphics_clear,  //
+  pixel,           // value: x, y2: y, colour in port
+  cursor_type,     // value: the cursor-type word
+  system_interrupt,  // value: the vector whose system routine ran
+  beep,              //
+  command_interpreter,
+};
+
+struct SimEvent {
+  Nanoseconds time = 0;
+  SimEventKind kind{};
+  int port = 0;
+  int value = 0;
+  int y = 0;
+  bool operator==(const SimEvent&) const = default;
+};
+
+class SimMachine : public Machine {
+ public:
+  SimMachine();
+  ~SimMachine() override;
+
+  // ---- Scripting.
+  // A key event at a virtual time; events at equal times keep their order.
+  void key_at(Nanoseconds time, KeyEvent key);
+  // A character key (press with its buffer entry, then its release 1 ms
+  // later unless `with_release` is false).
+  void type_at(Nanoseconds time, std::uint8_t character, bool with_release = false);
+  // An extended key (arrows, F-keys, Ins, Del) by its scan code.
+  void extended_at(Nanoseconds time, std::uint8_t scan_code, bool with_release = false);
+  // Types each character of text, one every `spacing` from `time` on.
+  void type_text_at(Nanoseconds time, std::string_view text, Nanoseconds spacing = 50'000'000);
+  // The key line (CTS) of a port from a virtual time on.
+  void cts_at(ComPort port, Nanoseconds time, bool down);
+  // A port that does not answer reads 0xFF.
+  void port_absent_set(ComPort port, bool absent);
+  // An interrupt raised at a virtual time (Ctrl-Break, Print Screen, ...).
+  void interrupt_at(Nanoseconds time, Vector v);
+  void calendar_seconds_set(std::int64_t seconds) { calendar_seconds_ = seconds; }
+  void current_directory_set(std::optional<std::string> directory) {
+    current_directory_ = std::move(directory);
+  }
+  void crt_controller_port_set(std::uint16_t port) { crt_port_ = port; }
+  void graphics_refused_set(bool refused) { graphics_refused_ = refused; }
+  // How long an idle wait may go on past the last scripted input.
+  void idle_limit_set(Nanoseconds limit) { idle_limit_ = limit; }
+  // Moves the first tick: ticks then fall at offset + n × period.
+  void tick_offset_set(Nanoseconds offset);
+
+  // ---- Reading back.
+  const std::vector<SimEvent>& events() const { return events_; }
+  std::vector<SimEvent> events_of(SimEventKind kind) const;
+  // Everything the program wrote to standard output, and the part of it
+  // that reached the process's own standard output (after the screen was
+  // given back).
+  const std::string& standard_output() const { return standard_output_; }
+  const std::string& process_output() const { return process_output_; }
+  // The characters of a 0-based screen row, and one cell.
+  std::string row_text(int row) const;
+  std::uint16_t cell(int row, int column) const { return cell_read(row * screen_columns + column); }
+  bool screen_shown() const { return program_screen_shown(); }
+  std::uint64_t ticks_delivered() const { return ticks_delivered_; }
+  std::size_t keys_pending() const { return keys_.size() - next_key_; }
+  // The last value written to a port's modem control register.
+  std::uint8_t modem_control(ComPort port) const;
+  bool speaker_on() const { return speaker_on_; }
+
+  // ---- The contract.
+  std::uint16_t crt_controller_port() const override { return crt_port_; }
+  void cursor_type_set(std::uint16_t cursor_type) override;
+  bool display_mode_set(std::uint8_t mode) override;
+  void graphics_clear() override;
+  void pixel_set(int x, int y, std::uint8_t colour) override;
+  void console_beep() override;
+  Nanoseconds now() const override { return now_; }
+  void wait_until(Nanoseconds deadline) override;
+  void idle_wait() override;
+  void tone_divisor_set(std::uint16_t divisor) override;
+  void speaker_set(bool on) override;
+  void modem_control_write(ComPort port, std::uint8_t value) override;
+  std::uint8_t modem_status_read(ComPort port) override;
+  void standard_output_write(std::string_view text) override;
+  std::int64_t calendar_seconds() const override { return calendar_seconds_; }
+  std::optional<std::string> current_directory() const override { return current_directory_; }
+  int command_interpreter_run() override;
+  void system_interrupt_ran(Vector v) override;
+
+ protected:
+  void process_output_write(std::string_view text) override { process_output_ += text; }
+
+ private:
+  struct ScriptedInterrupt {
+    Nanoseconds time;
+    bool is_key;
+    KeyEvent key;
+    Vector vector;
+  };
+  void record(SimEventKind kind, int port, int value, int y = 0);
+  Nanoseconds next_tick_time() const;
+  // Time of the next scripted interrupt, if any.
+  std::optional<Nanoseconds> next_key_time() const;
+  // Delivers what falls due up to and including `until`, in time order.
+  void advance_to(Nanoseconds until);
+  static std::size_t port_index(ComPort port) { return port == ComPort::com1 ? 0 : 1; }
+
+  Nanoseconds now_ = 0;
+  Nanoseconds tick_offset_ = 0;
+  std::int64_t next_tick_number_ = 1;
+  std::uint64_t ticks_delivered_ = 0;
+  std::vector<ScriptedInterrupt> keys_;
+  std::size_t next_key_ = 0;
+  Nanoseconds last_scripted_ = 0;
+  Nanoseconds idle_limit_ = 600'000'000'000;
+  std::array<std::map<Nanoseconds, bool>, 2> cts_{};
+  std::array<bool, 2> port_absent_{};
+  std::array<std::uint8_t, 2> modem_control_{};
+  bool speaker_on_ = false;
+  std::vector<SimEvent> events_;
+  std::string standard_output_;
+  std::string process_output_;
+  std::int64_t calendar_seconds_ = 1'000'000'000;
+  std::optional<std::string> current_directory_ = std::string("/tmp");
+  std::uint16_t crt_port_ = crt_port_colour;
+  bool graphics_refused_ = false;
+};
+
+}  // namespace beeplo::platform
