@@ -246,12 +246,13 @@ void Machine::console_write(std::uint8_t c) {
   if (row >= screen_rows) {
     // Scroll the whole screen up one row; the new row takes the attribute
     // of the cell at the cursor.
-    const std::uint16_t fill =
-        static_cast<std::uint16_t>((cell_read((screen_rows - 1) * screen_columns) & 0xFF00) | blank);
+    const std::uint16_t fill = static_cast<std::uint16_t>(
+        (cell_read((screen_rows - 1) * screen_columns) & 0xFF00) | blank);
     for (int i = 0; i < (screen_rows - 1) * screen_columns; ++i) {
       cell_write(i, cell_read(i + screen_columns));
     }
-    for (int i = 0; i < screen_columns; ++i) cell_write((screen_rows - 1) * screen_columns + i, fill);
+    for (int i = 0; i < screen_columns; ++i)
+      cell_write((screen_rows - 1) * screen_columns + i, fill);
     row = screen_rows - 1;
   }
   cursor_position_set(row, column);

@@ -42,10 +42,12 @@ std::uint8_t scan_code_for_character(std::uint8_t character) {
       break;
   }
   // Control characters come from Ctrl with a letter: the letter's key.
-  if (character >= 0x01 && character <= 0x1A) character = static_cast<std::uint8_t>('a' + character - 1);
+  if (character >= 0x01 && character <= 0x1A)
+    character = static_cast<std::uint8_t>('a' + character - 1);
   for (const KeyRow& row : layout) {
     for (std::size_t i = 0; i < row.plain.size(); ++i) {
-      if (row.plain[i] == static_cast<char>(character) || row.shifted[i] == static_cast<char>(character)) {
+      if (row.plain[i] == static_cast<char>(character) ||
+          row.shifted[i] == static_cast<char>(character)) {
         return static_cast<std::uint8_t>(row.first_scan + i);
       }
     }

@@ -67,8 +67,7 @@ std::optional<Machine::FileRead> posix_file_read_existing(const std::string& pat
   }
   Machine::FileRead result;
   while (result.bytes_read < into.size()) {
-    const ssize_t n =
-        ::read(fd, into.data() + result.bytes_read, into.size() - result.bytes_read);
+    const ssize_t n = ::read(fd, into.data() + result.bytes_read, into.size() - result.bytes_read);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       result.read_error = true;

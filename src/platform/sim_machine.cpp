@@ -15,14 +15,21 @@ SimMachine::SimMachine() { machine_install(this); }
 
 SimMachine::~SimMachine() = default;
 
-void SimMachine::key_at(Nanoseconds time, KeyEvent key) {
-  ScriptedInterrupt entry{time, true, key, Vector::keyboard};
+void SimMachine::schedule(ScriptedInterrupt entry) {
   // Keep the script sorted; equal times keep the order they were given in.
   const auto position = std::upper_bound(
-      keys_.begin() + static_cast<std::ptrdiff_t>(next_key_), keys_.end(), time,
+      keys_.begin() + static_cast<std::ptrdiff_t>(next_key_), keys_.end(), entry.time,
       [](Nanoseconds t, const ScriptedInterrupt& e) { return t < e.time; });
-  keys_.insert(position, entry);
-  last_scripted_ = std::max(last_scripted_, time);
+  if (!entry.probe) last_scripted_ = std::max(last_scripted_, entry.time);
+  keys_.insert(position, std::move(entry));
+}
+
+void SimMachine::key_at(Nanoseconds time, KeyEvent key) {
+  schedule({time, true, key, Vector::keyboard, {}});
+}
+
+void SimMachine::probe_at(Nanoseconds time, std::function<void()> probe) {
+  schedule({time, false, {}, Vector::keyboard, std::move(probe)});
 }
 
 void SimMachine::type_at(Nanoseconds time, std::uint8_t character, bool with_release) {
@@ -48,16 +55,11 @@ void SimMachine::cts_at(ComPort port, Nanoseconds time, bool down) {
   last_scripted_ = std::max(last_scripted_, time);
 }
 
-void SimMachine::port_absent_set(ComPort port, bool absent) { port_absent_[port_index(port)] = absent; }
-
-void SimMachine::interrupt_at(Nanoseconds time, Vector v) {
-  ScriptedInterrupt entry{time, false, {}, v};
-  const auto position = std::upper_bound(
-      keys_.begin() + static_cast<std::ptrdiff_t>(next_key_), keys_.end(), time,
-      [](Nanoseconds t, const ScriptedInterrupt& e) { return t < e.time; });
-  keys_.insert(position, entry);
-  last_scripted_ = std::max(last_scripted_, time);
+void SimMachine::port_absent_set(ComPort port, bool absent) {
+  port_absent_[port_index(port)] = absent;
 }
+
+void SimMachine::interrupt_at(Nanoseconds time, Vector v) { schedule({time, false, {}, v, {}}); }
 
 void SimMachine::tick_offset_set(Nanoseconds offset) {
   tick_offset_ = offset;
@@ -112,6 +114,11 @@ Nanoseconds SimMachine::next_tick_time() const {
   return tick_offset_ + tick_time_ns(next_tick_number_);
 }
 
+bool SimMachine::input_pending() const {
+  return std::any_of(keys_.begin() + static_cast<std::ptrdiff_t>(next_key_), keys_.end(),
+                     [](const ScriptedInterrupt& e) { return !e.probe; });
+}
+
 std::optional<Nanoseconds> SimMachine::next_key_time() const {
   if (next_key_ >= keys_.size()) return std::nullopt;
   return keys_[next_key_].time;
@@ -124,7 +131,9 @@ void SimMachine::advance_to(Nanoseconds until) {
     if (key && *key <= until && *key <= tick) {
       now_ = std::max(now_, *key);
       const ScriptedInterrupt event = keys_[next_key_++];
-      if (event.is_key) {
+      if (event.probe) {
+        event.probe();
+      } else if (event.is_key) {
         deliver_key(event.key);
       } else {
         deliver_interrupt(event.vector);
@@ -147,7 +156,7 @@ void SimMachine::wait_until(Nanoseconds deadline) { advance_to(deadline); }
 
 void SimMachine::idle_wait() {
   const std::optional<Nanoseconds> key = next_key_time();
-  if (!key && now_ > last_scripted_ + idle_limit_) {
+  if (!input_pending() && now_ > last_scripted_ + idle_limit_) {
     char message[160];
     std::snprintf(message, sizeof message,
                   "simulated machine: the program waits for input, but nothing more is "

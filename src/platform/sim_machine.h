@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -27,13 +28,13 @@ class SimulationStalled : public std::runtime_error {
 };
 
 enum class SimEventKind {
-  tone_divisor,    // value: the divisor
-  speaker,         // value: 1 on, 0 off
-  modem_control,   // port, value: the register value
-  display_mode,    // value: the mode
-  graphics_clear,  //
-  pixel,           // value: x, y2: y, colour in port
-  cursor_type,     // value: the cursor-type word
+  tone_divisor,      // value: the divisor
+  speaker,           // value: 1 on, 0 off
+  modem_control,     // port, value: the register value
+  display_mode,      // value: the mode
+  graphics_clear,    //
+  pixel,             // value: x, y2: y, colour in port
+  cursor_type,       // value: the cursor-type word
   system_interrupt,  // value: the vector whose system routine ran
   beep,              //
   command_interpreter,
@@ -69,6 +70,9 @@ class SimMachine : public Machine {
   void port_absent_set(ComPort port, bool absent);
   // An interrupt raised at a virtual time (Ctrl-Break, Print Screen, ...).
   void interrupt_at(Nanoseconds time, Vector v);
+  // Runs a test's look at the machine when the clock passes a time (not an
+  // interrupt; it does not count as scripted input).
+  void probe_at(Nanoseconds time, std::function<void()> probe);
   void calendar_seconds_set(std::int64_t seconds) { calendar_seconds_ = seconds; }
   void current_directory_set(std::optional<std::string> directory) {
     current_directory_ = std::move(directory);
@@ -93,7 +97,7 @@ class SimMachine : public Machine {
   std::uint16_t cell(int row, int column) const { return cell_read(row * screen_columns + column); }
   bool screen_shown() const { return program_screen_shown(); }
   std::uint64_t ticks_delivered() const { return ticks_delivered_; }
-  std::size_t keys_pending() const { return keys_.size() - next_key_; }
+  bool keys_pending() const { return input_pending(); }
   // The last value written to a port's modem control register.
   std::uint8_t modem_control(ComPort port) const;
   bool speaker_on() const { return speaker_on_; }
@@ -127,10 +131,13 @@ class SimMachine : public Machine {
     bool is_key;
     KeyEvent key;
     Vector vector;
+    std::function<void()> probe;
   };
+  void schedule(ScriptedInterrupt entry);
   void record(SimEventKind kind, int port, int value, int y = 0);
   Nanoseconds next_tick_time() const;
-  // Time of the next scripted interrupt, if any.
+  bool input_pending() const;
+  // Time of the next scripted interrupt or probe, if any.
   std::optional<Nanoseconds> next_key_time() const;
   // Delivers what falls due up to and including `until`, in time order.
   void advance_to(Nanoseconds until);

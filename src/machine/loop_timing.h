@@ -1,0 +1,33 @@
+// The timing model: busy loops measured in steps, kept to a clock.
+//
+// A busy loop of n steps waits until a deadline n x its step's nominal
+// length ahead, so timing is exact on any machine and no core spins. A loop
+// that starts right after the previous one ended is chained to that loop's
+// deadline, so the lateness of single waits never adds up.
+//
+// Nominal step lengths:
+//  - calibration: 84/5000 of a tick period / 380 (about 2.43 us), so that
+//    calibrate_loop(84) counts about 380;
+//  - countdown (a loop_unit of the sender and the recorder): 1200/26/41 ms
+//    / 380 (about 2.962 us), so that at loop_speed 380 the send speeds are
+//    true words per minute by the PARIS standard (26 wpm = 41 loop_units);
+//  - key sample: 2.42 ms / 380, the middle of the receive speeds' ranges.
+// A larger loop_speed is proportionally slower; 0 waits nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/machine.h"
+
+namespace beeplo {
+
+enum class LoopStep { calibration, countdown, key_sample };
+
+// Nominal length of one step, in nanoseconds.
+double loop_step_ns(LoopStep step);
+// Waits steps x the step's length.
+void busy_loop(std::uint32_t steps, LoopStep step);
+// One loop_unit: loop_speed countdown steps.
+void loop_unit();
+
+}  // namespace beeplo

@@ -1,0 +1,153 @@
+#include "shell/lifecycle.h"
+
+#include <filesystem>
+
+#include "machine/hooks.h"
+#include "platform/pc_keys.h"
+#include "shell/settings.h"
+#include "support/program_test.h"
+#include "trainer/random_groups.h"
+
+namespace beeplo {
+namespace {
+
+using platform::ComPort;
+using platform::SimEventKind;
+using testing::file_bytes;
+using testing::file_write;
+using testing::ms;
+using testing::seconds;
+
+std::vector<std::uint8_t> image_of(const SettingsRecord& record) {
+  const auto image = settings_image(record);
+  return {image.begin(), image.end()};
+}
+
+class LifecycleTest : public testing::ProgramTest {
+ protected:
+  LifecycleTest() { sim.current_directory_set(dir.str()); }
+  std::filesystem::path file() const { return dir.path() / "BEEPLO.INI"; }
+  // Runs the program; the operator leaves it at a virtual time.
+  int run(platform::Nanoseconds leave_at = seconds(8)) {
+    sim.type_at(leave_at, 0x1B);
+    return program_run();
+  }
+  // When the display went to text mode 2, right after the settings.
+  platform::Nanoseconds text_mode_time() const {
+    for (const auto& e : sim.events_of(SimEventKind::display_mode)) {
+      if (e.value == platform::video_mode_text_80x25) return e.time;
+    }
+    return -1;
+  }
+  testing::TempDir dir;
+};
+
+TEST_F(LifecycleTest, FirstStartCalibratesAndCreatesTheFile) {
+  bool shown_early = false;
+  bool shown_late = false;
+  sim.probe_at(ms(400), [&] {
+    shown_early = sim.row_text(7).find("CALCULATING  CLOCK SPEED") != std::string::npos;
+  });
+  sim.probe_at(ms(4800), [&] {
+    shown_late = sim.row_text(7).find("CALCULATING  CLOCK SPEED") != std::string::npos;
+  });
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(shown_early);
+  EXPECT_TRUE(shown_late);
+  // The calibration starts after the 5-tick delay and lasts 83 to 84 ticks.
+  const platform::Nanoseconds calibration = text_mode_time() - platform::tick_time_ns(5);
+  EXPECT_GE(calibration, seconds(4.56));
+  EXPECT_LE(calibration, seconds(4.63));
+
+  const auto bytes = file_bytes(file());
+  ASSERT_EQ(bytes.size(), 39u);
+  SettingsRecord expected = settings_default_values;
+  expected.loop_speed = settings.loop_speed;
+  EXPECT_EQ(bytes, image_of(expected));
+  EXPECT_GE(settings.loop_speed, 376);
+  EXPECT_LE(settings.loop_speed, 381);
+}
+
+TEST_F(LifecycleTest, ValidFileShowsNoCalibrationAndIsRewrittenByteForByte) {
+  SettingsRecord stored = settings_default_values;
+  stored.loop_speed = 777;
+  stored.aux_byte_9 = 99;
+  file_write(file(), image_of(stored));
+  bool shown = true;
+  sim.probe_at(ms(400), [&] { shown = sim.row_text(7).find("CALCULATING") != std::string::npos; });
+  EXPECT_EQ(run(), 0);
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(text_mode_time(), platform::tick_time_ns(5))
+      << "the screen is taken right after the settings";
+  EXPECT_EQ(file_bytes(file()), image_of(stored));
+}
+
+TEST_F(LifecycleTest, OutputOperatorSignAtStartAndTwoExitLinesOnTheOperatorsScreen) {
+  EXPECT_EQ(run(), 0);
+  const std::string path = (dir.path() / "BEEPLO.INI").string();
+  EXPECT_EQ(sim.standard_output(), "XJ9QZVXJ9QZV\n" + path + "\n");
+  EXPECT_EQ(sim.process_output(), "XJ9QZV\n" + path + "\n")
+      << "only the exit lines reach the operator's own screen";
+  EXPECT_EQ(sim.cursor_type(), 0x0607);
+}
+
+TEST_F(LifecycleTest, TakesTheMachineOverAndGivesItBackInOrder) {
+  SettingsRecord stored = settings_default_values;
+  stored.com_port = 2;
+  file_write(file(), image_of(stored));
+  EXPECT_EQ(run(), 0);
+  std::vector<std::pair<SimEventKind, int>> seen;
+  for (const auto& e : sim.events()) {
+    if (e.kind == SimEventKind::modem_control) {
+      EXPECT_EQ(e.port, 2) << "COM1 is never touched";
+    }
+    seen.emplace_back(e.kind, e.value);
+  }
+  const std::vector<std::pair<SimEventKind, int>> expected = {
+      {SimEventKind::modem_control, 1},     // DTR up on COM2
+      {SimEventKind::cursor_type, 0x3F20},  // screen_init
+      {SimEventKind::display_mode, 2},     {SimEventKind::cursor_type, 0x3F20},
+      {SimEventKind::modem_control, 0},  // lines off
+      {SimEventKind::display_mode, 3},   // the operator's mode back
+      {SimEventKind::cursor_type, 0x0607},
+  };
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(hooks_installed, 0);
+  EXPECT_EQ(sim.vector(platform::Vector::keyboard), &platform::Machine::system_keyboard_routine);
+}
+
+TEST_F(LifecycleTest, UnknownCurrentDirectoryRunsWithTheInitialValuesAndWritesNothing) {
+  sim.current_directory_set(std::nullopt);
+  const auto before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  EXPECT_EQ(run(), 255);
+  std::filesystem::current_path(before);
+  EXPECT_EQ(settings, settings_initial_values) << "nothing was read, defaulted or calibrated";
+  EXPECT_EQ(text_mode_time(), platform::tick_time_ns(5));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "no file named a: or any other";
+  EXPECT_EQ(sim.process_output(), "XJ9QZV\na:\n");
+}
+
+TEST_F(LifecycleTest, UnwritableFileGivesStatus255AfterTheExitLines) {
+  std::filesystem::create_directory(file());
+  EXPECT_EQ(run(), 255);
+  EXPECT_TRUE(std::filesystem::is_directory(file()));
+  EXPECT_EQ(sim.process_output(), "XJ9QZV\n" + file().string() + "\n");
+}
+
+TEST_F(LifecycleTest, SeedIsTheLowByteOfTheCalendarSeconds) {
+  file_write(file(), image_of(settings_default_values));
+  // Starts in the same second, or 256 s apart, seed alike.
+  for (const std::int64_t at : {1'000'000'123LL, 1'000'000'123LL + 256, 1'000'000'124LL}) {
+    testing::program_globals_reset();
+    platform::SimMachine m;
+    m.current_directory_set(dir.str());
+    m.calendar_seconds_set(at);
+    m.type_at(seconds(1), 0x1B);
+    program_run();
+    EXPECT_EQ(random_state, static_cast<std::uint32_t>(at & 0xFF)) << at;
+  }
+}
+
+}  // namespace
+}  // namespace beeplo

@@ -1,0 +1,54 @@
+#include "support/program_test.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "machine/hooks.h"
+#include "screen/keyboard.h"
+#include "screen/screen.h"
+#include "screen/window.h"
+#include "shell/settings.h"
+#include "trainer/random_groups.h"
+
+namespace beeplo::testing {
+
+void program_globals_reset() {
+  settings = settings_initial_values;
+  settings_faults = 0;
+  settings_path = "a:";
+  screen_segment = segment_colour_text;
+  window_state = {};
+  window_save_area.fill(0);
+  edit_capture = 0;
+  line_prompt_active = 0;
+  last_key = 0;
+  last_function_key = 0;
+  hooks_installed = 0;
+  tick_countdown = 0;
+  random_state = 0;
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "beeplo-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void file_write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace beeplo::testing
