@@ -64,6 +64,23 @@ void delay_handler_remove() {
   platform::machine().vector_set(Vector::user_tick, delay_saved_vector);
 }
 
+// The temporary tick handler for the length of a wait; it goes also when
+// the wait is cut short by a shutdown.
+class DelayTickHandler {
+ public:
+  explicit DelayTickHandler(bool wanted) : installed_(wanted) {
+    if (installed_) delay_handler_install();
+  }
+  ~DelayTickHandler() {
+    if (installed_) delay_handler_remove();
+  }
+  DelayTickHandler(const DelayTickHandler&) = delete;
+  DelayTickHandler& operator=(const DelayTickHandler&) = delete;
+
+ private:
+  bool installed_;
+};
+
 }  // namespace
 
 InterruptHandler saved_vector(Vector v) { return saved_vectors[slot_of(v)]; }
@@ -99,24 +116,23 @@ void tick_handler() {
 void delay_tick_handler() { tick_countdown.fetch_sub(1); }
 
 void tick_delay(std::uint16_t ticks) {
-  const bool own_handler = hooks_installed != 1;
-  if (own_handler) delay_handler_install();
+  const DelayTickHandler handler(hooks_installed != 1);
   tick_countdown = static_cast<std::uint16_t>(ticks + 5);
   while (tick_countdown > 5) platform::machine().idle_wait();
-  if (own_handler) delay_handler_remove();
 }
 
 std::uint16_t calibrate_loop(std::uint16_t ticks) {
   window_open(20, 5, 59, 9, attribute_normal, attribute_inverse);
   screen_write(8, 25, attribute_normal, "* * CALCULATING  CLOCK SPEED * *");
-  delay_handler_install();
-  tick_countdown = static_cast<std::uint16_t>(ticks + 5);
   std::uint16_t count = 0;
-  do {
-    ++count;
-    busy_loop(5000, LoopStep::calibration);
-  } while (tick_countdown > 5);
-  delay_handler_remove();
+  {
+    const DelayTickHandler handler(true);
+    tick_countdown = static_cast<std::uint16_t>(ticks + 5);
+    do {
+      ++count;
+      busy_loop(5000, LoopStep::calibration);
+    } while (tick_countdown > 5);
+  }
   window_close();
   return count;
 }

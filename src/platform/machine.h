@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -115,6 +116,14 @@ struct KeyboardBuffer {
   void clear() { tail = head; }
 };
 
+// Thrown out of the machine's waits once the operator's system has asked the
+// program to end (SIGTERM, SIGHUP): the program unwinds to its shutdown,
+// which then runs as after a confirmed exit.
+class ShutdownRequested : public std::exception {
+ public:
+  const char* what() const noexcept override { return "shutdown requested"; }
+};
+
 class Machine {
  public:
   Machine();
@@ -204,6 +213,10 @@ class Machine {
   // For polling loops that are not timing loops: waits until the next
   // interrupt or a few milliseconds, whichever comes first.
   virtual void idle_wait() = 0;
+  // Whether the program has been asked to end. Once it has, wait_until and
+  // idle_wait throw ShutdownRequested; the shutdown itself must not wait.
+  bool shutdown_requested() const { return shutdown_requested_.load(); }
+  void shutdown_request() { shutdown_requested_.store(true); }
   // How late a timed wait may start and still be chained to the deadline of
   // the one before it, so that lateness does not add up over a run.
   virtual Nanoseconds timing_chain_slack() const { return 0; }
@@ -265,6 +278,7 @@ class Machine {
   std::atomic<std::uint8_t> display_mode_{video_mode_text_80x25_colour};
   std::uint8_t start_display_mode_ = video_mode_text_80x25_colour;
   std::atomic<bool> program_screen_shown_{true};
+  std::atomic<bool> shutdown_requested_{false};
   std::array<InterruptHandler, 256> vectors_{};
   std::mutex interrupt_lock_;
   std::uint8_t keyboard_port_ = 0;

@@ -59,6 +59,11 @@ void SimMachine::port_absent_set(ComPort port, bool absent) {
   port_absent_[port_index(port)] = absent;
 }
 
+void SimMachine::shutdown_at(Nanoseconds time) {
+  schedule({time, false, {}, Vector::keyboard, [this] { shutdown_request(); }});
+  last_scripted_ = std::max(last_scripted_, time);
+}
+
 void SimMachine::interrupt_at(Nanoseconds time, Vector v) { schedule({time, false, {}, v, {}}); }
 
 void SimMachine::tick_offset_set(Nanoseconds offset) {
@@ -152,9 +157,14 @@ void SimMachine::advance_to(Nanoseconds until) {
   now_ = std::max(now_, until);
 }
 
-void SimMachine::wait_until(Nanoseconds deadline) { advance_to(deadline); }
+void SimMachine::wait_until(Nanoseconds deadline) {
+  if (shutdown_requested()) throw ShutdownRequested();
+  advance_to(deadline);
+  if (shutdown_requested()) throw ShutdownRequested();
+}
 
 void SimMachine::idle_wait() {
+  if (shutdown_requested()) throw ShutdownRequested();
   const std::optional<Nanoseconds> key = next_key_time();
   if (!input_pending() && now_ > last_scripted_ + idle_limit_) {
     char message[160];
@@ -166,6 +176,7 @@ void SimMachine::idle_wait() {
   }
   const Nanoseconds tick = next_tick_time();
   advance_to(key ? std::min(*key, tick) : tick);
+  if (shutdown_requested()) throw ShutdownRequested();
 }
 
 void SimMachine::tone_divisor_set(std::uint16_t divisor) {

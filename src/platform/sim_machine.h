@@ -73,6 +73,8 @@ class SimMachine : public Machine {
   // Runs a test's look at the machine when the clock passes a time (not an
   // interrupt; it does not count as scripted input).
   void probe_at(Nanoseconds time, std::function<void()> probe);
+  // The operator's system asks the program to end at a virtual time.
+  void shutdown_at(Nanoseconds time);
   void calendar_seconds_set(std::int64_t seconds) { calendar_seconds_ = seconds; }
   void current_directory_set(std::optional<std::string> directory) {
     current_directory_ = std::move(directory);

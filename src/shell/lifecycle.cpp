@@ -14,10 +14,11 @@ namespace {
 constexpr const char* operator_sign = "XJ9QZV";
 }  // namespace
 
-int program_run() {
-  platform::Machine& m = platform::machine();
-  const std::uint8_t start_mode = m.display_mode();
+namespace {
 
+// Start-up: takes the machine over, in this order.
+void start_up() {
+  platform::Machine& m = platform::machine();
   m.cursor_position_set(0, 0);
   tick_delay(5);
   m.standard_output_write(operator_sign);
@@ -38,10 +39,13 @@ int program_run() {
   m.display_mode_set(platform::video_mode_text_80x25);
   screen_clear(attribute_normal);
   cursor_hide();
+}
 
-  main_menu();
-
-  hooks_remove();
+// Shutdown: gives everything back and writes the settings file last; the
+// exit status.
+int shut_down(std::uint8_t start_mode) {
+  platform::Machine& m = platform::machine();
+  if (hooks_installed == 1) hooks_remove();
   lines_set(0);
   screen_clear(attribute_normal);
   m.display_mode_set(start_mode);
@@ -52,6 +56,21 @@ int program_run() {
   m.standard_output_write(settings_path);
   m.standard_output_write("\n");
   return settings_save() & 0xFF;
+}
+
+}  // namespace
+
+int program_run() {
+  const std::uint8_t start_mode = platform::machine().display_mode();
+  // The operator's system may ask the program to end (a signal) at any
+  // wait: that ends the run as a confirmed exit does, and the shutdown runs
+  // in full. During start-up the settings saved are those known so far.
+  try {
+    start_up();
+    main_menu();
+  } catch (const platform::ShutdownRequested&) {
+  }
+  return shut_down(start_mode);
 }
 
 }  // namespace beeplo

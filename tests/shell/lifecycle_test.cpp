@@ -149,5 +149,25 @@ TEST_F(LifecycleTest, SeedIsTheLowByteOfTheCalendarSeconds) {
   }
 }
 
+TEST_F(LifecycleTest, ShutdownRequestRunsTheOrderlyShutdownAndSavesTheSettings) {
+  SettingsRecord stored = settings_default_values;
+  stored.loop_speed = 555;
+  file_write(file(), image_of(stored));
+  sim.shutdown_at(seconds(3));
+  EXPECT_EQ(program_run(), 0);
+  EXPECT_EQ(hooks_installed, 0);
+  EXPECT_EQ(sim.modem_control(ComPort::com1), 0);
+  EXPECT_EQ(sim.process_output(), "XJ9QZV\n" + file().string() + "\n");
+  EXPECT_EQ(file_bytes(file()), image_of(stored));
+}
+
+TEST_F(LifecycleTest, ShutdownRequestDuringCalibrationSavesTheDefaults) {
+  sim.shutdown_at(seconds(2));
+  EXPECT_EQ(program_run(), 0);
+  EXPECT_EQ(file_bytes(file()), image_of(settings_default_values));
+  EXPECT_NE(sim.vector(platform::Vector::user_tick), &delay_tick_handler)
+      << "the calibration's tick handler is gone";
+}
+
 }  // namespace
 }  // namespace beeplo
