@@ -1,0 +1,52 @@
+// The Linux build's options for its devices: what COM1 and COM2 are, where
+// the sound goes, and the event trace.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace beeplo::platform {
+
+// What a serial port of the key interface is on Linux.
+struct ComDeviceSpec {
+  enum class Kind { mouse, fifo, serial };
+  // The terminal's left mouse button is the hand key (CTS).
+  Kind kind = Kind::mouse;
+  // fifo: the named pipe; serial: the device path.
+  std::string path;
+  bool operator==(const ComDeviceSpec&) const = default;
+};
+
+struct AudioSpec {
+  enum class Kind { default_output, none, wav };
+  Kind kind = Kind::default_output;
+  std::string path;  // wav: the file
+  bool operator==(const AudioSpec&) const = default;
+};
+
+struct DeviceOptions {
+  ComDeviceSpec com1;
+  ComDeviceSpec com2;
+  AudioSpec audio;
+  std::string trace_path;  // empty: no trace
+};
+
+// "mouse", "fifo:PATH", or a serial device path (it must contain a '/',
+// such as /dev/ttyUSB0). Nothing, with a message, for anything else.
+std::optional<ComDeviceSpec> com_device_spec_parse(std::string_view text, std::string& error);
+// "default", "none" or "wav:FILE".
+std::optional<AudioSpec> audio_spec_parse(std::string_view text, std::string& error);
+
+// Whether an option name (with its dashes: "--com1") is one of the device
+// options; each takes one value.
+bool device_option_known(std::string_view name);
+// Takes a device option's value. False, with a message that names the
+// option, when the value is not valid.
+bool device_option_apply(DeviceOptions& options, std::string_view name, std::string_view value,
+                         std::string& error);
+
+// The lines of --help that describe the device options.
+extern const std::string_view device_options_help;
+
+}  // namespace beeplo::platform

@@ -1,0 +1,119 @@
+#include "platform/machine_devices.h"
+
+namespace beeplo::platform {
+
+std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& options,
+                                                     SidetoneClock clock, std::string& error) {
+  std::unique_ptr<MachineDevices> devices(new MachineDevices());
+  MachineDevices& d = *devices;
+  d.clock_ = clock;
+  if (!options.trace_path.empty()) {
+    d.trace_ = TraceWriter::open(options.trace_path, error);
+    if (!d.trace_) return nullptr;
+  }
+  const std::array<const ComDeviceSpec*, 2> specs = {&options.com1, &options.com2};
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    // Both ports on one device share it, as two readers of one pipe would
+    // each miss what the other took.
+    if (i == 1 && *specs[1] == *specs[0]) {
+      d.ports_[1] = d.ports_[0];
+    } else {
+      std::string problem;
+      d.ports_[i] = com_device_open(*specs[i], d.mouse_, problem);
+      if (!d.ports_[i]) {
+        error = (i == 0 ? "--com1: " : "--com2: ") + problem;
+        return nullptr;
+      }
+    }
+    if (specs[i]->kind == ComDeviceSpec::Kind::mouse) d.mouse_in_use_ = true;
+  }
+  MachineDevices* self = &d;
+  SidetoneReport report = [self](const SidetoneStatus& status) {
+    const Nanoseconds now = self->clock_();
+    switch (status.kind) {
+      case SidetoneStatus::Kind::playing:
+        self->trace(now, TraceKind::audio_playing, 0,
+                    static_cast<std::uint32_t>(status.latency / 1000));
+        break;
+      case SidetoneStatus::Kind::unavailable:
+        self->trace(now, TraceKind::audio_unavailable);
+        break;
+      case SidetoneStatus::Kind::none:
+        self->trace(now, TraceKind::audio_none);
+        break;
+      case SidetoneStatus::Kind::wav:
+        self->trace(now, TraceKind::audio_wav);
+        break;
+    }
+  };
+  std::string problem;
+  d.sidetone_ = sidetone_sink_open(options.audio, std::move(clock), std::move(report), problem);
+  if (!d.sidetone_) {
+    error = "--audio: " + problem;
+    return nullptr;
+  }
+  return devices;
+}
+
+MachineDevices::~MachineDevices() {
+  std::string ignored;
+  finish(ignored);
+}
+
+bool MachineDevices::finish(std::string& error) {
+  if (finished_) return true;
+  finished_ = true;
+  bool ok = true;
+  if (sidetone_) {
+    ok = sidetone_->finish(clock_(), error);
+    if (const std::uint64_t late = sidetone_->late_events()) {
+      trace(clock_(), TraceKind::audio_late, 0, static_cast<std::uint32_t>(late));
+    }
+    sidetone_.reset();
+  }
+  trace_.reset();
+  return ok;
+}
+
+void MachineDevices::tone_divisor_set(std::uint16_t divisor) {
+  const Nanoseconds now = clock_();
+  sidetone_->post({now, ToneEventKind::divisor, divisor});
+  trace(now, TraceKind::tone_divisor, 0, divisor);
+}
+
+void MachineDevices::speaker_set(bool on) {
+  const Nanoseconds now = clock_();
+  sidetone_->post({now, on ? ToneEventKind::on : ToneEventKind::off, 0});
+  trace(now, on ? TraceKind::tone_on : TraceKind::tone_off);
+}
+
+void MachineDevices::modem_control_write(ComPort port, std::uint8_t value) {
+  const Nanoseconds now = clock_();
+  ports_[index(port)]->modem_control_write(value, now);
+  trace(now, TraceKind::modem_control, static_cast<std::uint8_t>(port), value);
+}
+
+std::uint8_t MachineDevices::modem_status_read(ComPort port) {
+  const Nanoseconds now = clock_();
+  const std::uint8_t status = ports_[index(port)]->modem_status_read(now);
+  std::uint8_t& last = last_status_[index(port)];
+  if (status != last && trace_) {
+    const auto number = static_cast<std::uint8_t>(port);
+    const bool absent = status == modem_status_absent;
+    const bool was_absent = last == modem_status_absent;
+    if (absent != was_absent) {
+      trace(now, absent ? TraceKind::port_absent : TraceKind::port_present, number);
+    }
+    if (((status ^ last) & modem_status_cts) != 0) {
+      trace(now, TraceKind::cts, number, (status & modem_status_cts) != 0 ? 1 : 0);
+    }
+  }
+  last = status;
+  return status;
+}
+
+void MachineDevices::display_mode_changed(std::uint8_t mode) {
+  trace(clock_(), TraceKind::display_mode, 0, mode);
+}
+
+}  // namespace beeplo::platform

@@ -1,0 +1,310 @@
+#include "platform/sidetone_output.h"
+
+#include <fcntl.h>
+#include <portaudio.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/event_queue.h"
+
+namespace beeplo::platform {
+
+namespace {
+
+using ToneQueue = EventQueue<ToneEvent, 4096>;
+
+// Keeps the sound libraries' messages off the terminal: while it lives,
+// standard error goes to /dev/null. ALSA and JACK print their complaints
+// there when the sound system is started without a card or server.
+class StderrQuiet {
+ public:
+  StderrQuiet() {
+    std::fflush(stderr);
+    saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+  }
+  ~StderrQuiet() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  StderrQuiet(const StderrQuiet&) = delete;
+  StderrQuiet& operator=(const StderrQuiet&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+void report_to(const SidetoneReport& report, SidetoneStatus status) {
+  if (report) report(status);
+}
+
+class NoSink final : public SidetoneSink {
+ public:
+  void post(const ToneEvent&) override {}
+  bool finish(Nanoseconds, std::string&) override { return true; }
+};
+
+// Renders events into an open sound file, from sample 0 to the end time or
+// the end of the last edge, whichever is later.
+bool render_into(SNDFILE* file, std::span<const ToneEvent> events, Nanoseconds end_time,
+                 std::string& error) {
+  constexpr double rate = sidetone_sample_rate;
+  SidetoneTrack track(rate);
+  std::int64_t total = sample_at(end_time, rate);
+  if (!events.empty()) {
+    total = std::max(total, sample_at(events.back().time, rate) + track.renderer().edge_samples());
+  }
+  std::vector<float> block(4096);
+  std::size_t next = 0;
+  const auto next_event = [&]() -> std::optional<ToneEvent> {
+    if (next == events.size()) return std::nullopt;
+    return events[next++];
+  };
+  const auto sample_of = [&](const ToneEvent& e) { return sample_at(e.time, rate); };
+  for (std::int64_t first = 0; first < total;) {
+    const auto count =
+        std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), total - first);
+    const std::span<float> out(block.data(), static_cast<std::size_t>(count));
+    track.render(out, first, next_event, sample_of);
+    if (sf_writef_float(file, block.data(), count) != count) {
+      error = sf_strerror(file);
+      return false;
+    }
+    first += count;
+  }
+  return true;
+}
+
+SNDFILE* wav_create(const std::string& path, std::string& error) {
+  SF_INFO info{};
+  info.samplerate = sidetone_sample_rate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (file == nullptr) error = "cannot write " + path + ": " + sf_strerror(nullptr);
+  return file;
+}
+
+// Logs the events while the program runs (a background thread moves them
+// from the queue into memory) and renders the file at the end.
+class WavSink final : public SidetoneSink {
+ public:
+  explicit WavSink(SNDFILE* file) : file_(file), collector_([this] { collect(); }) {}
+  ~WavSink() override {
+    std::string ignored;
+    finish(-1, ignored);
+  }
+
+  void post(const ToneEvent& event) override {
+    if (!queue_.push(event)) dropped_.fetch_add(1, std::memory_order_relaxed);
+  }
+
+  // An end time of -1: the time of the last event.
+  bool finish(Nanoseconds end_time, std::string& error) override {
+    if (file_ == nullptr) return true;
+    stop_.store(true);
+    collector_.join();
+    drain();
+    bool ok = render_into(file_, log_, end_time < 0 ? last_time_ : end_time, error);
+    if (sf_close(file_) != 0 && ok) {
+      error = "cannot finish the WAV file";
+      ok = false;
+    }
+    file_ = nullptr;
+    return ok;
+  }
+
+ private:
+  void drain() {
+    while (const auto event = queue_.pop()) {
+      log_.push_back(*event);
+      last_time_ = std::max(last_time_, event->time);
+    }
+  }
+  void collect() {
+    while (!stop_.load()) {
+      drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  SNDFILE* file_;
+  ToneQueue queue_;
+  std::vector<ToneEvent> log_;
+  Nanoseconds last_time_ = 0;
+  std::atomic<std::uint64_t> dropped_{0};
+  std::atomic<bool> stop_{false};
+  std::thread collector_;
+};
+
+// The system's default output through PortAudio, started on a thread of its
+// own. The audio callback takes the events off the queue and renders each
+// edge at its sample on the stream clock.
+class PortAudioSink final : public SidetoneSink {
+ public:
+  PortAudioSink(SidetoneClock clock, SidetoneReport report)
+      : clock_(std::move(clock)), report_(std::move(report)), starter_([this] { start(); }) {}
+  ~PortAudioSink() override {
+    std::string ignored;
+    finish(0, ignored);
+  }
+
+  void post(const ToneEvent& event) override {
+    if (!queue_.push(event)) dropped_.fetch_add(1, std::memory_order_relaxed);
+  }
+
+  bool finish(Nanoseconds, std::string&) override {
+    std::lock_guard lock(finish_lock_);
+    if (starter_.joinable()) starter_.join();
+    if (!initialized_) return true;
+    StderrQuiet quiet;
+    if (stream_ != nullptr) {
+      Pa_AbortStream(stream_);
+      Pa_CloseStream(stream_);
+      stream_ = nullptr;
+      if (latency_reported_) late_events_ = track_->late_events() - late_before_playing_;
+    }
+    Pa_Terminate();
+    initialized_ = false;
+    return true;
+  }
+
+  std::uint64_t late_events() const override { return late_events_; }
+
+ private:
+  static constexpr unsigned long buffer_samples = 256;
+  static constexpr double wanted_latency_s = 0.010;
+
+  void start() {
+    StderrQuiet quiet;
+    if (!open_stream()) report_to(report_, {SidetoneStatus::Kind::unavailable, 0});
+  }
+
+  bool open_stream() {
+    if (Pa_Initialize() != paNoError) return false;
+    initialized_ = true;
+    const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+    if (device == paNoDevice) return false;
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+    if (info == nullptr) return false;
+    PaStreamParameters parameters{};
+    parameters.device = device;
+    parameters.channelCount = 1;
+    parameters.sampleFormat = paFloat32;
+    parameters.suggestedLatency = info->defaultLowOutputLatency > 0
+                                      ? std::min(wanted_latency_s, info->defaultLowOutputLatency)
+                                      : wanted_latency_s;
+    for (const double rate : {static_cast<double>(sidetone_sample_rate), info->defaultSampleRate}) {
+      if (rate <= 0) continue;
+      if (Pa_IsFormatSupported(nullptr, &parameters, rate) != paFormatIsSupported) continue;
+      track_.emplace(rate);
+      stream_clock_.emplace(rate);
+      if (Pa_OpenStream(&stream_, nullptr, &parameters, rate, buffer_samples,
+                        paClipOff | paDitherOff, &PortAudioSink::callback, this) == paNoError) {
+        break;
+      }
+      stream_ = nullptr;
+    }
+    if (stream_ == nullptr) return false;
+    if (const PaStreamInfo* stream_info = Pa_GetStreamInfo(stream_)) {
+      reported_latency_ = static_cast<Nanoseconds>(stream_info->outputLatency * 1e9);
+    }
+    if (Pa_StartStream(stream_) != paNoError) {
+      Pa_CloseStream(stream_);
+      stream_ = nullptr;
+      return false;
+    }
+    return true;
+  }
+
+  static int callback(const void*, void* output, unsigned long count,
+                      const PaStreamCallbackTimeInfo* time_info, PaStreamCallbackFlags,
+                      void* self) {
+    static_cast<PortAudioSink*>(self)->render(static_cast<float*>(output), count, time_info);
+    return paContinue;
+  }
+
+  void render(float* output, unsigned long count, const PaStreamCallbackTimeInfo* time_info) {
+    const Nanoseconds now = clock_();
+    Nanoseconds delay = reported_latency_;
+    if (time_info != nullptr) {
+      const double seconds = time_info->outputBufferDacTime - time_info->currentTime;
+      if (seconds > 0 && seconds < 1) delay = static_cast<Nanoseconds>(seconds * 1e9);
+    }
+    StreamClock& stream_clock = *stream_clock_;
+    stream_clock.observe(next_sample_, static_cast<std::int64_t>(count), now, delay);
+    if (!latency_reported_ && stream_clock.settled()) {
+      latency_reported_ = true;
+      // Events from before the stream ran are all behind it; they do not count.
+      late_before_playing_ = track_->late_events();
+      report_to(report_, {SidetoneStatus::Kind::playing, stream_clock.latency()});
+    }
+    track_->render(
+        std::span<float>(output, count), next_sample_, [this] { return queue_.pop(); },
+        [&](const ToneEvent& e) { return stream_clock.sample_of(e.time); });
+    next_sample_ += static_cast<std::int64_t>(count);
+  }
+
+  SidetoneClock clock_;
+  SidetoneReport report_;
+  ToneQueue queue_;
+  std::atomic<std::uint64_t> dropped_{0};
+  std::mutex finish_lock_;
+  std::uint64_t late_events_ = 0;
+  bool initialized_ = false;
+  PaStream* stream_ = nullptr;
+  Nanoseconds reported_latency_ = 0;
+  // Touched only by the audio callback once the stream runs.
+  std::optional<SidetoneTrack> track_;
+  std::optional<StreamClock> stream_clock_;
+  std::int64_t next_sample_ = 0;
+  bool latency_reported_ = false;
+  std::uint64_t late_before_playing_ = 0;
+  std::thread starter_;  // last: it starts once everything else is set up
+};
+
+}  // namespace
+
+SidetoneSink::~SidetoneSink() = default;
+
+std::unique_ptr<SidetoneSink> sidetone_sink_open(const AudioSpec& spec, SidetoneClock clock,
+                                                 SidetoneReport report, std::string& error) {
+  switch (spec.kind) {
+    case AudioSpec::Kind::none:
+      report_to(report, {SidetoneStatus::Kind::none, 0});
+      return std::make_unique<NoSink>();
+    case AudioSpec::Kind::wav: {
+      SNDFILE* file = wav_create(spec.path, error);
+      if (file == nullptr) return nullptr;
+      report_to(report, {SidetoneStatus::Kind::wav, 0});
+      return std::make_unique<WavSink>(file);
+    }
+    case AudioSpec::Kind::default_output:
+      break;
+  }
+  return std::make_unique<PortAudioSink>(std::move(clock), std::move(report));
+}
+
+bool sidetone_wav_write(const std::string& path, std::span<const ToneEvent> events,
+                        Nanoseconds end_time, std::string& error) {
+  SNDFILE* file = wav_create(path, error);
+  if (file == nullptr) return false;
+  const bool rendered = render_into(file, events, end_time, error);
+  const int closed = sf_close(file);
+  if (rendered && closed != 0) error = "cannot write " + path;
+  return rendered && closed == 0;
+}
+
+}  // namespace beeplo::platform
