@@ -112,8 +112,8 @@ std::uint8_t MachineDevices::modem_status_read(ComPort port) {
   return status;
 }
 
-void MachineDevices::display_mode_changed(std::uint8_t mode) {
-  trace(clock_(), TraceKind::display_mode, 0, mode);
+void MachineDevices::display_mode_traced(std::uint8_t mode, bool switched) {
+  trace(clock_(), switched ? TraceKind::display_mode : TraceKind::display_refused, 0, mode);
 }
 
 }  // namespace beeplo::platform

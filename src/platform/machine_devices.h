@@ -36,7 +36,8 @@ class MachineDevices {
   void speaker_set(bool on);
   void modem_control_write(ComPort port, std::uint8_t value);
   std::uint8_t modem_status_read(ComPort port);
-  void display_mode_changed(std::uint8_t mode);
+  // A display mode switched to, or refused.
+  void display_mode_traced(std::uint8_t mode, bool switched);
 
   // The terminal's left mouse button, from the terminal's reader.
   void mouse_button_set(bool down) { mouse_->button_set(down); }

@@ -32,6 +32,8 @@ std::string trace_line(const TraceRecord& record) {
       return line + "port " + port_name(record.port) + " present";
     case TraceKind::display_mode:
       return line + "display_mode " + value;
+    case TraceKind::display_refused:
+      return line + "display_refused " + value;
     case TraceKind::audio_playing:
       return line + "audio playing latency_us " + value;
     case TraceKind::audio_unavailable:

@@ -10,7 +10,8 @@
 //   1234901 modem_control com1 3
 //   1290001 cts com1 1
 //   1290001 port com2 absent
-//   1300000 display_mode 6
+//   1300000 display_mode 3
+//   1300000 display_refused 6
 //   1300000 audio playing latency_us 12400
 #pragma once
 
@@ -34,7 +35,8 @@ enum class TraceKind : std::uint8_t {
   cts,                // port, value: 1 set, 0 clear
   port_absent,        // port: the device stopped answering (reads 0xFF)
   port_present,       // port: it answers again
-  display_mode,       // value: the mode
+  display_mode,       // value: the mode switched to
+  display_refused,    // value: a mode the machine refused
   audio_playing,      // value: the latency from a tone event to its sound, in us
   audio_unavailable,  // no sound device, or it failed to start
   audio_none,         //

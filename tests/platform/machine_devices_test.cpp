@@ -74,7 +74,8 @@ TEST_F(MachineDevicesTest, TracesEveryMachineEventWithItsMicrosecond) {
   EXPECT_EQ(devices->modem_status_read(ComPort::com2), modem_status_absent);
   devices->modem_control_write(ComPort::com2, 0);
   time = 90'000'000;
-  devices->display_mode_changed(6);
+  devices->display_mode_traced(6, false);
+  devices->display_mode_traced(3, true);
   std::string finish_error;
   EXPECT_TRUE(devices->finish(finish_error)) << finish_error;
 
@@ -89,7 +90,8 @@ TEST_F(MachineDevicesTest, TracesEveryMachineEventWithItsMicrosecond) {
                                                 "80000 port com2 absent",
                                                 "80000 cts com2 1",
                                                 "80000 modem_control com2 0",
-                                                "90000 display_mode 6",
+                                                "90000 display_refused 6",
+                                                "90000 display_mode 3",
                                             }));
 }
 
