@@ -170,6 +170,7 @@ class PortAudioSink final : public SidetoneSink {
     if (starter_.joinable()) starter_.join();
     if (!initialized_) return true;
     StderrQuiet quiet;
+    closing_.store(true);
     if (stream_ != nullptr) {
       Pa_AbortStream(stream_);
       Pa_CloseStream(stream_);
@@ -221,12 +222,20 @@ class PortAudioSink final : public SidetoneSink {
     if (const PaStreamInfo* stream_info = Pa_GetStreamInfo(stream_)) {
       reported_latency_ = static_cast<Nanoseconds>(stream_info->outputLatency * 1e9);
     }
+    Pa_SetStreamFinishedCallback(stream_, &PortAudioSink::stream_finished);
     if (Pa_StartStream(stream_) != paNoError) {
       Pa_CloseStream(stream_);
       stream_ = nullptr;
       return false;
     }
     return true;
+  }
+
+  // The stream stopped by itself: the device failed or went away. From now
+  // on the sidetone is silent.
+  static void stream_finished(void* self) {
+    auto& sink = *static_cast<PortAudioSink*>(self);
+    if (!sink.closing_.load()) report_to(sink.report_, {SidetoneStatus::Kind::unavailable, 0});
   }
 
   static int callback(const void*, void* output, unsigned long count,
@@ -262,6 +271,7 @@ class PortAudioSink final : public SidetoneSink {
   ToneQueue queue_;
   std::atomic<std::uint64_t> dropped_{0};
   std::mutex finish_lock_;
+  std::atomic<bool> closing_{false};
   std::uint64_t late_events_ = 0;
   bool initialized_ = false;
   PaStream* stream_ = nullptr;
