@@ -1,6 +1,9 @@
 #include "machine/key_line.h"
 
 #include "machine/loop_timing.h"
+#include "screen/keyboard.h"
+#include "screen/screen.h"
+#include "screen/window.h"
 #include "shell/settings.h"
 
 namespace beeplo {
@@ -21,6 +24,16 @@ std::uint8_t key_is_down() {
   const std::uint8_t down = (modem_status_read() & platform::modem_status_cts) != 0 ? 1 : 0;
   busy_loop(settings.loop_speed, LoopStep::key_sample);
   return down;
+}
+
+std::uint8_t keyer_check() {
+  if (key_is_down() == 0) return 0;
+  window_open(20, 5, 59, 13, attribute_normal, attribute_inverse);
+  screen_write(9, 24, attribute_normal, "^* * * KEYDOWN OR PORT ERROR * * *~");
+  screen_write(11, 37, attribute_normal, "< KEY >");
+  key_wait();
+  window_close();
+  return 1;
 }
 
 }  // namespace beeplo

@@ -4,6 +4,8 @@
 
 #include "machine/loop_timing.h"
 #include "machine/sounder.h"
+#include "platform/pc_keys.h"
+#include "screen/screen.h"
 #include "shell/settings.h"
 #include "support/program_test.h"
 
@@ -125,6 +127,62 @@ TEST_F(KeyLineTest, ToneSetSwitchesOffBeforeLoadingTheDivisor) {
   EXPECT_EQ(sim.events(), expected);
   EXPECT_FALSE(sim.speaker_on());
 }
+
+std::vector<std::uint16_t> cells_of(const platform::SimMachine& m) {
+  std::vector<std::uint16_t> all;
+  for (int i = 0; i < platform::screen_cell_count; ++i) all.push_back(m.cell_read(i));
+  return all;
+}
+
+// The parameter: the port does not answer (else the key is closed).
+class KeyerCheckTest : public KeyLineTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  KeyerCheckTest() {
+    settings.loop_speed = 380;
+    screen_clear(attribute_normal);
+    screen_write(7, 1, attribute_normal, "the screen under the message");
+    screen_write(10, 30, attribute_inverse, "and more of it");
+  }
+};
+
+TEST_F(KeyerCheckTest, WithTheKeyUpNothingIsDrawn) {
+  const auto before = cells_of(sim);
+  sim.type_at(ms(100), 'x');
+  EXPECT_EQ(keyer_check(), 0);
+  EXPECT_EQ(cells_of(sim), before);
+  EXPECT_EQ(sim.now(), key_sample_ns(380)) << "one key sample, no wait for a key";
+}
+
+TEST_P(KeyerCheckTest, WithTheLineDownTheMessageWaitsForAKey) {
+  const auto before = cells_of(sim);
+  if (GetParam()) {
+    sim.port_absent_set(ComPort::com1, true);
+  } else {
+    // Down at the check, released long before the key is pressed.
+    sim.cts_at(ComPort::com1, 0, true);
+    sim.cts_at(ComPort::com1, ms(50), false);
+  }
+  std::string message;
+  std::string key_line;
+  std::uint16_t highlight = 0;
+  std::uint16_t frame = 0;
+  sim.probe_at(ms(300), [&] {
+    message = sim.row_text(8).substr(23, 33);
+    highlight = sim.cell(8, 23);
+    key_line = sim.row_text(10).substr(36, 7);
+    frame = sim.cell(5, 20);
+  });
+  sim.type_at(ms(500), ' ');
+  EXPECT_EQ(keyer_check(), 1);
+  EXPECT_EQ(message, "* * * KEYDOWN OR PORT ERROR * * *");
+  EXPECT_EQ(highlight >> 8, 0x0F);
+  EXPECT_EQ(key_line, "< KEY >");
+  EXPECT_EQ(frame >> 8, 0x70);
+  EXPECT_GE(sim.now(), ms(500));
+  EXPECT_EQ(cells_of(sim), before) << "the screen under the window is back";
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyClosedOrPortSilent, KeyerCheckTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace beeplo
