@@ -44,8 +44,6 @@ namespace {
 constexpr Nanoseconds escape_delay = 50'000'000;
 constexpr Nanoseconds frame_interval = 2'000'000;
 constexpr Nanoseconds idle_wait_limit = 5'000'000;
-// Waits longer than this sleep in pieces, so that a shutdown request is seen.
-constexpr Nanoseconds wait_piece = 20'000'000;
 constexpr Nanoseconds shutdown_grace = 10'000'000'000;
 constexpr Nanoseconds repeated_signal_gap = 1'000'000'000;
 // A tick thread that has fallen this far behind (a suspended machine) starts
@@ -307,7 +305,9 @@ struct LinuxMachine::Impl {
 
   void frame() {
     last_frame = now();
-    dirty.store(false);
+    // An exchange, so that the cells written before the change was marked
+    // are seen by the reads below.
+    dirty.exchange(false);
     if (resize_pending) size_follow();
     if (LINES < screen_rows || COLS < screen_columns) {
       if (redraw_all || !notice_shown) {
@@ -596,16 +596,7 @@ Nanoseconds LinuxMachine::now() const { return impl_->now(); }
 void LinuxMachine::wait_until(Nanoseconds deadline) {
   if (shutdown_requested()) throw ShutdownRequested();
   Impl& i = *impl_;
-  const std::int64_t end = i.clock_start + deadline;
-  for (;;) {
-    const std::int64_t t = monotonic_ns();
-    if (end - t <= wait_piece + wait_piece / 4) break;
-    timespec at{(t + wait_piece) / 1'000'000'000, (t + wait_piece) % 1'000'000'000};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-    }
-    if (shutdown_requested()) throw ShutdownRequested();
-  }
-  i.waiter.wait_until(end);
+  i.waiter.wait_until(i.clock_start + deadline, [this] { return shutdown_requested(); });
   if (shutdown_requested()) throw ShutdownRequested();
 }
 

@@ -13,7 +13,7 @@ namespace {
 constexpr std::int64_t smallest_margin = 10'000;
 constexpr std::int64_t largest_margin = 500'000;
 // Added to the observed lateness, for the wake-ups a little later than usual.
-constexpr std::int64_t margin_reserve = 10'000;
+constexpr std::int64_t margin_reserve = 5'000;
 
 inline void cpu_relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -21,14 +21,6 @@ inline void cpu_relax() {
 #elif defined(__aarch64__)
   asm volatile("yield");
 #endif
-}
-
-void sleep_until(std::int64_t deadline) {
-  timespec at{};
-  at.tv_sec = deadline / 1'000'000'000;
-  at.tv_nsec = deadline % 1'000'000'000;
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-  }
 }
 
 void timer_slack_minimise() {
@@ -40,6 +32,14 @@ void timer_slack_minimise() {
 
 }  // namespace
 
+void sleep_until(std::int64_t time) {
+  timespec at{};
+  at.tv_sec = time / 1'000'000'000;
+  at.tv_nsec = time % 1'000'000'000;
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+  }
+}
+
 std::int64_t monotonic_ns() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -50,7 +50,7 @@ void spin_until(std::int64_t deadline) {
   while (monotonic_ns() < deadline) cpu_relax();
 }
 
-void PreciseWaiter::wait_until(std::int64_t deadline) {
+void PreciseWaiter::finish(std::int64_t deadline) {
   timer_slack_minimise();
   if (deadline - monotonic_ns() > margin_) {
     const std::int64_t wake = deadline - margin_;
@@ -66,7 +66,7 @@ void PreciseWaiter::wake_up_seen(std::int64_t lateness) {
   if (seen_ % 16 != 0) return;
   const std::size_t count = std::min(seen_, history_size);
   std::array<std::int64_t, history_size> sorted = history_;
-  const auto high = sorted.begin() + static_cast<std::ptrdiff_t>(count * 9 / 10);
+  const auto high = sorted.begin() + static_cast<std::ptrdiff_t>(count * 8 / 10);
   std::nth_element(sorted.begin(), high, sorted.begin() + static_cast<std::ptrdiff_t>(count));
   margin_ = std::clamp(*high + margin_reserve, smallest_margin, largest_margin);
 }

@@ -18,15 +18,36 @@ namespace beeplo::platform {
 // CLOCK_MONOTONIC in nanoseconds.
 std::int64_t monotonic_ns();
 
+// Sleeps until the time (CLOCK_MONOTONIC, ns), without the spin.
+void sleep_until(std::int64_t time);
+
 class PreciseWaiter {
  public:
   // Returns at the deadline (CLOCK_MONOTONIC, ns) or, for a deadline in the
   // past, at once.
-  void wait_until(std::int64_t deadline);
+  void wait_until(std::int64_t deadline) {
+    wait_until(deadline, [] { return false; });
+  }
+  // The same, but a long wait sleeps in pieces and gives up (false) as soon
+  // as stop() says so after one of them.
+  template <typename Stop>
+  bool wait_until(std::int64_t deadline, Stop stop) {
+    for (;;) {
+      const std::int64_t now = monotonic_ns();
+      if (deadline - now <= piece + piece / 4) break;
+      sleep_until(now + piece);
+      if (stop()) return false;
+    }
+    finish(deadline);
+    return true;
+  }
   // The current sleep margin, in nanoseconds.
   std::int64_t margin() const { return margin_; }
 
  private:
+  static constexpr std::int64_t piece = 20'000'000;
+  // The last stretch: sleep to the margin, spin the rest.
+  void finish(std::int64_t deadline);
   void wake_up_seen(std::int64_t lateness);
 
   static constexpr std::size_t history_size = 64;

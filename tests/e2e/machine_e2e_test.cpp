@@ -131,7 +131,7 @@ TEST(LinuxMachineKeys, TerminalInputArrivesAsPcKeyPressesWithoutSignals) {
     t.type(c.typed);
     ++n;
     const std::string count = "KEYS " + std::to_string(n) + "/" + std::to_string(n);
-    ASSERT_TRUE(t.wait_for([&] { return t.row_text(0) == count; }, 3s))
+    ASSERT_TRUE(t.wait_for([&] { return t.row_text(0) == count && !t.row_text(n).empty(); }, 3s))
         << "after typing case " << n << ": " << t.screen_text();
     EXPECT_EQ(t.row_text(n), c.seen) << "case " << n;
   }
@@ -143,7 +143,7 @@ TEST(LinuxMachineCursor, FollowsTheHardwareCursorPositionAndShape) {
   ScratchDir dir;
   PtyTerminal t(probe("cursor", dir));
   ASSERT_TRUE(t.wait_for_text("STEP 0", 5s));
-  EXPECT_TRUE(t.cursor_visible());
+  EXPECT_TRUE(t.wait_for([&] { return t.cursor_visible() && t.cursor_row() == 2; }, 1s));
   EXPECT_EQ(t.cursor_row(), 2);
   EXPECT_EQ(t.cursor_column(), 5);
   EXPECT_EQ(t.cursor_shape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
@@ -152,7 +152,8 @@ TEST(LinuxMachineCursor, FollowsTheHardwareCursorPositionAndShape) {
   EXPECT_TRUE(t.wait_for([&] { return !t.cursor_visible(); }, 1s));
   t.type(" ");
   ASSERT_TRUE(t.wait_for_text("STEP 2", 3s));
-  EXPECT_TRUE(t.wait_for([&] { return t.cursor_visible(); }, 1s));
+  EXPECT_TRUE(t.wait_for(
+      [&] { return t.cursor_visible() && t.cursor_row() == 10 && t.cursor_column() == 40; }, 1s));
   EXPECT_EQ(t.cursor_row(), 10);
   EXPECT_EQ(t.cursor_column(), 40);
   EXPECT_EQ(t.cursor_shape(), VTERM_PROP_CURSORSHAPE_BLOCK) << "start line 0: a block";

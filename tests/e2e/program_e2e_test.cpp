@@ -53,7 +53,9 @@ PtyTerminal::Options beeplo_in(const ScratchDir& dir) {
 // Leaves through the main menu: Esc, and the confirmation where there is one.
 std::optional<int> exit_through_menu(PtyTerminal& t) {
   t.type("\x1b");
-  if (t.wait_for_text("(y/n)", 2s)) t.type("y");
+  const bool confirm = t.wait_for(
+      [&] { return t.exited() || t.screen_text().find("(y/n)") != std::string::npos; }, 3s);
+  if (confirm && !t.exited()) t.type("y");
   return t.wait_exit(5s);
 }
 
@@ -106,6 +108,27 @@ TEST(Beeplo, AValidSettingsFileShowsNoCalibrationAndIsWrittenBackUnchanged) {
   EXPECT_EQ(WEXITSTATUS(*status), 0);
   expect_exit_screen(t, dir);
   EXPECT_EQ(file_bytes(dir.path() / "BEEPLO.INI"), valid_settings());
+}
+
+TEST(Beeplo, WithStandardOutputRedirectedTheScreenIsOnTheTerminalAndTheLinesInTheFile) {
+  ScratchDir dir;
+  file_write(dir.path() / "BEEPLO.INI", valid_settings());
+  PtyTerminal::Options options;
+  options.argv = {"/bin/sh", "-c", std::string("exec '") + BEEPLO_PATH + "' > out.txt"};
+  options.directory = dir.path();
+  PtyTerminal t(options);
+  ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
+  const std::optional<int> status = exit_through_menu(t);
+  ASSERT_TRUE(status.has_value());
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_FALSE(t.alternate_screen());
+  EXPECT_TRUE(t.cursor_visible());
+  EXPECT_EQ(t.screen_text().find("XJ9QZV"), std::string::npos) << t.screen_text();
+  const Bytes out = file_bytes(dir.path() / "out.txt");
+  const std::string expected =
+      "XJ9QZV\n" + (std::filesystem::canonical(dir.path()) / "BEEPLO.INI").string() + "\n";
+  EXPECT_EQ(std::string(out.begin(), out.end()), expected);
 }
 
 class EndingSignal : public ::testing::TestWithParam<int> {};

@@ -207,13 +207,16 @@ std::optional<int> PtyTerminal::wait_exit(Milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (!ended_) {
     read_some(10);
-    const pid_t r = waitpid(pid_, &status_, WNOHANG);
-    if (r == pid_) ended_ = true;
-    if (!ended_ && std::chrono::steady_clock::now() >= end) return std::nullopt;
+    if (!exited() && std::chrono::steady_clock::now() >= end) return std::nullopt;
   }
   // What it wrote last may still wait in the terminal.
   for (int quiet = 0; quiet < 5 && !output_closed_;) quiet = read_some(20) ? 0 : quiet + 1;
   return status_;
+}
+
+bool PtyTerminal::exited() {
+  if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+  return ended_;
 }
 
 void PtyTerminal::type(std::string_view bytes) {

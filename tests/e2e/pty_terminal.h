@@ -71,6 +71,9 @@ class PtyTerminal {
   // status, nothing when it did not end in time.
   std::optional<int> wait_exit(Milliseconds timeout);
 
+  // Whether the program has ended (its status then comes from wait_exit).
+  bool exited();
+
   void type(std::string_view bytes);
   void signal(int signal_number);
   void resize(int rows, int columns);
