@@ -216,6 +216,23 @@ TEST(LinuxMachineShutdown, HangupEndsInOrder) {
   expect_orderly_end(t);
 }
 
+TEST(LinuxMachineShutdown, ASecondRequestAfterASecondEndsAProgramThatDoesNotStop) {
+  ScratchDir dir;
+  PtyTerminal t(probe("stubborn", dir));
+  ASSERT_TRUE(t.wait_for_text("READY", 5s));
+  t.signal(SIGTERM);
+  ASSERT_TRUE(t.wait_for_text("IGNORING", 3s));
+  t.signal(SIGTERM);  // at once: taken as the same request
+  t.pump(1200ms);
+  ASSERT_FALSE(t.exited());
+  t.signal(SIGTERM);
+  const std::optional<int> status = t.wait_exit(5s);
+  ASSERT_TRUE(status.has_value());
+  ASSERT_TRUE(WIFSIGNALED(*status)) << *status;
+  EXPECT_EQ(WTERMSIG(*status), SIGTERM);
+  expect_terminal_given_back(t);
+}
+
 class FatalSignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(FatalSignal, GivesTheTerminalBackThenActsAsTheSignal) {

@@ -2,6 +2,8 @@
 // end-to-end tests: `machine_probe MODE`. Every mode ends, as the program
 // does, by giving the operator's screen back when a shutdown is requested
 // (SIGTERM), and then writes "PROBE DONE" to standard output.
+#include <time.h>
+
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -129,6 +131,20 @@ void shell() {
   for (;;) m.idle_wait();
 }
 
+// A program that does not end when asked to.
+void stubborn() {
+  text_at(0, 0, "READY");
+  for (;;) {
+    try {
+      machine().idle_wait();
+    } catch (const beeplo::platform::ShutdownRequested&) {
+      text_at(0, 0, "IGNORING");
+      const timespec pause{0, 10'000'000};
+      nanosleep(&pause, nullptr);
+    }
+  }
+}
+
 int probe() {
   Machine& m = machine();
   const std::uint8_t start_mode = m.display_mode();
@@ -140,6 +156,7 @@ int probe() {
     if (mode == "busy") busy();
     if (mode == "output") output();
     if (mode == "shell") shell();
+    if (mode == "stubborn") stubborn();
     if (mode == "throw") {
       text_at(0, 0, "READY");
       key_wait();
