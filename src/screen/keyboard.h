@@ -1,11 +1,42 @@
-// Keyboard input: the keyboard interrupt routine and the state it shares with
-// the main flow.
+// Keyboard input: the keyboard interrupt routine, the state it shares with
+// the main flow, the key readers and the line prompt.
+//
+// Keys reach the main flow in one of two modes. In console mode (the edit
+// pane closed) they wait in the keyboard buffer and the readers take them
+// through the console. In capture mode (`edit_capture` 1) the handler takes
+// each key out of the buffer at once, hands it to the edit pane and leaves it
+// in the one-key slot `last_key` / `last_function_key`, which is all the
+// readers see; the next keyboard interrupt overwrites what no reader took.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "platform/machine.h"
+
 namespace beeplo {
+
+// Key codes: a character key gives its character, an extended key its scan
+// code OR 0x80; 0 is no key.
+inline constexpr std::uint8_t key_backspace = 0x08;
+inline constexpr std::uint8_t key_enter = 0x0D;
+inline constexpr std::uint8_t key_escape = 0x1B;
+inline constexpr std::uint8_t key_f1 = 0xBB;
+inline constexpr std::uint8_t key_f10 = 0xC4;
+inline constexpr std::uint8_t key_up = 0xC8;
+inline constexpr std::uint8_t key_left = 0xCB;
+inline constexpr std::uint8_t key_right = 0xCD;
+inline constexpr std::uint8_t key_down = 0xD0;
+inline constexpr std::uint8_t key_insert = 0xD2;
+inline constexpr std::uint8_t key_delete = 0xD3;
+
+// F1 to F10 as 1 to 10.
+constexpr std::uint8_t function_key_number(std::uint8_t key_code) {
+  return static_cast<std::uint8_t>(key_code - (key_f1 - 1));
+}
+constexpr bool is_function_key(std::uint8_t key_code) {
+  return key_code >= key_f1 && key_code <= key_f10;
+}
 
 // 1 while the edit pane has the keyboard (capture mode).
 extern std::atomic<std::uint8_t> edit_capture;
@@ -15,10 +46,29 @@ extern std::atomic<std::uint8_t> line_prompt_active;
 // (0 when that run found none), and the number of the last F-key it saw.
 extern std::atomic<std::uint8_t> last_key;
 extern std::atomic<std::uint8_t> last_function_key;
+// The line typed at the last line_prompt, NUL-terminated in its text.
+extern platform::LineInputBlock line_buffer;
 
 // The program's keyboard interrupt routine: drops Ctrl and Num Lock (and Esc
 // while a line is typed), chains to the previous routine, and in capture mode
 // takes the key out of the keyboard buffer for the edit pane.
 void keyboard_handler();
+
+// A key if one is waiting, else 0; does not wait.
+std::uint16_t key_poll();
+// Waits for a new key; keys typed before the call are discarded.
+std::uint16_t key_wait();
+// Like key_poll, with F1 to F10 as 1 to 10. In capture mode only Esc and
+// the F-keys are reported; any other key is taken and reported as 0.
+std::uint8_t key_poll_fkeys();
+
+// Shows the prompt at the 1-based (row, column), blanks the entry field of
+// n characters (at most 81) and reads a line with echo; Esc does nothing,
+// Enter ends it. The number of characters typed; the text is in line_buffer.
+// Not for capture mode.
+int line_prompt(int row, int column, int n, const char* prompt);
+// A line of at most 5 characters read as a decimal number, kept to its low
+// 16 bits; 0 when nothing or no number was typed.
+std::int16_t number_prompt(int row, int column, const char* prompt);
 
 }  // namespace beeplo

@@ -1,29 +1,88 @@
 #include "shell/main_menu.h"
 
-#include "platform/machine.h"
+#include <array>
+
+#include "screen/keyboard.h"
+#include "screen/menu.h"
+#include "screen/notice_line.h"
 #include "screen/screen.h"
 #include "screen/window.h"
+#include "shell/interactive_trainers.h"
+#include "shell/setup_screens.h"
+#include "telegraph/telegraph.h"
+#include "trainer/trainer_menu.h"
 
 namespace beeplo {
 
-// Stands in for the full main menu until the menus exist: it shows the
-// program's frame and title and returns on Esc, which stands for the
-// confirmed exit.
-void main_menu() {
+namespace {
+
+struct MainMenuItem {
+  int row;
+  int column;
+  const char* text;
+  void (*action)();
+};
+
+constexpr int item_exit = 8;
+
+const std::array<MainMenuItem, 8> main_menu_items = {{
+    {7, 35, "^C~W - Trainer", trainer_menu},
+    {9, 32, "c^O~ntest/DX Trainer", contest_trainer},
+    {11, 35, "^Q~so Trainer", qso_trainer},
+    {13, 34, "C^W~ - Telegraph", telegraph_menu},
+    {15, 33, "^S~peed Correction", speed_correction},
+    {17, 35, "^P~rogram Info", program_info},
+    {19, 35, "s^E~t  Comport", port_menu},
+    {21, 35, "e^X~it Program", nullptr},
+}};
+
+void main_menu_draw() {
   window_open(0, 0, 79, 24, attribute_normal, attribute_inverse);
   window_separator(3);
   window_separator(22);
   screen_write(3, 21, attribute_normal, "^* * * *   B E  -  E P  -  L O   * * * *~");
-  screen_write(13, 31, attribute_normal, "^Esc~ - exit program");
-  platform::Machine& m = platform::machine();
-  for (;;) {
-    const std::uint8_t c = m.console_read();
-    if (c == 0) {
-      m.console_read();
-      continue;
-    }
-    if (c == 0x1B) return;
+  for (const MainMenuItem& item : main_menu_items) {
+    screen_write(item.row, item.column, attribute_normal, item.text);
   }
+  notice_line(24, 19);
+}
+
+}  // namespace
+
+void main_menu() {
+  int selection = 1;
+  while (selection != -1) {
+    main_menu_draw();
+    menu_hotkeys('C', 'O', 'Q', 'W', 'S', 'P', 'E', 'X', 0, 0);
+    selection = menu_select(7, 31, 20, 2, 8, selection, attribute_inverse);
+    if (selection >= 1 && selection < item_exit) {
+      main_menu_items[static_cast<std::size_t>(selection - 1)].action();
+    } else {
+      selection = confirm_exit() == 1 ? -1 : 1;
+    }
+  }
+}
+
+int confirm_exit() {
+  window_open(25, 10, 54, 14, attribute_normal, attribute_inverse);
+  screen_write(13, 32, attribute_normal, "Exit Program (y/n)");
+  int answer = -1;
+  while (answer == -1) {
+    switch (key_wait()) {
+      case 'y':
+      case 'Y':
+        answer = 1;
+        break;
+      case 'n':
+      case 'N':
+        answer = 0;
+        break;
+      default:
+        break;
+    }
+  }
+  window_close();
+  return answer;
 }
 
 }  // namespace beeplo

@@ -27,9 +27,11 @@ class LifecycleTest : public testing::ProgramTest {
  protected:
   LifecycleTest() { sim.current_directory_set(dir.str()); }
   std::filesystem::path file() const { return dir.path() / "BEEPLO.INI"; }
-  // Runs the program; the operator leaves it at a virtual time.
+  // Runs the program; the operator leaves it at a virtual time (Esc, then
+  // y for the confirmation).
   int run(platform::Nanoseconds leave_at = seconds(8)) {
     sim.type_at(leave_at, 0x1B);
+    sim.type_at(leave_at + ms(100), 'y');
     return program_run();
   }
   // When the display went to text mode 2, right after the settings.
@@ -144,6 +146,7 @@ TEST_F(LifecycleTest, SeedIsTheLowByteOfTheCalendarSeconds) {
     m.current_directory_set(dir.str());
     m.calendar_seconds_set(at);
     m.type_at(seconds(1), 0x1B);
+    m.type_at(seconds(1.1), 'y');
     program_run();
     EXPECT_EQ(random_state, static_cast<std::uint32_t>(at & 0xFF)) << at;
   }

@@ -6,6 +6,7 @@
 
 #include "machine/hooks.h"
 #include "screen/keyboard.h"
+#include "screen/menu.h"
 #include "screen/screen.h"
 #include "screen/window.h"
 #include "shell/settings.h"
@@ -24,6 +25,9 @@ void program_globals_reset() {
   line_prompt_active = 0;
   last_key = 0;
   last_function_key = 0;
+  line_buffer = {};
+  hotkey_slots.fill(0);
+  bar_save_area.fill(0);
   hooks_installed = 0;
   tick_countdown = 0;
   random_state = 0;

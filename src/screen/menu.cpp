@@ -1,0 +1,103 @@
+#include "screen/menu.h"
+
+#include <algorithm>
+
+#include "platform/machine.h"
+#include "screen/keyboard.h"
+#include "screen/screen.h"
+
+namespace beeplo {
+
+std::array<std::uint8_t, 16> hotkey_slots{};
+std::array<std::uint16_t, 80> bar_save_area{};
+
+namespace {
+
+constexpr std::uint8_t hotkey_lowest = '0';
+constexpr std::uint8_t hotkey_highest = 'Z';
+
+// The strip of the current item; what is saved is what is put back.
+struct Bar {
+  int first_cell = 0;
+  int width = 0;
+  std::uint8_t attribute = 0;
+
+  void draw() const {
+    platform::Machine& m = platform::machine();
+    for (int i = 0; i < width; ++i) {
+      const std::uint16_t cell = m.cell_read(first_cell + i);
+      bar_save_area[static_cast<std::size_t>(i)] = cell;
+      if ((cell >> 8) & attribute_bright) continue;
+      m.cell_write(first_cell + i, static_cast<std::uint16_t>((attribute << 8) | (cell & 0xFF)));
+    }
+  }
+  void remove() const {
+    platform::Machine& m = platform::machine();
+    for (int i = 0; i < width; ++i) {
+      m.cell_write(first_cell + i, bar_save_area[static_cast<std::size_t>(i)]);
+    }
+  }
+};
+
+}  // namespace
+
+void menu_hotkeys(std::uint16_t k1, std::uint16_t k2, std::uint16_t k3, std::uint16_t k4,
+                  std::uint16_t k5, std::uint16_t k6, std::uint16_t k7, std::uint16_t k8,
+                  std::uint16_t k9, std::uint16_t k10) {
+  const std::uint16_t keys[] = {k1, k2, k3, k4, k5, k6, k7, k8, k9, k10};
+  for (std::size_t i = 0; i < std::size(keys); ++i) {
+    hotkey_slots[i] = static_cast<std::uint8_t>(keys[i]);
+  }
+}
+
+void menu_hotkeys_more(std::uint16_t k11, std::uint16_t k12, std::uint16_t k13, std::uint16_t k14,
+                       std::uint16_t k15, std::uint16_t k16) {
+  const std::uint16_t keys[] = {k11, k12, k13, k14, k15, k16};
+  for (std::size_t i = 0; i < std::size(keys); ++i) {
+    hotkey_slots[10 + i] = static_cast<std::uint8_t>(keys[i]);
+  }
+}
+
+std::int16_t menu_select(int row, int column, int width, int step, int count, int current,
+                         std::uint16_t bar_attribute) {
+  // The program's menus keep to these ranges; anything else is brought
+  // inside them so that nothing is written past the save area.
+  width = std::clamp(width, 1, static_cast<int>(bar_save_area.size()));
+  count = std::max(count, 1);
+  current = std::clamp(current, 1, count);
+
+  platform::Machine& m = platform::machine();
+  Bar bar{0, width, static_cast<std::uint8_t>(bar_attribute)};
+  const auto place = [&] { bar.first_cell = screen_index(row + (current - 1) * step, column); };
+  place();
+  bar.draw();
+  for (;;) {
+    const auto c = static_cast<std::uint8_t>(key_poll());
+    if (c == 0) {
+      m.idle_wait();
+      continue;
+    }
+    if (c == key_escape) return -1;
+    std::uint8_t folded = c;
+    if (folded >= 'a' && folded <= 'z') folded &= 0x5F;
+    if (folded >= hotkey_lowest && folded <= hotkey_highest) {
+      for (std::size_t slot = 0; slot < hotkey_slots.size(); ++slot) {
+        if (hotkey_slots[slot] == folded) return static_cast<std::int16_t>(slot + 1);
+      }
+    }
+    if (c == key_down || c == key_up) {
+      bar.remove();
+      if (c == key_down) {
+        current = current == count ? 1 : current + 1;
+      } else {
+        current = current == 1 ? count : current - 1;
+      }
+      place();
+      bar.draw();
+    } else if (c == key_enter) {
+      return static_cast<std::int16_t>(current);
+    }
+  }
+}
+
+}  // namespace beeplo

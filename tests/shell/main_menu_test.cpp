@@ -1,0 +1,208 @@
+#include "shell/main_menu.h"
+
+#include <string>
+#include <vector>
+
+#include "machine/hooks.h"
+#include "screen/keyboard.h"
+#include "screen/screen.h"
+#include "support/program_test.h"
+
+namespace beeplo {
+namespace {
+
+using platform::Nanoseconds;
+using testing::ms;
+
+constexpr std::uint8_t frame = 0x70;
+constexpr std::uint8_t interior = 0x07;
+constexpr std::uint8_t bright = 0x0F;
+
+// The main menu as the program runs it: screen and hooks taken over.
+class MainMenuTest : public testing::ProgramTest {
+ protected:
+  MainMenuTest() {
+    screen_init();
+    hooks_install();
+  }
+  ~MainMenuTest() override { hooks_remove(); }
+
+  // Scripts keys by key code, 100 ms apart from the last one scripted.
+  void press(const std::vector<std::uint8_t>& keys) {
+    for (const std::uint8_t k : keys) {
+      at_ += ms(100);
+      if (k & 0x80) {
+        sim.extended_at(at_, k & 0x7F);
+      } else {
+        sim.type_at(at_, k);
+      }
+    }
+  }
+  // Runs a test's look at the screen after the keys scripted so far.
+  void probe(std::function<void()> look) { sim.probe_at(at_ + ms(50), std::move(look)); }
+  // The operator leaves with X and y; runs the menu until then.
+  void run() {
+    press({'x', 'y'});
+    main_menu();
+    EXPECT_EQ(sim.now(), at_) << "main_menu returns at the confirming key";
+  }
+  // The item whose strip carries the bar (its first cell, a blank).
+  int bar_item() const {
+    int found = 0;
+    for (int item = 1; item <= 8; ++item) {
+      if (sim.cell(6 + (item - 1) * 2, 30) >> 8 == frame) {
+        EXPECT_EQ(found, 0) << "one bar only";
+        found = item;
+      }
+    }
+    return found;
+  }
+  bool confirmation_shown() const {
+    return sim.row_text(12).substr(31, 18) == "Exit Program (y/n)" && sim.cell(10, 26) == 0x70C9;
+  }
+
+  Nanoseconds at_ = 0;
+};
+
+// The main menu's screen, cell for cell, with the bar on item 1.
+std::vector<std::uint16_t> expected_main_menu() {
+  std::vector<std::uint16_t> cells(2000, screen_cell(' ', interior));
+  const auto put = [&](int row, int column, std::string_view text, std::uint8_t attribute) {
+    for (const char c : text) {
+      cells[static_cast<std::size_t>(row * 80 + column++)] =
+          screen_cell(static_cast<std::uint8_t>(c), attribute);
+    }
+  };
+  const auto frame_row = [&](int row, char left, char fill, std::uint8_t fill_attribute,
+                             char right) {
+    put(row, 0, std::string(" ") + left, frame);
+    put(row, 2, std::string(76, fill), fill_attribute);
+    put(row, 78, std::string(1, right) + " ", frame);
+  };
+  frame_row(0, '\xC9', '\xCD', frame, '\xBB');
+  for (int row = 1; row < 24; ++row) frame_row(row, '\xBA', ' ', interior, '\xBA');
+  frame_row(3, '\xC7', '\xC4', interior, '\xB6');
+  frame_row(22, '\xC7', '\xC4', interior, '\xB6');
+  frame_row(24, '\xC8', '\xCD', frame, '\xBC');
+  put(2, 20, "* * * *   B E  -  E P  -  L O   * * * *", bright);
+  struct Item {
+    int column;
+    std::string_view text;
+    int hot;  // offset of the hot-key letter
+  };
+  const Item items[] = {{34, "CW - Trainer", 0},     {31, "cOntest/DX Trainer", 1},
+                        {34, "Qso Trainer", 0},      {33, "CW - Telegraph", 1},
+                        {32, "Speed Correction", 0}, {34, "Program Info", 0},
+                        {34, "sEt  Comport", 1},     {34, "eXit Program", 1}};
+  for (int i = 0; i < 8; ++i) {
+    const int row = 6 + i * 2;
+    put(row, items[i].column, items[i].text, interior);
+    put(row, items[i].column + items[i].hot,
+        items[i].text.substr(static_cast<std::size_t>(items[i].hot), 1), bright);
+  }
+  put(23, 18, "Morse code practice: listen, key and record", bright);
+  for (int column = 30; column < 50; ++column) {
+    std::uint16_t& cell = cells[static_cast<std::size_t>(6 * 80 + column)];
+    if (column != 34) cell = static_cast<std::uint16_t>((frame << 8) | (cell & 0xFF));
+  }
+  return cells;
+}
+
+TEST_F(MainMenuTest, DrawsTheMenuCellForCellWithTheBarOnItemOne) {
+  bool probed = false;
+  probe([&] {
+    probed = true;
+    const std::vector<std::uint16_t> expected = expected_main_menu();
+    for (int i = 0; i < 2000; ++i) {
+      EXPECT_EQ(sim.cell_read(i), expected[static_cast<std::size_t>(i)])
+          << "row " << i / 80 << ", column " << i % 80;
+    }
+    EXPECT_EQ(sim.cursor_type(), cursor_shape_hidden);
+  });
+  run();
+  EXPECT_TRUE(probed);
+}
+
+TEST_F(MainMenuTest, HotKeyRunsItsScreenAtOnceAndTheBarComesBackOnIt) {
+  struct Case {
+    std::uint8_t key;
+    int item;
+    std::string title;
+  };
+  const Case cases[] = {
+      {'w', 4, "C W  -  T E L E G R A P H"},
+      {'C', 1, "C W  -  T R A I N E R"},
+      {'o', 2, "C O N T E S T  /  D X   T R A I N E R"},
+      {'Q', 3, "Q S O   T R A I N E R"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::vector<int> bars;
+    std::vector<bool> shown;
+    const auto look = [&] {
+      bars.push_back(bar_item());
+      shown.push_back(sim.row_text(2).find(c.title) != std::string::npos);
+    };
+    press({key_down, key_down});  // anywhere else first
+    press({c.key});
+    sim.probe_at(at_ + ms(1), look);  // no Enter needed
+    press({key_escape});              // leaves the screen
+    probe(look);
+    run();
+    EXPECT_EQ(bars, (std::vector<int>{0, c.item}));
+    EXPECT_EQ(shown, (std::vector<bool>{true, false}));
+  }
+}
+
+TEST_F(MainMenuTest, ArrowsAndEnterRunTheItemUnderTheBar) {
+  std::vector<bool> shown;
+  press({key_up, key_up, key_up, key_up, key_up, key_up, key_enter});  // 8, 7, ..., 3
+  probe([&] { shown.push_back(sim.row_text(2).find("Q S O") != std::string::npos); });
+  press({'k'});
+  probe([&] { shown.push_back(bar_item() == 3); });
+  press({key_down, key_down, key_down, key_down, key_down, key_down, key_enter});  // 1
+  probe(
+      [&] { shown.push_back(sim.row_text(2).find("C W  -  T R A I N E R") != std::string::npos); });
+  press({' '});
+  run();
+  EXPECT_EQ(shown, (std::vector<bool>{true, true, true}));
+}
+
+TEST_F(MainMenuTest, NoToTheExitQuestionKeepsRunningWithTheBarOnItemOne) {
+  for (const std::uint8_t no : {'n', 'N'}) {
+    SCOPED_TRACE(static_cast<char>(no));
+    std::vector<bool> seen;
+    press({key_down, key_down, key_escape});
+    probe([&] { seen.push_back(confirmation_shown()); });
+    press({key_enter, key_escape, 'a', 'x', ' ', key_f1 + 2, key_down});  // all ignored
+    probe([&] { seen.push_back(confirmation_shown()); });
+    press({no});
+    probe([&] {
+      seen.push_back(!confirmation_shown());
+      seen.push_back(bar_item() == 1);
+      seen.push_back(sim.row_text(12).substr(33, 14) == "CW - Telegraph");
+    });
+    run();
+    EXPECT_EQ(seen, (std::vector<bool>(5, true)));
+  }
+}
+
+TEST_F(MainMenuTest, ExitAndYesEndTheMenu) {
+  const std::vector<std::uint8_t> openers[] = {{'x'}, {'X'}, {key_escape}, {key_up, key_enter}};
+  for (const auto& opener : openers) {
+    for (const std::uint8_t yes : {'y', 'Y'}) {
+      SCOPED_TRACE(::testing::PrintToString(opener) + " " + static_cast<char>(yes));
+      bool shown = false;
+      press(opener);
+      probe([&] { shown = confirmation_shown(); });
+      press({key_enter, key_escape, 'q', yes});
+      main_menu();
+      EXPECT_EQ(sim.now(), at_) << "returns at the y";
+      EXPECT_TRUE(shown);
+      EXPECT_FALSE(confirmation_shown()) << "the question's window is closed";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace beeplo
