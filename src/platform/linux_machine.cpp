@@ -62,10 +62,17 @@ constexpr std::array<const char*, 4> small_terminal_notice = {
     "larger.",
 };
 
+// A terminfo string as bytes to send, without its padding ("$<5>").
 std::string terminfo_string(const char* name) {
   char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
-  return value;
+  std::string text(value);
+  for (std::size_t at = text.find("$<"); at != std::string::npos; at = text.find("$<", at)) {
+    const std::size_t end = text.find('>', at);
+    if (end == std::string::npos) break;
+    text.erase(at, end - at + 1);
+  }
+  return text;
 }
 
 bool codeset_is_utf8() {
@@ -207,10 +214,15 @@ struct LinuxMachine::Impl {
     screen = newterm(nullptr, screen_out, screen_in);
     if (screen == nullptr) {
       const char* name = std::getenv("TERM");
-      throw std::runtime_error(std::string("cannot use the terminal type '") +
-                               (name != nullptr ? name : "") + "'");
+      if (name == nullptr || *name == '\0') throw std::runtime_error("TERM is not set");
+      throw std::runtime_error(std::string("unknown terminal type '") + name + "'");
     }
     set_term(screen);
+    if (terminfo_string("cup").empty()) {
+      const char* name = std::getenv("TERM");
+      throw std::runtime_error(std::string("the terminal type '") + (name != nullptr ? name : "") +
+                               "' cannot move the cursor");
+    }
     raw();
     noecho();
     nonl();
@@ -258,9 +270,12 @@ struct LinuxMachine::Impl {
   void terminal_end() {
     terminal_release();
     if (screen != nullptr) {
+      if (isendwin() == FALSE) endwin();
       delscreen(screen);
       screen = nullptr;
     }
+    // Whatever happened on the way, the settings found at start.
+    tcsetattr(tty_fd, TCSADRAIN, &tty_settings);
     if (screen_out != nullptr) std::fclose(screen_out);
     if (screen_in != nullptr) std::fclose(screen_in);
     screen_out = screen_in = nullptr;

@@ -153,6 +153,27 @@ TEST_P(EndingSignal, RunsTheOrderlyShutdownAndSavesTheSettings) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGHUP));
 
+TEST(Beeplo, ATerminalThatCannotMoveTheCursorIsRefusedAndLeftAsItWas) {
+  ScratchDir dir;
+  PtyTerminal::Options options;
+  options.argv = {"/bin/sh", "-c",
+                  std::string("stty -g > before; '") + BEEPLO_PATH +
+                      "' 2> message; echo $? > status; stty -g > after"};
+  options.directory = dir.path();
+  options.term = "dumb";
+  PtyTerminal t(options);
+  const std::optional<int> status = t.wait_exit(5s);
+  ASSERT_TRUE(status.has_value());
+  const auto text = [&dir](const char* name) {
+    const Bytes bytes = file_bytes(dir.path() / name);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  EXPECT_EQ(text("status"), "1\n");
+  EXPECT_NE(text("message").find("cannot move the cursor"), std::string::npos) << text("message");
+  EXPECT_FALSE(text("before").empty());
+  EXPECT_EQ(text("after"), text("before")) << "terminal settings";
+}
+
 // Runs beeplo without a terminal; its exit status and its output.
 struct PlainRun {
   int status;
