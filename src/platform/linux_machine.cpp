@@ -43,7 +43,7 @@ namespace {
 
 constexpr Nanoseconds escape_delay = 50'000'000;
 constexpr Nanoseconds frame_interval = 2'000'000;
-constexpr Nanoseconds idle_wait_limit = 5'000'000;
+constexpr Nanoseconds idle_wait_limit = 10'000'000;
 constexpr Nanoseconds shutdown_grace = 10'000'000'000;
 constexpr Nanoseconds repeated_signal_gap = 1'000'000'000;
 // A tick thread that has fallen this far behind (a suspended machine) starts
@@ -146,6 +146,7 @@ struct LinuxMachine::Impl {
   std::mutex idle_mutex;
   std::condition_variable idle_cv;
   std::uint64_t interrupts = 0;
+  std::uint64_t interrupts_seen = 0;  // when the last idle wait ended
 
   // The tick thread.
   std::mutex tick_mutex;
@@ -619,10 +620,14 @@ void LinuxMachine::idle_wait() {
   if (shutdown_requested()) throw ShutdownRequested();
   Impl& i = *impl_;
   {
+    // An interrupt since the last idle wait ended may have come after the
+    // caller looked: then the caller looks again at once.
     std::unique_lock lock(i.idle_mutex);
-    const std::uint64_t seen = i.interrupts;
-    i.idle_cv.wait_for(lock, std::chrono::nanoseconds(idle_wait_limit),
-                       [&i, seen] { return i.interrupts != seen; });
+    if (i.interrupts == i.interrupts_seen) {
+      i.idle_cv.wait_for(lock, std::chrono::nanoseconds(idle_wait_limit),
+                         [&i] { return i.interrupts != i.interrupts_seen; });
+    }
+    i.interrupts_seen = i.interrupts;
   }
   if (shutdown_requested()) throw ShutdownRequested();
 }
