@@ -1,5 +1,6 @@
-// The key interface on the modem lines of the serial port in use, and the
-// sounder.
+// The key interface on the modem lines of the serial port in use: DTR held
+// on while the program runs, RTS on for every sent element, the hand key
+// read on CTS.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +9,36 @@
 
 namespace beeplo {
 
-// The port that com_port selects: 1 is COM1, every other value COM2.
+// The 8250 registers of the two ports. The machine addresses a port by
+// name; the addresses say which register every operation here stands for.
+struct SerialPortRegisters {
+  platform::ComPort port;
+  std::uint16_t modem_control;
+  std::uint16_t modem_status;
+};
+inline constexpr SerialPortRegisters com1_registers = {platform::ComPort::com1, 0x3FC, 0x3FE};
+inline constexpr SerialPortRegisters com2_registers = {platform::ComPort::com2, 0x2FC, 0x2FE};
+
+// The registers of the port that com_port selects: 1 is COM1, every other
+// value COM2.
+SerialPortRegisters port_registers_in_use();
 platform::ComPort port_in_use();
+
 // Writes value AND 0x1F to the modem control register of the port in use
 // (1 = DTR, 3 = DTR and RTS, 0 = all lines off).
 void lines_set(std::uint8_t value);
+// The modem status register of the port in use, read once.
+std::uint8_t modem_status_read();
+
+// One key sample, the receiver's unit of time: reads the key line once,
+// then waits one key sample's counting loop of loop_speed steps. 1 when the
+// key was down (CTS set) at the start of the sample, else 0.
+std::uint8_t key_is_down();
+
+// The guard of the receiving screens: when the key line already reads down
+// (key closed, or a port that does not answer), shows
+// "* * * KEYDOWN OR PORT ERROR * * *", waits for a key, restores the screen
+// and returns 1; otherwise draws nothing and returns 0.
+std::uint8_t keyer_check();
 
 }  // namespace beeplo

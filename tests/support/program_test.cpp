@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "machine/hooks.h"
+#include "morse/sender.h"
 #include "screen/keyboard.h"
 #include "screen/menu.h"
 #include "screen/screen.h"
@@ -31,6 +32,8 @@ void program_globals_reset() {
   hooks_installed = 0;
   tick_countdown = 0;
   random_state = 0;
+  extra_space = 0;
+  pending_key = 0;
 }
 
 TempDir::TempDir() {
