@@ -1,0 +1,52 @@
+#include "platform/linux_options.h"
+
+#include <string_view>
+
+#ifndef BEEPLO_VERSION
+#define BEEPLO_VERSION "unknown"
+#endif
+
+namespace beeplo::platform {
+
+LinuxOptions linux_options_parse(int argc, const char* const* argv) {
+  LinuxOptions options;
+  bool help = false;
+  bool version = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help") {
+      help = true;
+    } else if (argument == "--version") {
+      version = true;
+    } else {
+      options.action = LinuxOptions::Action::usage_error;
+      options.error = argument.starts_with("-")
+                          ? "unknown option '" + std::string(argument) + "'"
+                          : "unexpected argument '" + std::string(argument) + "'";
+      return options;
+    }
+  }
+  if (help) {
+    options.action = LinuxOptions::Action::help;
+  } else if (version) {
+    options.action = LinuxOptions::Action::version;
+  }
+  return options;
+}
+
+std::string linux_usage_line() { return "Usage: beeplo [--help] [--version]\n"; }
+
+std::string linux_help_text() {
+  return linux_usage_line() +
+         "\n"
+         "A full-screen Morse code trainer for an 80 x 25 terminal. It keeps its\n"
+         "settings in BEEPLO.INI in the current directory.\n"
+         "\n"
+         "Options:\n"
+         "  --help     show this help and exit\n"
+         "  --version  show the version and exit\n";
+}
+
+std::string linux_version_text() { return std::string("beeplo ") + BEEPLO_VERSION + "\n"; }
+
+}  // namespace beeplo::platform

@@ -1,0 +1,43 @@
+// Turns the bytes a terminal sends into PC key presses.
+//
+// Each decoded key is a `KeyEvent` as the PC keyboard would report its
+// press: the scan code, and the keyboard-buffer entry that the system's
+// keyboard routine makes of it. A terminal reports no releases and no Ctrl
+// key of its own, so Ctrl with a letter arrives as the plain letter, as on a
+// PC whose keyboard routine never sees the Ctrl press.
+//
+// Understood: printable ASCII; UTF-8 characters that code page 437 has (such
+// as £); Enter (CR or LF), Tab, Backspace (DEL or BS), Esc; the cursor keys,
+// Home, End, Page Up/Down, Ins, Del and F1-F10 in the xterm, VT220, rxvt and
+// Linux console encodings, with or without modifiers (modifiers are
+// ignored). Other sequences (F11 and up, mouse reports, replies to queries,
+// bracketed-paste marks) are swallowed whole, never typed as characters.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace beeplo::platform {
+
+class TerminalInputDecoder {
+ public:
+  // Decodes bytes; complete keys are appended to `keys`. Bytes that may be
+  // the start of a longer sequence are held back.
+  void feed(std::span<const std::uint8_t> bytes, std::vector<KeyEvent>& keys);
+  // Whether bytes are held back waiting for the rest of a sequence.
+  bool holding() const { return !held_.empty(); }
+  // The rest did not come in time: an Esc on its own is the Esc key (and
+  // Esc followed by one character the two keys); any other unfinished
+  // sequence is dropped.
+  void time_out(std::vector<KeyEvent>& keys);
+
+ private:
+  // Decodes from the start of held_; false when more bytes are needed.
+  bool decode_one(std::vector<KeyEvent>& keys);
+  std::vector<std::uint8_t> held_;
+};
+
+}  // namespace beeplo::platform

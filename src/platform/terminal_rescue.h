@@ -1,0 +1,37 @@
+// Giving the terminal back on every way out of the process, and the
+// process's signals while the Linux machine runs.
+//
+// While the program has the terminal, the rescue holds what it takes to give
+// it back without any library: the bytes that leave the full-screen mode
+// (alternate screen, attributes, cursor visibility and shape) and the
+// terminal settings found at start. A fatal signal, an uncaught exception
+// (std::terminate) and exit() all run it before the process ends.
+#pragma once
+
+#include <termios.h>
+
+#include <string_view>
+
+namespace beeplo::platform {
+
+// The program has the terminal: remember how to give it back.
+void terminal_rescue_arm(int terminal_fd, const termios& settings, std::string_view leave_sequence);
+// The terminal has been given back in order.
+void terminal_rescue_disarm();
+// Gives the terminal back if the program still has it. Async-signal-safe.
+void terminal_rescue_run() noexcept;
+
+// Signals while the machine runs. SIGTERM, SIGHUP, SIGWINCH and SIGCONT are
+// written as one byte each (the signal number) to `notify_fd`; fatal
+// signals (SIGINT, SIGQUIT, SIGSEGV, SIGABRT, ...) give the terminal back
+// and then take their default action; SIGPIPE and SIGTSTP are ignored (a
+// closed standard output shows as a failed write; the terminal sends no
+// Ctrl-Z). Also installs the std::terminate and exit() rescue.
+void process_signals_install(int notify_fd);
+// Puts the signal dispositions back as they were.
+void process_signals_remove();
+// Gives the terminal back and ends the process as the signal's default
+// action would.
+[[noreturn]] void die_by_signal(int signal_number);
+
+}  // namespace beeplo::platform

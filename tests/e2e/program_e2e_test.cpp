@@ -1,0 +1,209 @@
+// The built beeplo in a pseudo-terminal: start, exit and the settings file.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_terminal.h"
+
+namespace beeplo::e2e {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr const char* title = "B E  -  E P  -  L O";
+constexpr const char* calibration = "* * CALCULATING  CLOCK SPEED * *";
+
+// A valid settings image: the defaults with loop_speed 400.
+Bytes valid_settings() {
+  const std::uint16_t words[13] = {400, 11, 1, 17, 225, 5, 5, 1, 1, 1, 5, 1, 15};
+  const std::uint8_t bytes[13] = {0, 0, 0, 1, 0, 40, 28, 40, 28, 0, 41, 3, 1};
+  Bytes image;
+  for (const std::uint16_t w : words) {
+    image.push_back(static_cast<std::uint8_t>(w & 0xFF));
+    image.push_back(static_cast<std::uint8_t>(w >> 8));
+  }
+  image.insert(image.end(), std::begin(bytes), std::end(bytes));
+  return image;
+}
+
+Bytes file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void file_write(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+// beeplo started from a shell that has written a line before it.
+PtyTerminal::Options beeplo_in(const ScratchDir& dir) {
+  PtyTerminal::Options options;
+  options.argv = {"/bin/sh", "-c", std::string("printf 'before\\n'; exec '") + BEEPLO_PATH + "'"};
+  options.directory = dir.path();
+  return options;
+}
+
+// Leaves through the main menu: Esc, and the confirmation where there is one.
+std::optional<int> exit_through_menu(PtyTerminal& t) {
+  t.type("\x1b");
+  const bool confirm = t.wait_for(
+      [&] { return t.exited() || t.screen_text().find("(y/n)") != std::string::npos; }, 3s);
+  if (confirm && !t.exited()) t.type("y");
+  return t.wait_exit(5s);
+}
+
+// After the exit: the operator's screen is back with what was there, the
+// two exit lines follow, the cursor is visible.
+void expect_exit_screen(const PtyTerminal& t, const ScratchDir& dir) {
+  EXPECT_FALSE(t.alternate_screen());
+  EXPECT_TRUE(t.cursor_visible());
+  EXPECT_EQ(t.row_text(0), "before");
+  EXPECT_EQ(t.row_text(1), "XJ9QZV");
+  EXPECT_EQ(t.row_text(2), (std::filesystem::canonical(dir.path()) / "BEEPLO.INI").string());
+  EXPECT_EQ(t.row_text(3), "");
+}
+
+TEST(Beeplo, FirstStartCalibratesAndWritesTheSettingsAtExit) {
+  ScratchDir dir;
+  PtyTerminal t(beeplo_in(dir));
+  ASSERT_TRUE(t.wait_for_text(calibration, 5s)) << t.screen_text();
+  EXPECT_TRUE(t.alternate_screen());
+  ASSERT_TRUE(t.wait_for_text(title, 10s)) << t.screen_text();
+  const std::optional<int> status = exit_through_menu(t);
+  ASSERT_TRUE(status.has_value());
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  expect_exit_screen(t, dir);
+  const Bytes saved = file_bytes(dir.path() / "BEEPLO.INI");
+  ASSERT_EQ(saved.size(), 39U);
+  const unsigned loop_speed = saved[0] | (saved[1] << 8);
+  EXPECT_GE(loop_speed, 40U);
+  EXPECT_LE(loop_speed, 30000U);
+}
+
+TEST(Beeplo, AValidSettingsFileShowsNoCalibrationAndIsWrittenBackUnchanged) {
+  ScratchDir dir;
+  file_write(dir.path() / "BEEPLO.INI", valid_settings());
+  PtyTerminal t(beeplo_in(dir));
+  bool calibration_seen = false;
+  ASSERT_TRUE(t.wait_for(
+      [&] {
+        const std::string screen = t.screen_text();
+        calibration_seen = calibration_seen || screen.find(calibration) != std::string::npos;
+        return screen.find(title) != std::string::npos;
+      },
+      5s))
+      << t.screen_text();
+  EXPECT_FALSE(calibration_seen);
+  const std::optional<int> status = exit_through_menu(t);
+  ASSERT_TRUE(status.has_value());
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  expect_exit_screen(t, dir);
+  EXPECT_EQ(file_bytes(dir.path() / "BEEPLO.INI"), valid_settings());
+}
+
+TEST(Beeplo, WithStandardOutputRedirectedTheScreenIsOnTheTerminalAndTheLinesInTheFile) {
+  ScratchDir dir;
+  file_write(dir.path() / "BEEPLO.INI", valid_settings());
+  PtyTerminal::Options options;
+  options.argv = {"/bin/sh", "-c", std::string("exec '") + BEEPLO_PATH + "' > out.txt"};
+  options.directory = dir.path();
+  PtyTerminal t(options);
+  ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
+  const std::optional<int> status = exit_through_menu(t);
+  ASSERT_TRUE(status.has_value());
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_FALSE(t.alternate_screen());
+  EXPECT_TRUE(t.cursor_visible());
+  EXPECT_EQ(t.screen_text().find("XJ9QZV"), std::string::npos) << t.screen_text();
+  const Bytes out = file_bytes(dir.path() / "out.txt");
+  const std::string expected =
+      "XJ9QZV\n" + (std::filesystem::canonical(dir.path()) / "BEEPLO.INI").string() + "\n";
+  EXPECT_EQ(std::string(out.begin(), out.end()), expected);
+}
+
+class EndingSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(EndingSignal, RunsTheOrderlyShutdownAndSavesTheSettings) {
+  ScratchDir dir;
+  // One byte too many: the settings are read from the first 39, and the
+  // file is written back with exactly 39 only by the orderly shutdown.
+  Bytes long_file = valid_settings();
+  long_file.push_back(0xAA);
+  file_write(dir.path() / "BEEPLO.INI", long_file);
+  PtyTerminal t(beeplo_in(dir));
+  ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
+  t.signal(GetParam());
+  const std::optional<int> status = t.wait_exit(5s);
+  ASSERT_TRUE(status.has_value());
+  ASSERT_TRUE(WIFEXITED(*status)) << *status;
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  expect_exit_screen(t, dir);
+  EXPECT_EQ(file_bytes(dir.path() / "BEEPLO.INI"), valid_settings());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGHUP));
+
+TEST(Beeplo, ATerminalThatCannotMoveTheCursorIsRefusedAndLeftAsItWas) {
+  ScratchDir dir;
+  PtyTerminal::Options options;
+  options.argv = {"/bin/sh", "-c",
+                  std::string("stty -g > before; '") + BEEPLO_PATH +
+                      "' 2> message; echo $? > status; stty -g > after"};
+  options.directory = dir.path();
+  options.term = "dumb";
+  PtyTerminal t(options);
+  const std::optional<int> status = t.wait_exit(5s);
+  ASSERT_TRUE(status.has_value());
+  const auto text = [&dir](const char* name) {
+    const Bytes bytes = file_bytes(dir.path() / name);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  EXPECT_EQ(text("status"), "1\n");
+  EXPECT_NE(text("message").find("cannot move the cursor"), std::string::npos) << text("message");
+  EXPECT_FALSE(text("before").empty());
+  EXPECT_EQ(text("after"), text("before")) << "terminal settings";
+}
+
+// Runs beeplo without a terminal; its exit status and its output.
+struct PlainRun {
+  int status;
+  std::string output;
+};
+PlainRun run_plain(const std::string& arguments) {
+  const std::string command = std::string("'") + BEEPLO_PATH + "' " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  PlainRun run{-1, {}};
+  if (pipe == nullptr) return run;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) run.output += buffer;
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(BeeploOptions, HelpVersionAndAnythingElse) {
+  const PlainRun help = run_plain("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("--version"), std::string::npos) << help.output;
+  const PlainRun version = run_plain("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output.rfind("beeplo ", 0), 0U) << version.output;
+  for (const char* wrong : {"--bogus", "settings.ini", "--help extra", "-h"}) {
+    const PlainRun run = run_plain(wrong);
+    EXPECT_EQ(run.status, 2) << wrong;
+    EXPECT_NE(run.output.find("Usage: beeplo"), std::string::npos) << run.output;
+  }
+}
+
+}  // namespace
+}  // namespace beeplo::e2e

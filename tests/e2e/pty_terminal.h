@@ -1,0 +1,119 @@
+// End-to-end test harness: a program run in a pseudo-terminal whose output
+// is interpreted by libvterm, read back as cells, cursor and modes, and
+// driven by typed bytes and signals.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace beeplo::e2e {
+
+using namespace std::chrono_literals;
+using Milliseconds = std::chrono::milliseconds;
+
+// A temporary folder, removed with its content.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct TerminalCell {
+  std::u32string text;  // the characters of the cell ("" for an empty cell)
+  int foreground = -1;  // palette index, -1 for the terminal's default
+  int background = -1;
+  bool bold = false;
+  bool reverse = false;
+};
+
+class PtyTerminal {
+ public:
+  struct Options {
+    std::vector<std::string> argv;
+    std::filesystem::path directory;
+    // Added to (or replacing in) the test's environment.
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::string term = "xterm-256color";
+    int rows = 25;
+    int columns = 80;
+  };
+
+  explicit PtyTerminal(const Options& options);
+  ~PtyTerminal();
+  PtyTerminal(const PtyTerminal&) = delete;
+  PtyTerminal& operator=(const PtyTerminal&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // Reads the program's output for up to `time`.
+  void pump(Milliseconds time);
+  // Pumps until the condition holds; false when it did not within `timeout`.
+  bool wait_for(const std::function<bool()>& condition, Milliseconds timeout);
+  bool wait_for_text(std::string_view text, Milliseconds timeout);
+  // Waits for the program to end and reads what it wrote last; the wait
+  // status, nothing when it did not end in time.
+  std::optional<int> wait_exit(Milliseconds timeout);
+
+  // Whether the program has ended (its status then comes from wait_exit).
+  bool exited();
+
+  void type(std::string_view bytes);
+  void signal(int signal_number);
+  void resize(int rows, int columns);
+
+  // ---- The terminal as it stands (0-based rows and columns).
+  std::string row_text(int row) const;  // UTF-8, trailing blanks removed
+  std::string screen_text() const;      // all rows, each followed by '\n'
+  TerminalCell cell(int row, int column) const;
+  int cursor_row() const;
+  int cursor_column() const;
+  bool cursor_visible() const { return cursor_visible_; }
+  int cursor_shape() const { return cursor_shape_; }  // VTERM_PROP_CURSORSHAPE_*
+  bool alternate_screen() const { return alternate_screen_; }
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+  // Everything the program wrote, as raw bytes.
+  const std::string& output() const { return output_; }
+
+  // Called by the terminal emulator.
+  void property_changed(int property, int value);
+  void reply(const char* bytes, std::size_t length);
+
+ private:
+  bool read_some(int timeout_ms);
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  bool ended_ = false;
+  bool output_closed_ = false;
+  int status_ = 0;
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  int rows_;
+  int columns_;
+  bool cursor_visible_ = true;
+  int cursor_shape_ = 1;
+  bool alternate_screen_ = false;
+  std::string output_;
+};
+
+std::string utf8(const std::u32string& text);
+
+}  // namespace beeplo::e2e
