@@ -31,6 +31,7 @@
 
 #include "platform/cell_style.h"
 #include "platform/cp437.h"
+#include "platform/machine_devices.h"
 #include "platform/precise_wait.h"
 #include "platform/terminal_input.h"
 #include "platform/terminal_rescue.h"
@@ -54,6 +55,10 @@ constexpr std::int64_t ticks_to_catch_up = 5;
 constexpr const char* cursor_shape_block = "\x1b[1 q";
 constexpr const char* cursor_shape_underline = "\x1b[3 q";
 constexpr const char* cursor_shape_default = "\x1b[0 q";
+
+// Mouse button reports (X11 press and release, in the SGR encoding).
+constexpr const char* mouse_reports_on = "\x1b[?1000h\x1b[?1006h";
+constexpr const char* mouse_reports_off = "\x1b[?1006l\x1b[?1000l";
 
 constexpr std::array<const char*, 4> small_terminal_notice = {
     "BEEPLO needs a terminal",
@@ -123,6 +128,10 @@ struct LinuxMachine::Impl {
   LinuxMachine& machine;
   Nanoseconds clock_start = monotonic_ns();
   PreciseWaiter waiter;
+  // The sounder and the serial ports. Its background threads read the clock.
+  std::unique_ptr<MachineDevices> devices;
+  // The terminal reports the mouse button (a port is the mouse key).
+  bool mouse = false;
 
   // ---- Shared between the threads.
   int tty_fd = -1;
@@ -238,10 +247,12 @@ struct LinuxMachine::Impl {
     }
     shape_settable = !terminfo_string("Ss").empty();
     cursor_hideable = !terminfo_string("civis").empty();
-    leave_sequence = terminfo_string("sgr0") + terminfo_string("cnorm") +
-                     (shape_settable ? cursor_shape_default : "") + terminfo_string("rmcup");
+    leave_sequence = std::string(mouse ? mouse_reports_off : "") + terminfo_string("sgr0") +
+                     terminfo_string("cnorm") + (shape_settable ? cursor_shape_default : "") +
+                     terminfo_string("rmcup");
     taken = true;
     terminal_rescue_arm(tty_fd, tty_settings, leave_sequence);
+    if (mouse) write_fully(tty_fd, mouse_reports_on);
     redraw_all = true;
   }
 
@@ -250,6 +261,10 @@ struct LinuxMachine::Impl {
     curs_set(1);
     endwin();
     if (shape_settable) write_fully(tty_fd, cursor_shape_default);
+    if (mouse) {
+      write_fully(tty_fd, mouse_reports_off);
+      devices->mouse_button_set(false);  // its release would not be seen
+    }
     tcsetattr(tty_fd, TCSADRAIN, &tty_settings);
     terminal_rescue_disarm();
     taken = false;
@@ -264,6 +279,7 @@ struct LinuxMachine::Impl {
     terminal_rescue_arm(tty_fd, tty_settings, leave_sequence);
     taken = true;
     reset_prog_mode();
+    if (mouse) write_fully(tty_fd, mouse_reports_on);
     resize_pending = true;
     redraw_all = true;
   }
@@ -396,8 +412,10 @@ struct LinuxMachine::Impl {
       return;
     }
     std::vector<KeyEvent> keys;
-    decoder.feed(std::span(bytes.data(), static_cast<std::size_t>(n)), keys);
+    std::vector<bool> left_button;
+    decoder.feed(std::span(bytes.data(), static_cast<std::size_t>(n)), keys, &left_button);
     input_last = now();
+    for (const bool down : left_button) devices->mouse_button_set(down);
     keys_deliver(keys);
   }
 
@@ -430,6 +448,7 @@ struct LinuxMachine::Impl {
         // changed its modes: set them again and draw everything.
         if (taken) {
           reset_prog_mode();
+          if (mouse) write_fully(tty_fd, mouse_reports_on);
           resize_pending = true;
           redraw_all = true;
           cursor_shown = -1;
@@ -541,8 +560,15 @@ struct LinuxMachine::Impl {
   }
 };
 
-LinuxMachine::LinuxMachine() : impl_(std::make_unique<Impl>(*this)) {
+LinuxMachine::LinuxMachine(const DeviceOptions& devices) : impl_(std::make_unique<Impl>(*this)) {
   Impl& i = *impl_;
+  // The devices first: what the operator named is refused before the
+  // terminal is taken.
+  std::string device_error;
+  i.devices = MachineDevices::open(
+      devices, [&i] { return i.now(); }, device_error);
+  if (!i.devices) throw DeviceError(device_error);
+  i.mouse = i.devices->mouse_in_use();
   i.utf8 = character_type_choose();
   i.tty_fd = terminal_open();
   if (tcgetattr(i.tty_fd, &i.tty_settings) != 0) {
@@ -585,6 +611,23 @@ LinuxMachine::~LinuxMachine() {
   close(i.signal_pipe[0]);
   close(i.signal_pipe[1]);
   close(i.tty_fd);
+  i.devices.reset();
+}
+
+bool LinuxMachine::devices_finish(std::string& error) { return impl_->devices->finish(error); }
+
+void LinuxMachine::tone_divisor_set(std::uint16_t divisor) {
+  impl_->devices->tone_divisor_set(divisor);
+}
+
+void LinuxMachine::speaker_set(bool on) { impl_->devices->speaker_set(on); }
+
+void LinuxMachine::modem_control_write(ComPort port, std::uint8_t value) {
+  impl_->devices->modem_control_write(port, value);
+}
+
+std::uint8_t LinuxMachine::modem_status_read(ComPort port) {
+  return impl_->devices->modem_status_read(port);
 }
 
 void LinuxMachine::cursor_type_set(std::uint16_t cursor_type) {
@@ -593,7 +636,12 @@ void LinuxMachine::cursor_type_set(std::uint16_t cursor_type) {
 }
 
 bool LinuxMachine::display_mode_set(std::uint8_t mode) {
-  if (mode == video_mode_graphics_640x200) return false;
+  const bool switched = mode != video_mode_graphics_640x200 && display_mode_switch(mode);
+  impl_->devices->display_mode_traced(mode, switched);
+  return switched;
+}
+
+bool LinuxMachine::display_mode_switch(std::uint8_t mode) {
   const bool was_shown = program_screen_shown();
   if (!Machine::display_mode_set(mode)) return false;
   const bool shown = program_screen_shown();

@@ -23,17 +23,28 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
+#include <string>
 
+#include "platform/device_options.h"
 #include "platform/machine.h"
 
 namespace beeplo::platform {
 
+// A device named in the options cannot be used (a trace or WAV file that
+// cannot be created, a fifo that cannot be made).
+class DeviceError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class LinuxMachine final : public Machine {
  public:
-  // Takes the controlling terminal (or standard output or input when they
-  // are terminals and there is no controlling terminal). Throws
+  // Opens the devices the options name (DeviceError when one cannot be
+  // used), then takes the controlling terminal (or standard output or input
+  // when they are terminals and there is no controlling terminal). Throws
   // std::runtime_error when there is no usable terminal.
-  LinuxMachine();
+  explicit LinuxMachine(const DeviceOptions& devices = {});
   ~LinuxMachine() override;
 
   void cursor_type_set(std::uint16_t cursor_type) override;
@@ -46,11 +57,15 @@ class LinuxMachine final : public Machine {
   void idle_wait() override;
   Nanoseconds timing_chain_slack() const override { return 2'000'000; }
 
-  // No sound and no serial ports yet: the key reads as up.
-  void tone_divisor_set(std::uint16_t) override {}
-  void speaker_set(bool) override {}
-  void modem_control_write(ComPort, std::uint8_t) override {}
-  std::uint8_t modem_status_read(ComPort) override { return 0; }
+  // The sidetone, the key line devices and the trace (machine_devices.h).
+  void tone_divisor_set(std::uint16_t divisor) override;
+  void speaker_set(bool on) override;
+  void modem_control_write(ComPort port, std::uint8_t value) override;
+  std::uint8_t modem_status_read(ComPort port) override;
+  // At the end of the run: writes the WAV file and closes the sound output
+  // and the trace. False, with a message, when the WAV file could not be
+  // written.
+  bool devices_finish(std::string& error);
 
   std::int64_t calendar_seconds() const override;
   std::optional<std::string> current_directory() const override;
@@ -65,6 +80,7 @@ class LinuxMachine final : public Machine {
   void process_output_write(std::string_view text) override;
 
  private:
+  bool display_mode_switch(std::uint8_t mode);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -16,10 +16,13 @@ void error_print(const std::string& text) { std::fprintf(stderr, "beeplo: %s\n",
 
 }  // namespace
 
-int linux_machine_run(Program program) {
+int linux_machine_run(Program program, const DeviceOptions& devices) {
   std::unique_ptr<LinuxMachine> machine;
   try {
-    machine = std::make_unique<LinuxMachine>();
+    machine = std::make_unique<LinuxMachine>(devices);
+  } catch (const DeviceError& e) {
+    error_print(e.what());
+    return usage_error_status;
   } catch (const std::exception& e) {
     error_print(e.what());
     return no_terminal_status;
@@ -34,7 +37,10 @@ int linux_machine_run(Program program) {
   } catch (...) {
     failure = "unknown exception";
   }
+  std::string device_failure;
+  const bool devices_finished = machine->devices_finish(device_failure);
   machine.reset();
+  if (!devices_finished) error_print(device_failure);
   if (!failure.empty()) {
     error_print("internal error: " + failure);
     return internal_error_status;
@@ -59,7 +65,7 @@ int linux_main(int argc, const char* const* argv, Program program) {
     case LinuxOptions::Action::run:
       break;
   }
-  return linux_machine_run(program);
+  return linux_machine_run(program, options.devices);
 }
 
 }  // namespace beeplo::platform

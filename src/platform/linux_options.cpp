@@ -18,6 +18,24 @@ LinuxOptions linux_options_parse(int argc, const char* const* argv) {
       help = true;
     } else if (argument == "--version") {
       version = true;
+    } else if (const std::size_t equals = argument.find('=');
+               device_option_known(argument.substr(0, equals))) {
+      // --com1 DEVICE or --com1=DEVICE
+      const std::string_view name = argument.substr(0, equals);
+      std::string_view value;
+      if (equals != std::string_view::npos) {
+        value = argument.substr(equals + 1);
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        options.action = LinuxOptions::Action::usage_error;
+        options.error = "option '" + std::string(name) + "' needs a value";
+        return options;
+      }
+      if (!device_option_apply(options.devices, name, value, options.error)) {
+        options.action = LinuxOptions::Action::usage_error;
+        return options;
+      }
     } else {
       options.action = LinuxOptions::Action::usage_error;
       options.error = argument.starts_with("-")
@@ -34,7 +52,10 @@ LinuxOptions linux_options_parse(int argc, const char* const* argv) {
   return options;
 }
 
-std::string linux_usage_line() { return "Usage: beeplo [--help] [--version]\n"; }
+std::string linux_usage_line() {
+  return "Usage: beeplo [--com1 DEVICE] [--com2 DEVICE] [--audio SINK] [--trace FILE]\n"
+         "              [--help] [--version]\n";
+}
 
 std::string linux_help_text() {
   return linux_usage_line() +
@@ -42,9 +63,10 @@ std::string linux_help_text() {
          "A full-screen Morse code trainer for an 80 x 25 terminal. It keeps its\n"
          "settings in BEEPLO.INI in the current directory.\n"
          "\n"
-         "Options:\n"
-         "  --help     show this help and exit\n"
-         "  --version  show the version and exit\n";
+         "Options:\n" +
+         std::string(device_options_help) +
+         "  --help          show this help and exit\n"
+         "  --version       show the version and exit\n";
 }
 
 std::string linux_version_text() { return std::string("beeplo ") + BEEPLO_VERSION + "\n"; }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/device_options.h"
+
 namespace beeplo::platform {
 
 struct LinuxOptions {
@@ -11,6 +13,8 @@ struct LinuxOptions {
   Action action = Action::run;
   // For a usage error: what was wrong.
   std::string error;
+  // What the serial ports are, where the sound goes, the trace.
+  DeviceOptions devices;
 };
 
 LinuxOptions linux_options_parse(int argc, const char* const* argv);

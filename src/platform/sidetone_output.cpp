@@ -1,14 +1,12 @@
 #include "platform/sidetone_output.h"
 
-#include <fcntl.h>
+#include <dlfcn.h>
 #include <portaudio.h>
 #include <sndfile.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -21,30 +19,28 @@ namespace {
 
 using ToneQueue = EventQueue<ToneEvent, 4096>;
 
-// Keeps the sound libraries' messages off the terminal: while it lives,
-// standard error goes to /dev/null. ALSA and JACK print their complaints
-// there when the sound system is started without a card or server.
-class StderrQuiet {
- public:
-  StderrQuiet() {
-    std::fflush(stderr);
-    saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-    if (null >= 0) ::close(null);
-  }
-  ~StderrQuiet() {
-    if (saved_ < 0) return;
-    std::fflush(stderr);
-    ::dup2(saved_, STDERR_FILENO);
-    ::close(saved_);
-  }
-  StderrQuiet(const StderrQuiet&) = delete;
-  StderrQuiet& operator=(const StderrQuiet&) = delete;
+// Keeps the sound libraries' messages off the terminal, where they would
+// wreck the screen: ALSA and JACK print their complaints on standard error
+// when the sound system is started without a card or server. Both take a
+// handler of their own; they are found among the libraries PortAudio has
+// loaded, so the program does not link them itself.
+extern "C" {
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+using JackMessageHandler = void (*)(const char*);
+void alsa_message_drop(const char*, int, const char*, int, const char*, ...) {}
+void jack_message_drop(const char*) {}
+}
 
- private:
-  int saved_ = -1;
-};
+void sound_library_messages_quiet() {
+  if (void* set = ::dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler")) {
+    reinterpret_cast<int (*)(AlsaErrorHandler)>(set)(alsa_message_drop);
+  }
+  for (const char* name : {"jack_set_error_function", "jack_set_info_function"}) {
+    if (void* set = ::dlsym(RTLD_DEFAULT, name)) {
+      reinterpret_cast<void (*)(JackMessageHandler)>(set)(jack_message_drop);
+    }
+  }
+}
 
 void report_to(const SidetoneReport& report, SidetoneStatus status) {
   if (report) report(status);
@@ -169,7 +165,6 @@ class PortAudioSink final : public SidetoneSink {
     std::lock_guard lock(finish_lock_);
     if (starter_.joinable()) starter_.join();
     if (!initialized_) return true;
-    StderrQuiet quiet;
     closing_.store(true);
     if (stream_ != nullptr) {
       Pa_AbortStream(stream_);
@@ -189,7 +184,7 @@ class PortAudioSink final : public SidetoneSink {
   static constexpr double wanted_latency_s = 0.010;
 
   void start() {
-    StderrQuiet quiet;
+    sound_library_messages_quiet();
     if (!open_stream()) report_to(report_, {SidetoneStatus::Kind::unavailable, 0});
   }
 

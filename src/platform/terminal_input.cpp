@@ -108,9 +108,25 @@ std::size_t utf8_length(std::uint8_t lead) {
 
 }  // namespace
 
-void TerminalInputDecoder::feed(std::span<const std::uint8_t> bytes, std::vector<KeyEvent>& keys) {
+void TerminalInputDecoder::feed(std::span<const std::uint8_t> bytes, std::vector<KeyEvent>& keys,
+                                std::vector<bool>* left_button) {
+  left_button_ = left_button;
   held_.insert(held_.end(), bytes.begin(), bytes.end());
   while (!held_.empty() && decode_one(keys)) {
+  }
+  left_button_ = nullptr;
+}
+
+void TerminalInputDecoder::mouse_report(int button, bool press) {
+  if (left_button_ == nullptr) return;
+  constexpr int modifiers = 4 | 8 | 16;
+  constexpr int motion = 32;
+  constexpr int wheel = 64;
+  const int which = button & ~modifiers;
+  if (press && which == 0) left_button_->push_back(true);
+  // X10 reports a release as button 3, whichever button it was.
+  if (!press && (which & (motion | wheel)) == 0 && ((which & 3) == 0 || (which & 3) == 3)) {
+    left_button_->push_back(false);
   }
 }
 
@@ -133,7 +149,13 @@ bool TerminalInputDecoder::decode_one(std::vector<KeyEvent>& keys) {
     const std::uint8_t kind = h[1];
     if (kind == '[') {
       if (h.size() < 3) return false;
-      if (h[2] == '[') {
+      if (h[2] == 'M') {
+        // X10 mouse report: ESC [ M, then button, column, row, each + 32.
+        if (h.size() < 6) return false;
+        const int button = h[3] - 32;
+        mouse_report(button, (button & 3) != 3);
+        used = 6;
+      } else if (h[2] == '[') {
         // Linux console: ESC [ [ A to E are F1 to F5.
         if (h.size() < 4) return false;
         if (h[3] >= 'A' && h[3] <= 'E') keys.push_back(extended_key(*function_key(h[3] - 'A' + 1)));
@@ -154,6 +176,16 @@ bool TerminalInputDecoder::decode_one(std::vector<KeyEvent>& keys) {
           const std::uint8_t final_byte = h[i];
           const std::string_view parameters(reinterpret_cast<const char*>(h.data()) + 2,
                                             parameters_end - 2);
+          if (!parameters.empty() && parameters[0] == '<' && parameters_end == i &&
+              (final_byte == 'M' || final_byte == 'm')) {
+            // SGR mouse report: ESC [ < button ; column ; row, M pressed, m released.
+            int button = 0;
+            for (const char c : parameters.substr(1)) {
+              if (c < '0' || c > '9' || button > 1000) break;
+              button = button * 10 + (c - '0');
+            }
+            mouse_report(button, final_byte == 'M');
+          }
           const bool plain = parameters_end == i &&
                              (parameters.empty() || (parameters[0] >= '0' && parameters[0] <= '9'));
           if (plain) {

@@ -10,8 +10,10 @@
 // as £); Enter (CR or LF), Tab, Backspace (DEL or BS), Esc; the cursor keys,
 // Home, End, Page Up/Down, Ins, Del and F1-F10 in the xterm, VT220, rxvt and
 // Linux console encodings, with or without modifiers (modifiers are
-// ignored). Other sequences (F11 and up, mouse reports, replies to queries,
-// bracketed-paste marks) are swallowed whole, never typed as characters.
+// ignored). Mouse reports (SGR and the older X10 encoding) say when the
+// left button goes down and up. Other sequences (F11 and up, other mouse
+// reports, replies to queries, bracketed-paste marks) are swallowed whole,
+// never typed as characters.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +26,11 @@ namespace beeplo::platform {
 
 class TerminalInputDecoder {
  public:
-  // Decodes bytes; complete keys are appended to `keys`. Bytes that may be
-  // the start of a longer sequence are held back.
-  void feed(std::span<const std::uint8_t> bytes, std::vector<KeyEvent>& keys);
+  // Decodes bytes; complete keys are appended to `keys`, and the left mouse
+  // button's presses (true) and releases (false) to `left_button` if given.
+  // Bytes that may be the start of a longer sequence are held back.
+  void feed(std::span<const std::uint8_t> bytes, std::vector<KeyEvent>& keys,
+            std::vector<bool>* left_button = nullptr);
   // Whether bytes are held back waiting for the rest of a sequence.
   bool holding() const { return !held_.empty(); }
   // The rest did not come in time: an Esc on its own is the Esc key (and
@@ -37,7 +41,10 @@ class TerminalInputDecoder {
  private:
   // Decodes from the start of held_; false when more bytes are needed.
   bool decode_one(std::vector<KeyEvent>& keys);
+  // A mouse report's button byte (without the X10 offset), pressed or not.
+  void mouse_report(int button, bool press);
   std::vector<std::uint8_t> held_;
+  std::vector<bool>* left_button_ = nullptr;
 };
 
 }  // namespace beeplo::platform

@@ -81,6 +81,41 @@ TEST(TerminalInput, KeysDecodeToThePcsScanCodesAndBufferEntries) {
   for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << c.name;
 }
 
+TEST(TerminalInput, MouseReportsGiveTheLeftButtonsPressesAndReleasesAndNoKeys) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<bool> left_button;
+  };
+  const Case cases[] = {
+      {"SGR press and release", "\x1b[<0;10;5M\x1b[<0;10;5m", {true, false}},
+      {"SGR with Shift, Alt, Ctrl", "\x1b[<4;1;1M\x1b[<24;1;1m", {true, false}},
+      {"SGR drag, wheel, middle and right button",
+       "\x1b[<32;2;2M\x1b[<64;1;1M\x1b[<1;1;1M"
+       "\x1b[<2;1;1M\x1b[<2;1;1m",
+       {}},
+      {"X10 press and release", "\x1b[M !!\x1b[M#!!", {true, false}},
+      {"X10 right button", "\x1b[M\"!!", {}},
+      {"a report between keys", "a\x1b[<0;80;25Mb", {true}},
+  };
+  for (const Case& c : cases) {
+    TerminalInputDecoder decoder;
+    std::vector<KeyEvent> keys;
+    std::vector<bool> left_button;
+    // Byte by byte, as a slow terminal might send them.
+    for (const char byte : c.bytes) {
+      const auto b = static_cast<std::uint8_t>(byte);
+      decoder.feed({&b, 1}, keys, &left_button);
+    }
+    EXPECT_EQ(left_button, c.left_button) << c.name;
+    std::size_t letters = 0;
+    for (const KeyEvent& k : keys)
+      letters += (k.buffer_entry & 0xFF) == 'a' || (k.buffer_entry & 0xFF) == 'b';
+    EXPECT_EQ(keys.size(), letters) << c.name << ": a report types nothing";
+    EXPECT_FALSE(decoder.holding()) << c.name;
+  }
+}
+
 TEST(TerminalInput, AnEscIsHeldUntilTheSequenceIsCompleteOrTheWaitIsOver) {
   TerminalInputDecoder decoder;
   std::vector<KeyEvent> keys;
