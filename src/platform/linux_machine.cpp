@@ -592,6 +592,7 @@ LinuxMachine::LinuxMachine(const DeviceOptions& devices) : impl_(std::make_uniqu
     std::rethrow_exception(i.start_error);
   }
   i.tick_thread = std::thread([&i] { i.tick_main(); });
+  i.devices->sound_start();
 }
 
 LinuxMachine::~LinuxMachine() {

@@ -1,9 +1,11 @@
 #include "platform/machine_devices.h"
 
+#include <chrono>
+
 namespace beeplo::platform {
 
-std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& options,
-                                                     SidetoneClock clock, std::string& error) {
+std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& options, Clock clock,
+                                                     std::string& error) {
   std::unique_ptr<MachineDevices> devices(new MachineDevices());
   MachineDevices& d = *devices;
   d.clock_ = clock;
@@ -46,8 +48,13 @@ std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& option
         break;
     }
   };
+  // Where the machine's clock has its 0 on the monotonic clock.
+  const Nanoseconds origin = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count() -
+                             d.clock_();
   std::string problem;
-  d.sidetone_ = sidetone_sink_open(options.audio, std::move(clock), std::move(report), problem);
+  d.sidetone_ = sidetone_sink_open(options.audio, origin, std::move(report), problem);
   if (!d.sidetone_) {
     error = "--audio: " + problem;
     return nullptr;

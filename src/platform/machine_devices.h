@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,16 +22,21 @@ namespace beeplo::platform {
 
 class MachineDevices {
  public:
-  // Opens what the options name; the sound output starts in the background.
+  // Opens what the options name; the sound output starts with sound_start.
   // Nothing, with a message, when the trace or WAV file cannot be created
   // or a fifo cannot be made. `clock` is the machine's clock (nanoseconds
-  // since its start); the audio thread reads it too.
-  static std::unique_ptr<MachineDevices> open(const DeviceOptions& options, SidetoneClock clock,
+  // since its start on the monotonic clock).
+  using Clock = std::function<Nanoseconds()>;
+  static std::unique_ptr<MachineDevices> open(const DeviceOptions& options, Clock clock,
                                               std::string& error);
   // Finishes, as `finish` does.
   ~MachineDevices();
   MachineDevices(const MachineDevices&) = delete;
   MachineDevices& operator=(const MachineDevices&) = delete;
+
+  // Starts the system's sound output in the background (once the program
+  // is sure to run; a run refused at start does not touch the sound).
+  void sound_start() { sidetone_->start(); }
 
   void tone_divisor_set(std::uint16_t divisor);
   void speaker_set(bool on);
@@ -56,7 +62,7 @@ class MachineDevices {
   }
   static std::size_t index(ComPort port) { return port == ComPort::com1 ? 0 : 1; }
 
-  SidetoneClock clock_;
+  Clock clock_;
   std::unique_ptr<TraceWriter> trace_;
   std::shared_ptr<MouseKey> mouse_ = std::make_shared<MouseKey>();
   bool mouse_in_use_ = false;

@@ -148,51 +148,75 @@ class WavSink final : public SidetoneSink {
 // The system's default output through PortAudio, started on a thread of its
 // own. The audio callback takes the events off the queue and renders each
 // edge at its sample on the stream clock.
-class PortAudioSink final : public SidetoneSink {
+//
+// A sound library can hang (JACK waits for ever on a lock that a killed
+// process left behind), so nothing waits for the start for long: at the end
+// of the run the output is given up if it is still starting after a second.
+// Its state is shared with the starter thread and the callback, and reads
+// the clock on its own, so the program may end while the starter hangs.
+class PortAudioOutput {
  public:
-  PortAudioSink(SidetoneClock clock, SidetoneReport report)
-      : clock_(std::move(clock)), report_(std::move(report)), starter_([this] { start(); }) {}
-  ~PortAudioSink() override {
-    std::string ignored;
-    finish(0, ignored);
+  PortAudioOutput(Nanoseconds clock_origin, SidetoneReport report)
+      : clock_origin_(clock_origin), report_(std::move(report)) {}
+
+  // On the starter thread.
+  void start() {
+    std::lock_guard lock(starting_);
+    if (abandoned_.load()) return;
+    sound_library_messages_quiet();
+    const bool opened = open_stream();
+    if (!opened) report({SidetoneStatus::Kind::unavailable, 0});
+    if (abandoned_.load()) close();
   }
 
-  void post(const ToneEvent& event) override {
+  // At the end: closes the output, or gives it up while it is still
+  // starting. No report is made after this.
+  void finish(std::thread& starter) {
+    std::unique_lock lock(starting_, std::defer_lock);
+    const bool started = lock.try_lock_for(std::chrono::seconds(1));
+    {
+      std::lock_guard report_lock(report_lock_);
+      abandoned_.store(true);
+      if (!started && !reported_ && report_) report_({SidetoneStatus::Kind::unavailable, 0});
+      report_ = nullptr;
+    }
+    if (!started) {
+      if (starter.joinable()) starter.detach();  // it closes what it opened, if it ever gets there
+      return;
+    }
+    close();
+    lock.unlock();
+    if (starter.joinable()) starter.join();
+  }
+
+  void post(const ToneEvent& event) {
     if (!queue_.push(event)) dropped_.fetch_add(1, std::memory_order_relaxed);
   }
 
-  bool finish(Nanoseconds, std::string&) override {
-    std::lock_guard lock(finish_lock_);
-    if (starter_.joinable()) starter_.join();
-    if (!initialized_) return true;
-    closing_.store(true);
-    if (stream_ != nullptr) {
-      Pa_AbortStream(stream_);
-      Pa_CloseStream(stream_);
-      stream_ = nullptr;
-      if (latency_reported_) late_events_ = track_->late_events() - late_before_playing_;
-    }
-    Pa_Terminate();
-    initialized_ = false;
-    return true;
-  }
-
-  std::uint64_t late_events() const override { return late_events_; }
+  std::uint64_t late_events() const { return late_events_.load(); }
 
  private:
   static constexpr unsigned long buffer_samples = 256;
   static constexpr double wanted_latency_s = 0.010;
 
-  void start() {
-    sound_library_messages_quiet();
-    if (!open_stream()) report_to(report_, {SidetoneStatus::Kind::unavailable, 0});
+  Nanoseconds now() const {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+               .count() -
+           clock_origin_;
+  }
+
+  void report(const SidetoneStatus& status) {
+    std::lock_guard lock(report_lock_);
+    reported_ = true;
+    if (report_) report_(status);
   }
 
   bool open_stream() {
     if (Pa_Initialize() != paNoError) return false;
     initialized_ = true;
     const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
-    if (device == paNoDevice) return false;
+    if (device == paNoDevice || abandoned_.load()) return false;
     const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
     if (info == nullptr) return false;
     PaStreamParameters parameters{};
@@ -208,52 +232,60 @@ class PortAudioSink final : public SidetoneSink {
       track_.emplace(rate);
       stream_clock_.emplace(rate);
       if (Pa_OpenStream(&stream_, nullptr, &parameters, rate, buffer_samples,
-                        paClipOff | paDitherOff, &PortAudioSink::callback, this) == paNoError) {
+                        paClipOff | paDitherOff, &PortAudioOutput::callback, this) == paNoError) {
         break;
       }
       stream_ = nullptr;
     }
-    if (stream_ == nullptr) return false;
+    if (stream_ == nullptr || abandoned_.load()) return false;
     if (const PaStreamInfo* stream_info = Pa_GetStreamInfo(stream_)) {
       reported_latency_ = static_cast<Nanoseconds>(stream_info->outputLatency * 1e9);
     }
-    Pa_SetStreamFinishedCallback(stream_, &PortAudioSink::stream_finished);
-    if (Pa_StartStream(stream_) != paNoError) {
+    Pa_SetStreamFinishedCallback(stream_, &PortAudioOutput::stream_finished);
+    return Pa_StartStream(stream_) == paNoError;
+  }
+
+  // With the start over (or given up): closes whatever was opened.
+  void close() {
+    closing_.store(true);
+    if (stream_ != nullptr) {
+      Pa_AbortStream(stream_);
       Pa_CloseStream(stream_);
       stream_ = nullptr;
-      return false;
+      if (latency_reported_) late_events_ = track_->late_events() - late_before_playing_;
     }
-    return true;
+    if (initialized_) Pa_Terminate();
+    initialized_ = false;
   }
 
   // The stream stopped by itself: the device failed or went away. From now
   // on the sidetone is silent.
   static void stream_finished(void* self) {
-    auto& sink = *static_cast<PortAudioSink*>(self);
-    if (!sink.closing_.load()) report_to(sink.report_, {SidetoneStatus::Kind::unavailable, 0});
+    auto& output = *static_cast<PortAudioOutput*>(self);
+    if (!output.closing_.load()) output.report({SidetoneStatus::Kind::unavailable, 0});
   }
 
   static int callback(const void*, void* output, unsigned long count,
                       const PaStreamCallbackTimeInfo* time_info, PaStreamCallbackFlags,
                       void* self) {
-    static_cast<PortAudioSink*>(self)->render(static_cast<float*>(output), count, time_info);
+    static_cast<PortAudioOutput*>(self)->render(static_cast<float*>(output), count, time_info);
     return paContinue;
   }
 
   void render(float* output, unsigned long count, const PaStreamCallbackTimeInfo* time_info) {
-    const Nanoseconds now = clock_();
+    const Nanoseconds t = now();
     Nanoseconds delay = reported_latency_;
     if (time_info != nullptr) {
       const double seconds = time_info->outputBufferDacTime - time_info->currentTime;
       if (seconds > 0 && seconds < 1) delay = static_cast<Nanoseconds>(seconds * 1e9);
     }
     StreamClock& stream_clock = *stream_clock_;
-    stream_clock.observe(next_sample_, static_cast<std::int64_t>(count), now, delay);
+    stream_clock.observe(next_sample_, static_cast<std::int64_t>(count), t, delay);
     if (!latency_reported_ && stream_clock.settled()) {
       latency_reported_ = true;
       // Events from before the stream ran are all behind it; they do not count.
       late_before_playing_ = track_->late_events();
-      report_to(report_, {SidetoneStatus::Kind::playing, stream_clock.latency()});
+      report({SidetoneStatus::Kind::playing, stream_clock.latency()});
     }
     track_->render(
         std::span<float>(output, count), next_sample_, [this] { return queue_.pop(); },
@@ -261,13 +293,17 @@ class PortAudioSink final : public SidetoneSink {
     next_sample_ += static_cast<std::int64_t>(count);
   }
 
-  SidetoneClock clock_;
+  const Nanoseconds clock_origin_;
+  std::mutex report_lock_;
   SidetoneReport report_;
+  bool reported_ = false;
   ToneQueue queue_;
   std::atomic<std::uint64_t> dropped_{0};
-  std::mutex finish_lock_;
+  // Held by the starter thread while it starts the output.
+  std::timed_mutex starting_;
+  std::atomic<bool> abandoned_{false};
   std::atomic<bool> closing_{false};
-  std::uint64_t late_events_ = 0;
+  std::atomic<std::uint64_t> late_events_{0};
   bool initialized_ = false;
   PaStream* stream_ = nullptr;
   Nanoseconds reported_latency_ = 0;
@@ -277,14 +313,42 @@ class PortAudioSink final : public SidetoneSink {
   std::int64_t next_sample_ = 0;
   bool latency_reported_ = false;
   std::uint64_t late_before_playing_ = 0;
-  std::thread starter_;  // last: it starts once everything else is set up
+};
+
+class PortAudioSink final : public SidetoneSink {
+ public:
+  PortAudioSink(Nanoseconds clock_origin, SidetoneReport report)
+      : output_(std::make_shared<PortAudioOutput>(clock_origin, std::move(report))) {}
+  ~PortAudioSink() override {
+    std::string ignored;
+    finish(0, ignored);
+  }
+
+  void start() override {
+    if (!starter_.joinable() && !finished_)
+      starter_ = std::thread([output = output_] { output->start(); });
+  }
+  void post(const ToneEvent& event) override { output_->post(event); }
+
+  bool finish(Nanoseconds, std::string&) override {
+    if (!finished_) output_->finish(starter_);
+    finished_ = true;
+    return true;
+  }
+
+  std::uint64_t late_events() const override { return output_->late_events(); }
+
+ private:
+  std::shared_ptr<PortAudioOutput> output_;
+  std::thread starter_;
+  bool finished_ = false;
 };
 
 }  // namespace
 
 SidetoneSink::~SidetoneSink() = default;
 
-std::unique_ptr<SidetoneSink> sidetone_sink_open(const AudioSpec& spec, SidetoneClock clock,
+std::unique_ptr<SidetoneSink> sidetone_sink_open(const AudioSpec& spec, Nanoseconds clock_origin,
                                                  SidetoneReport report, std::string& error) {
   switch (spec.kind) {
     case AudioSpec::Kind::none:
@@ -299,7 +363,7 @@ std::unique_ptr<SidetoneSink> sidetone_sink_open(const AudioSpec& spec, Sidetone
     case AudioSpec::Kind::default_output:
       break;
   }
-  return std::make_unique<PortAudioSink>(std::move(clock), std::move(report));
+  return std::make_unique<PortAudioSink>(clock_origin, std::move(report));
 }
 
 bool sidetone_wav_write(const std::string& path, std::span<const ToneEvent> events,

@@ -27,6 +27,8 @@ struct SidetoneStatus {
 class SidetoneSink {
  public:
   virtual ~SidetoneSink();
+  // Starts the output; the system's sound output starts in the background.
+  virtual void start() {}
   virtual void post(const ToneEvent& event) = 0;
   // At the program's end, at a time on the machine's clock: the WAV file is
   // rendered up to then and written; the sound output is closed. False, with
@@ -37,17 +39,17 @@ class SidetoneSink {
   virtual std::uint64_t late_events() const { return 0; }
 };
 
-// The machine's clock, nanoseconds since its start; called from the audio
-// thread as well.
-using SidetoneClock = std::function<Nanoseconds()>;
-// Receives the status, from whichever thread learns it.
+// Receives the status, from whichever thread learns it; never after the
+// sink has finished.
 using SidetoneReport = std::function<void(const SidetoneStatus&)>;
 
-// Opens the sink that the option names. The default output is started in
-// the background (it can take a while) and plays nothing until it runs; if
-// there is no sound device, or it fails, the sink stays silent. A WAV file
-// that cannot be created gives nullptr and a message.
-std::unique_ptr<SidetoneSink> sidetone_sink_open(const AudioSpec& spec, SidetoneClock clock,
+// Opens the sink that the option names. The default output is started by
+// `start` in the background (it can take a while) and plays nothing until
+// it runs; if there is no sound device, or it fails, the sink stays silent. It reads
+// the monotonic clock (CLOCK_MONOTONIC) itself: `clock_origin` is the time
+// on it at which the machine's clock reads 0. A WAV file that cannot be
+// created gives nullptr and a message.
+std::unique_ptr<SidetoneSink> sidetone_sink_open(const AudioSpec& spec, Nanoseconds clock_origin,
                                                  SidetoneReport report, std::string& error);
 
 // Renders tone events (in time order, times since the clock's start) into

@@ -17,6 +17,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr const char* title = "B E  -  E P  -  L O";
 constexpr const char* calibration = "* * CALCULATING  CLOCK SPEED * *";
+// The tests leave the system's sound alone.
+constexpr const char* quiet = "--audio none";
 
 // A valid settings image: the defaults with loop_speed 400.
 Bytes valid_settings() {
@@ -45,7 +47,8 @@ void file_write(const std::filesystem::path& path, const Bytes& bytes) {
 // beeplo started from a shell that has written a line before it.
 PtyTerminal::Options beeplo_in(const ScratchDir& dir) {
   PtyTerminal::Options options;
-  options.argv = {"/bin/sh", "-c", std::string("printf 'before\\n'; exec '") + BEEPLO_PATH + "'"};
+  options.argv = {"/bin/sh", "-c",
+                  std::string("printf 'before\\n'; exec '") + BEEPLO_PATH + "' " + quiet};
   options.directory = dir.path();
   return options;
 }
@@ -114,7 +117,8 @@ TEST(Beeplo, WithStandardOutputRedirectedTheScreenIsOnTheTerminalAndTheLinesInTh
   ScratchDir dir;
   file_write(dir.path() / "BEEPLO.INI", valid_settings());
   PtyTerminal::Options options;
-  options.argv = {"/bin/sh", "-c", std::string("exec '") + BEEPLO_PATH + "' > out.txt"};
+  options.argv = {"/bin/sh", "-c",
+                  std::string("exec '") + BEEPLO_PATH + "' " + quiet + " > out.txt"};
   options.directory = dir.path();
   PtyTerminal t(options);
   ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
@@ -157,8 +161,8 @@ TEST(Beeplo, ATerminalThatCannotMoveTheCursorIsRefusedAndLeftAsItWas) {
   ScratchDir dir;
   PtyTerminal::Options options;
   options.argv = {"/bin/sh", "-c",
-                  std::string("stty -g > before; '") + BEEPLO_PATH +
-                      "' 2> message; echo $? > status; stty -g > after"};
+                  std::string("stty -g > before; '") + BEEPLO_PATH + "' " + quiet +
+                      " 2> message; echo $? > status; stty -g > after"};
   options.directory = dir.path();
   options.term = "dumb";
   PtyTerminal t(options);

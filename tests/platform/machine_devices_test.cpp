@@ -220,6 +220,7 @@ TEST_F(MachineDevicesTest, TheDefaultOutputStartsAsideAndKeepsStandardErrorClean
     auto devices = MachineDevices::open(
         options, [start] { return monotonic_now() - start; }, error);
     ASSERT_TRUE(devices) << error;
+    devices->sound_start();
     for (int i = 0; i < 10; ++i) {
       devices->tone_divisor_set(1331);
       devices->speaker_set(true);
