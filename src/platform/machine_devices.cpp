@@ -10,8 +10,12 @@ std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& option
   MachineDevices& d = *devices;
   d.clock_ = clock;
   if (!options.trace_path.empty()) {
-    d.trace_ = TraceWriter::open(options.trace_path, error);
-    if (!d.trace_) return nullptr;
+    std::string problem;
+    d.trace_ = TraceWriter::open(options.trace_path, problem);
+    if (!d.trace_) {
+      error = "--trace: " + problem;
+      return nullptr;
+    }
   }
   const std::array<const ComDeviceSpec*, 2> specs = {&options.com1, &options.com2};
   for (std::size_t i = 0; i < specs.size(); ++i) {

@@ -130,7 +130,7 @@ TEST_F(MachineDevicesTest, FilesThatCannotBeMadeAreRefusedWithTheOptionsName) {
     std::string message_start;
   };
   const std::vector<Case> cases = {
-      {[&](DeviceOptions& o) { o.trace_path = missing; }, "cannot write " + missing},
+      {[&](DeviceOptions& o) { o.trace_path = missing; }, "--trace: cannot write " + missing},
       {[&](DeviceOptions& o) {
          o.audio = {AudioSpec::Kind::wav, missing};
        },
