@@ -224,8 +224,14 @@ TEST_F(MainMenuOnTerminal, TypedLineEchoesAtTheCursorAndIsTaken) {
       << t().screen_text();
   EXPECT_EQ(t().cursor_row(), 12);
   EXPECT_EQ(t().cursor_column(), 45) << "right after the prompt";
-  t().type("12");
-  t().type("\x7f");
+  // Five characters fit; the sixth is refused with a beep.
+  t().type("123456");
+  ASSERT_TRUE(t().wait_for(
+      [&] { return t().row_text(12).find("New Loop Speed: 12345") != std::string::npos; }, 3s))
+      << t().screen_text();
+  EXPECT_TRUE(t().wait_for([&] { return t().output().find('\a') != std::string::npos; }, 1s));
+  EXPECT_EQ(t().row_text(12).find("123456"), std::string::npos);
+  t().type("\x7f\x7f\x7f\x7f");
   t().type("\x1b");  // does nothing in a typed line
   t().type("3");
   ASSERT_TRUE(t().wait_for(
