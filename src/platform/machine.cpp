@@ -15,7 +15,7 @@ Machine* installed_machine = nullptr;
 // be compared with what was there.
 void system_divide_error() { machine().system_interrupt_ran(Vector::divide_error); }
 void system_print_screen() { machine().system_interrupt_ran(Vector::print_screen); }
-void system_user_tick() {}
+void system_user_tick() { machine().system_tick_ran(); }
 void system_ctrl_break() { machine().system_interrupt_ran(Vector::ctrl_break); }
 void system_critical_error() { machine().system_interrupt_ran(Vector::critical_error); }
 
@@ -29,6 +29,8 @@ Machine& machine() {
 }
 
 void machine_install(Machine* m) { installed_machine = m; }
+
+Machine* machine_installed() { return installed_machine; }
 
 bool KeyboardBuffer::push(std::uint16_t entry) {
   const std::size_t next = (tail + 1) % size;
@@ -69,6 +71,11 @@ void Machine::cursor_position_set(int row, int column) {
 }
 
 void Machine::start_display_mode_set(std::uint8_t mode) {
+  // The operator's mode must differ from the modes the program switches to,
+  // or switching to text mode would count as giving the screen back.
+  if (mode == video_mode_text_80x25 || mode == video_mode_graphics_640x200) {
+    mode = video_mode_text_80x25_colour;
+  }
   start_display_mode_ = mode;
   display_mode_.store(mode);
 }
@@ -98,6 +105,7 @@ InterruptHandler Machine::vector(Vector v) const { return vectors_[static_cast<s
 
 void Machine::vector_set(Vector v, InterruptHandler handler) {
   vectors_[static_cast<std::size_t>(v)] = handler;
+  vector_written(v);
 }
 
 void Machine::system_keyboard_routine() {
@@ -200,15 +208,7 @@ void Machine::console_read_line(LineInputBlock& block) {
       }
       continue;
     }
-    if (c == escape) {
-      while (block.count > 0) {
-        --block.count;
-        console_write(backspace);
-        console_write(blank);
-        console_write(backspace);
-      }
-      continue;
-    }
+    if (c == escape) continue;  // a line can only be ended with Enter
     if (block.count >= limit) {
       console_beep();
       continue;
@@ -244,8 +244,8 @@ void Machine::console_write(std::uint8_t c) {
     }
   }
   if (row >= screen_rows) {
-    // Scroll the whole screen up one row; the new row takes the attribute
-    // of the cell at the cursor.
+    // Scroll the whole screen up one row; the new bottom row takes the
+    // attribute of the bottom row's first cell.
     const std::uint16_t fill = static_cast<std::uint16_t>(
         (cell_read((screen_rows - 1) * screen_columns) & 0xFF00) | blank);
     for (int i = 0; i < (screen_rows - 1) * screen_columns; ++i) {

@@ -185,6 +185,8 @@ class Machine {
   // The system's own routine of a vector other than the keyboard and the
   // tick ran (the simulated machine records it).
   virtual void system_interrupt_ran(Vector) {}
+  // The system's own tick routine ran.
+  virtual void system_tick_ran() {}
   // The keyboard buffer; touch only with interrupts disabled (or from a
   // handler, which runs with them disabled).
   KeyboardBuffer& keyboard_buffer() { return keyboard_buffer_; }
@@ -259,6 +261,8 @@ class Machine {
   void deliver_interrupt(Vector v);
   // Called after every cell write (the Linux machine wakes its drawing).
   virtual void screen_changed() {}
+  // Called after a vector was written.
+  virtual void vector_written(Vector) {}
   // Called after an interrupt has been delivered.
   virtual void interrupt_delivered() {}
 
@@ -291,6 +295,8 @@ class Machine {
 Machine& machine();
 // Installs the machine (nullptr to remove it).
 void machine_install(Machine* m);
+// The installed machine, or nullptr.
+Machine* machine_installed();
 
 // Holds the interrupt lock for a scope.
 class InterruptsDisabled {

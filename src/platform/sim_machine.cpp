@@ -11,9 +11,12 @@ namespace {
 constexpr Nanoseconds release_delay = 1'000'000;
 }
 
-SimMachine::SimMachine() { machine_install(this); }
+SimMachine::SimMachine() : previous_(machine_installed()) { machine_install(this); }
 
-SimMachine::~SimMachine() = default;
+// A machine made inside another's lifetime gives the older one back.
+SimMachine::~SimMachine() {
+  if (machine_installed() == this) machine_install(previous_);
+}
 
 void SimMachine::schedule(ScriptedInterrupt entry) {
   // Keep the script sorted; equal times keep the order they were given in.
@@ -159,13 +162,12 @@ void SimMachine::advance_to(Nanoseconds until) {
 
 void SimMachine::wait_until(Nanoseconds deadline) {
   if (shutdown_requested()) throw ShutdownRequested();
+  stall_check();
   advance_to(deadline);
   if (shutdown_requested()) throw ShutdownRequested();
 }
 
-void SimMachine::idle_wait() {
-  if (shutdown_requested()) throw ShutdownRequested();
-  const std::optional<Nanoseconds> key = next_key_time();
+void SimMachine::stall_check() const {
   if (!input_pending() && now_ > last_scripted_ + idle_limit_) {
     char message[160];
     std::snprintf(message, sizeof message,
@@ -174,6 +176,12 @@ void SimMachine::idle_wait() {
                   static_cast<double>(now_) / 1e9);
     throw SimulationStalled(message);
   }
+}
+
+void SimMachine::idle_wait() {
+  if (shutdown_requested()) throw ShutdownRequested();
+  stall_check();
+  const std::optional<Nanoseconds> key = next_key_time();
   const Nanoseconds tick = next_tick_time();
   advance_to(key ? std::min(*key, tick) : tick);
   if (shutdown_requested()) throw ShutdownRequested();
@@ -203,7 +211,13 @@ std::uint8_t SimMachine::modem_status_read(ComPort port) {
   return it->second ? modem_status_cts : 0;
 }
 
+void SimMachine::vector_written(Vector v) {
+  record(SimEventKind::vector_written, 0, static_cast<int>(v));
+}
+
 void SimMachine::standard_output_write(std::string_view text) {
+  record(SimEventKind::standard_output, 0, static_cast<int>(standard_output_.size()),
+         static_cast<int>(text.size()));
   standard_output_ += text;
   Machine::standard_output_write(text);
 }

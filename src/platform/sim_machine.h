@@ -5,8 +5,9 @@
 // an interrupt when the clock passes it, also in the middle of a busy wait.
 // An idle wait advances to the next tick or key; once nothing more is
 // scripted and the program still waits, it throws `SimulationStalled` instead
-// of hanging. Tone, modem-control, display-mode, pixel and cursor events are
-// recorded with their virtual times, and standard output is kept as text.
+// of hanging (so does a timed wait that goes on that long). Tone, modem-control, display-mode,
+// pixel and cursor events are recorded with their virtual times, and standard output is kept as
+// text.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,8 @@ enum class SimEventKind {
   pixel,             // value: x, y2: y, colour in port
   cursor_type,       // value: the cursor-type word
   system_interrupt,  // value: the vector whose system routine ran
+  vector_written,    // value: the vector
+  standard_output,   // value: offset of the text in standard_output(), y: its length
   beep,              //
   command_interpreter,
 };
@@ -123,9 +126,13 @@ class SimMachine : public Machine {
   std::optional<std::string> current_directory() const override { return current_directory_; }
   int command_interpreter_run() override;
   void system_interrupt_ran(Vector v) override;
+  void system_tick_ran() override { ++system_ticks_; }
+  // How often the system's own tick routine ran.
+  std::uint64_t system_ticks() const { return system_ticks_; }
 
  protected:
   void process_output_write(std::string_view text) override { process_output_ += text; }
+  void vector_written(Vector v) override;
 
  private:
   struct ScriptedInterrupt {
@@ -139,16 +146,21 @@ class SimMachine : public Machine {
   void record(SimEventKind kind, int port, int value, int y = 0);
   Nanoseconds next_tick_time() const;
   bool input_pending() const;
+  // Throws SimulationStalled once the program has waited past the idle
+  // limit with nothing more scripted.
+  void stall_check() const;
   // Time of the next scripted interrupt or probe, if any.
   std::optional<Nanoseconds> next_key_time() const;
   // Delivers what falls due up to and including `until`, in time order.
   void advance_to(Nanoseconds until);
   static std::size_t port_index(ComPort port) { return port == ComPort::com1 ? 0 : 1; }
 
+  Machine* previous_;
   Nanoseconds now_ = 0;
   Nanoseconds tick_offset_ = 0;
   std::int64_t next_tick_number_ = 1;
   std::uint64_t ticks_delivered_ = 0;
+  std::uint64_t system_ticks_ = 0;
   std::vector<ScriptedInterrupt> keys_;
   std::size_t next_key_ = 0;
   Nanoseconds last_scripted_ = 0;
@@ -161,7 +173,8 @@ class SimMachine : public Machine {
   std::string standard_output_;
   std::string process_output_;
   std::int64_t calendar_seconds_ = 1'000'000'000;
-  std::optional<std::string> current_directory_ = std::string("/tmp");
+  // No current directory unless a test gives one: nothing shared is touched.
+  std::optional<std::string> current_directory_;
   std::uint16_t crt_port_ = crt_port_colour;
   bool graphics_refused_ = false;
 };

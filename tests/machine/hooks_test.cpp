@@ -60,13 +60,21 @@ TEST_F(HooksTest, BreaksPrintScreenAndDivideFaultsDoNothingWhileHooked) {
 }
 
 TEST_F(HooksTest, TickHandlerCountsDownAndChainsToTheSavedRoutine) {
+  last_key = 7;
+  last_function_key = 3;
   hooks_install();
+  EXPECT_EQ(last_key, 0);
+  EXPECT_EQ(last_function_key, 0);
   tick_countdown = 3;
   sim.wait_until(tick * 2);
   EXPECT_EQ(tick_countdown, 1);
   sim.wait_until(tick * 4);
   EXPECT_EQ(tick_countdown, 0xFFFF) << "the counter wraps";
+  EXPECT_EQ(sim.system_ticks(), 4u) << "every tick goes on to the system's routine";
   hooks_remove();
+  // The temporary handler of a wait without hooks does not chain.
+  tick_delay(5);
+  EXPECT_EQ(sim.system_ticks(), 4u);
 }
 
 TEST_F(HooksTest, TickDelayLastsUpToItsTicks) {

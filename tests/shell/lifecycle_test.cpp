@@ -98,22 +98,67 @@ TEST_F(LifecycleTest, TakesTheMachineOverAndGivesItBackInOrder) {
   stored.com_port = 2;
   file_write(file(), image_of(stored));
   EXPECT_EQ(run(), 0);
-  std::vector<std::pair<SimEventKind, int>> seen;
+  // Every event in order, with the texts written to standard output; the
+  // main menu's own events in between are left out.
+  std::vector<std::string> seen;
   for (const auto& e : sim.events()) {
     if (e.kind == SimEventKind::modem_control) {
       EXPECT_EQ(e.port, 2) << "COM1 is never touched";
     }
-    seen.emplace_back(e.kind, e.value);
+    switch (e.kind) {
+      case SimEventKind::standard_output:
+        seen.push_back("out " + sim.standard_output().substr(static_cast<std::size_t>(e.value),
+                                                             static_cast<std::size_t>(e.y)));
+        break;
+      case SimEventKind::vector_written:
+        seen.push_back("vector " + std::to_string(e.value));
+        break;
+      case SimEventKind::modem_control:
+        seen.push_back("lines " + std::to_string(e.value));
+        break;
+      case SimEventKind::display_mode:
+        seen.push_back("mode " + std::to_string(e.value));
+        break;
+      case SimEventKind::cursor_type:
+        seen.push_back(e.value == 0x0607 ? "cursor shown" : "cursor hidden");
+        break;
+      default:
+        break;
+    }
   }
-  const std::vector<std::pair<SimEventKind, int>> expected = {
-      {SimEventKind::modem_control, 1},     // DTR up on COM2
-      {SimEventKind::cursor_type, 0x3F20},  // screen_init
-      {SimEventKind::display_mode, 2},     {SimEventKind::cursor_type, 0x3F20},
-      {SimEventKind::modem_control, 0},  // lines off
-      {SimEventKind::display_mode, 3},   // the operator's mode back
-      {SimEventKind::cursor_type, 0x0607},
+  const std::string path = file().string();
+  const std::vector<std::string> expected = {
+      "vector 28",
+      "vector 28",  // the 5-tick delay brings its own tick handler
+      "out XJ9QZV",
+      "lines 1",
+      "cursor hidden",  // screen_init
+      "vector 0",
+      "vector 5",
+      "vector 9",
+      "vector 28",
+      "vector 35",
+      "vector 36",
+      "mode 2",
+      "cursor hidden",
+      // shutdown
+      "vector 0",
+      "vector 5",
+      "vector 9",
+      "vector 28",
+      "vector 35",
+      "vector 36",
+      "lines 0",
+      "mode 3",
+      "out XJ9QZV",
+      "out \n",
+      "cursor shown",
+      "out " + path,
+      "out \n",
   };
   EXPECT_EQ(seen, expected);
+  EXPECT_EQ(sim.events_of(SimEventKind::standard_output).front().time, platform::tick_time_ns(5))
+      << "the operator sign follows the 5-tick delay";
   EXPECT_EQ(hooks_installed, 0);
   EXPECT_EQ(sim.vector(platform::Vector::keyboard), &platform::Machine::system_keyboard_routine);
 }

@@ -1,0 +1,249 @@
+// The built beeplo's main menu in a pseudo-terminal: its screen cell for
+// cell, navigation with the arrows and hot keys, a typed line, the exit.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_terminal.h"
+#include "platform/cell_style.h"
+#include "platform/cp437.h"
+
+namespace beeplo::e2e {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr const char* title = "B E  -  E P  -  L O";
+constexpr const char* notice = "Morse code practice: listen, key and record";
+constexpr const char* up = "\x1b[A";
+constexpr const char* down = "\x1b[B";
+constexpr int bar_background = 7;  // the bar's 0x70: light grey
+
+// A valid settings image: the defaults with the given loop_speed.
+Bytes valid_settings(std::uint16_t loop_speed = 400) {
+  const std::uint16_t words[13] = {loop_speed, 11, 1, 17, 225, 5, 5, 1, 1, 1, 5, 1, 15};
+  const std::uint8_t bytes[13] = {0, 0, 0, 1, 0, 40, 28, 40, 28, 0, 41, 3, 1};
+  Bytes image;
+  for (const std::uint16_t w : words) {
+    image.push_back(static_cast<std::uint8_t>(w & 0xFF));
+    image.push_back(static_cast<std::uint8_t>(w >> 8));
+  }
+  image.insert(image.end(), std::begin(bytes), std::end(bytes));
+  return image;
+}
+
+Bytes file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// beeplo started in a folder with valid settings, so that no calibration
+// comes first; waits for the main menu.
+class MainMenuOnTerminal : public ::testing::Test {
+ protected:
+  MainMenuOnTerminal() {
+    std::ofstream out(dir_.path() / "BEEPLO.INI", std::ios::binary);
+    const Bytes image = valid_settings();
+    out.write(reinterpret_cast<const char*>(image.data()),
+              static_cast<std::streamsize>(image.size()));
+  }
+  void SetUp() override {
+    PtyTerminal::Options options;
+    options.argv = {BEEPLO_PATH};
+    options.directory = dir_.path();
+    t_.emplace(options);
+    ASSERT_TRUE(menu_shown(1)) << t().screen_text();
+  }
+  PtyTerminal& t() { return *t_; }
+
+  // The item whose strip carries the bar (its first cell, a blank).
+  int bar_item() {
+    int found = 0;
+    for (int item = 1; item <= 8; ++item) {
+      if (t().cell(6 + (item - 1) * 2, 30).background ==
+          platform::terminal_colour(bar_background)) {
+        if (found != 0) return -1;
+        found = item;
+      }
+    }
+    return found;
+  }
+  // Waits for the main menu with the bar on an item.
+  bool menu_shown(int item) {
+    return t().wait_for(
+        [&] {
+          return t().row_text(2).find(title) != std::string::npos &&
+                 t().row_text(23).find(notice) != std::string::npos && bar_item() == item;
+        },
+        5s);
+  }
+  bool page_shown(std::string_view page_title) {
+    return t().wait_for([&] { return t().row_text(2).find(page_title) != std::string::npos; }, 3s);
+  }
+  bool confirmation_shown() {
+    return t().wait_for(
+        [&] { return t().row_text(12).find("Exit Program (y/n)") != std::string::npos; }, 3s);
+  }
+  // Answers the confirmation with y; the exit status.
+  int exit_with(std::string_view opener, std::string_view yes) {
+    t().type(opener);
+    EXPECT_TRUE(confirmation_shown()) << t().screen_text();
+    t().type(yes);
+    const std::optional<int> status = t().wait_exit(5s);
+    if (!status || !WIFEXITED(*status)) return -1;
+    return WEXITSTATUS(*status);
+  }
+
+  ScratchDir dir_;
+  std::optional<PtyTerminal> t_;
+};
+
+// The main menu's screen: characters and PC attributes, with the bar on
+// item 1.
+struct Layout {
+  std::vector<std::uint8_t> characters = std::vector<std::uint8_t>(2000, ' ');
+  std::vector<std::uint8_t> attributes = std::vector<std::uint8_t>(2000, 0x07);
+
+  void put(int row, int column, std::string_view text, std::uint8_t attribute) {
+    for (const char c : text) {
+      const auto i = static_cast<std::size_t>(row * 80 + column++);
+      characters[i] = static_cast<std::uint8_t>(c);
+      attributes[i] = attribute;
+    }
+  }
+  void frame_row(int row, char left, char fill, std::uint8_t fill_attribute, char right) {
+    put(row, 0, std::string(" ") + left, 0x70);
+    put(row, 2, std::string(76, fill), fill_attribute);
+    put(row, 78, std::string(1, right) + " ", 0x70);
+  }
+};
+
+Layout main_menu_layout() {
+  Layout l;
+  l.frame_row(0, '\xC9', '\xCD', 0x70, '\xBB');
+  for (int row = 1; row < 24; ++row) l.frame_row(row, '\xBA', ' ', 0x07, '\xBA');
+  l.frame_row(3, '\xC7', '\xC4', 0x07, '\xB6');
+  l.frame_row(22, '\xC7', '\xC4', 0x07, '\xB6');
+  l.frame_row(24, '\xC8', '\xCD', 0x70, '\xBC');
+  l.put(2, 20, "* * * *   B E  -  E P  -  L O   * * * *", 0x0F);
+  struct Item {
+    int column;
+    std::string_view text;
+    int hot;
+  };
+  const Item items[] = {{34, "CW - Trainer", 0},     {31, "cOntest/DX Trainer", 1},
+                        {34, "Qso Trainer", 0},      {33, "CW - Telegraph", 1},
+                        {32, "Speed Correction", 0}, {34, "Program Info", 0},
+                        {34, "sEt  Comport", 1},     {34, "eXit Program", 1}};
+  for (int i = 0; i < 8; ++i) {
+    const int row = 6 + i * 2;
+    l.put(row, items[i].column, items[i].text, 0x07);
+    l.put(row, items[i].column + items[i].hot,
+          items[i].text.substr(static_cast<std::size_t>(items[i].hot), 1), 0x0F);
+  }
+  l.put(23, 18, notice, 0x0F);
+  for (int column = 30; column < 50; ++column) {
+    auto& attribute = l.attributes[static_cast<std::size_t>(6 * 80 + column)];
+    if (attribute == 0x07) attribute = 0x70;
+  }
+  return l;
+}
+
+TEST_F(MainMenuOnTerminal, ScreenMatchesTheLayoutCellForCell) {
+  const Layout expected = main_menu_layout();
+  t().pump(200ms);
+  for (int row = 0; row < 25; ++row) {
+    for (int column = 0; column < 80; ++column) {
+      const auto i = static_cast<std::size_t>(row * 80 + column);
+      const TerminalCell c = t().cell(row, column);
+      SCOPED_TRACE(::testing::Message() << "row " << row << ", column " << column);
+      const std::u32string text = c.text.empty() ? U" " : c.text;
+      EXPECT_EQ(text, std::u32string(1, platform::cp437_glyph(expected.characters[i])));
+      EXPECT_EQ(c.foreground, platform::terminal_colour(expected.attributes[i] & 0x0F));
+      EXPECT_EQ(c.background, platform::terminal_colour((expected.attributes[i] >> 4) & 0x07));
+    }
+  }
+  EXPECT_FALSE(t().cursor_visible());
+  EXPECT_EQ(exit_with("x", "y"), 0);
+}
+
+TEST_F(MainMenuOnTerminal, ArrowsAndHotKeysNavigateAndXThenYEnds) {
+  t().type(down);
+  ASSERT_TRUE(menu_shown(2)) << t().screen_text();
+  t().type(up);
+  t().type(up);
+  ASSERT_TRUE(menu_shown(8)) << "Up on item 1 goes round to item 8";
+  t().type(down);
+  ASSERT_TRUE(menu_shown(1)) << "Down on item 8 goes round to item 1";
+  t().type("\x1bOB");  // Down in the application cursor-key encoding
+  ASSERT_TRUE(menu_shown(2));
+
+  // Hot keys choose at once; the bar comes back on the item chosen.
+  t().type("w");
+  ASSERT_TRUE(page_shown("T E L E G R A P H")) << t().screen_text();
+  t().type("\x1b");
+  ASSERT_TRUE(menu_shown(4)) << t().screen_text();
+  t().type("Q");
+  ASSERT_TRUE(page_shown("Q S O   T R A I N E R")) << t().screen_text();
+  t().type(" ");
+  ASSERT_TRUE(menu_shown(3)) << t().screen_text();
+  t().type(down);
+  t().type(up);
+  t().type(up);
+  t().type("\r");
+  ASSERT_TRUE(page_shown("C O N T E S T  /  D X")) << t().screen_text();
+  t().type("\r");
+  ASSERT_TRUE(menu_shown(2)) << t().screen_text();
+
+  // Esc asks; keys other than y and n change nothing; n stays, on item 1.
+  t().type("\x1b");
+  ASSERT_TRUE(confirmation_shown()) << t().screen_text();
+  t().type("\r");
+  t().type("q");
+  t().type("\x1b[D");
+  t().pump(300ms);
+  EXPECT_TRUE(confirmation_shown());
+  t().type("N");
+  ASSERT_TRUE(menu_shown(1)) << t().screen_text();
+
+  EXPECT_EQ(exit_with("x", "Y"), 0);
+}
+
+TEST_F(MainMenuOnTerminal, TypedLineEchoesAtTheCursorAndIsTaken) {
+  t().type("s");
+  ASSERT_TRUE(t().wait_for(
+      [&] {
+        return t().row_text(12).find("New Loop Speed:") != std::string::npos &&
+               t().cursor_visible();
+      },
+      3s))
+      << t().screen_text();
+  EXPECT_EQ(t().cursor_row(), 12);
+  EXPECT_EQ(t().cursor_column(), 45) << "right after the prompt";
+  // Five characters fit; the sixth is refused with a beep.
+  t().type("123456");
+  ASSERT_TRUE(t().wait_for(
+      [&] { return t().row_text(12).find("New Loop Speed: 12345") != std::string::npos; }, 3s))
+      << t().screen_text();
+  EXPECT_TRUE(t().wait_for([&] { return t().output().find('\a') != std::string::npos; }, 1s));
+  EXPECT_EQ(t().row_text(12).find("123456"), std::string::npos);
+  t().type("\x7f\x7f\x7f\x7f");
+  t().type("\x1b");  // does nothing in a typed line
+  t().type("3");
+  ASSERT_TRUE(t().wait_for(
+      [&] { return t().row_text(12).find("New Loop Speed: 13") != std::string::npos; }, 3s))
+      << t().screen_text();
+  EXPECT_TRUE(t().wait_for([&] { return t().cursor_column() == 47; }, 1s));
+  t().type("\r");
+  ASSERT_TRUE(menu_shown(5)) << t().screen_text();
+  EXPECT_FALSE(t().cursor_visible());
+  EXPECT_EQ(exit_with("\x1b", "y"), 0);
+  EXPECT_EQ(file_bytes(dir_.path() / "BEEPLO.INI"), valid_settings(13));
+}
+
+}  // namespace
+}  // namespace beeplo::e2e
