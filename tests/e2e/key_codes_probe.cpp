@@ -60,5 +60,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   capture = std::string(argv[1]) == "capture";
-  return beeplo::platform::linux_machine_run(probe);
+  // The tests leave the system's sound alone.
+  beeplo::platform::DeviceOptions devices;
+  devices.audio.kind = beeplo::platform::AudioSpec::Kind::none;
+  return beeplo::platform::linux_machine_run(probe, devices);
 }

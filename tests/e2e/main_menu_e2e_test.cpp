@@ -53,7 +53,7 @@ class MainMenuOnTerminal : public ::testing::Test {
   }
   void SetUp() override {
     PtyTerminal::Options options;
-    options.argv = {BEEPLO_PATH};
+    options.argv = {BEEPLO_PATH, "--audio", "none"};  // the system's sound left alone
     options.directory = dir_.path();
     t_.emplace(options);
     ASSERT_TRUE(menu_shown(1)) << t().screen_text();
