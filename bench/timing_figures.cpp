@@ -1,0 +1,120 @@
+#include "timing_figures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "morse/tables.h"
+#include "platform/sidetone.h"
+#include "support/sound_analysis.h"
+
+namespace beeplo::bench {
+
+std::vector<Edge> trace_edges(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<Edge> edges;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    long long microseconds = 0;
+    std::string event;
+    if (!(words >> microseconds >> event)) continue;
+    if (event != "tone_on" && event != "tone_off") continue;
+    const bool on = event == "tone_on";
+    if (!edges.empty() ? edges.back().on == on : !on) continue;
+    edges.push_back({static_cast<double>(microseconds) / 1000.0, on});
+  }
+  return edges;
+}
+
+std::vector<Edge> wav_edges(const std::string& path) {
+  std::vector<Edge> edges;
+  const auto sound = testing::sound_file_read(path);
+  if (!sound || sound->channels != 1) return edges;
+  const double rate = sound->sample_rate;
+  const double frequency = platform::tone_frequency_hz(platform::sidetone_initial_divisor);
+  // An edge starts at its event's sample; its ramp passes half level this
+  // much later.
+  const double half_ramp = std::lround(rate * platform::sidetone_edge_seconds) / 2.0 - 1.0;
+  for (const auto& e :
+       testing::tone_edges(sound->samples, rate, frequency, platform::sidetone_amplitude)) {
+    edges.push_back({(e.sample - half_ramp) * 1000.0 / rate, e.rising});
+  }
+  return edges;
+}
+
+std::vector<std::int64_t> ideal_edge_units(std::string_view text, int extra_space) {
+  std::vector<std::int64_t> units;
+  std::int64_t at = 0;
+  bool started = false;
+  for (const char c : text) {
+    if (c == ' ' || c == '\n' || c == '\r') {
+      if (started) at += 3 * (2 + extra_space);
+      continue;
+    }
+    const std::uint8_t code = morse_code_of(static_cast<std::uint8_t>(c));
+    int bit = 7;
+    while (bit >= 0 && (code & (1 << bit)) == 0) --bit;
+    for (--bit; bit >= 0; --bit) {
+      const int length = (code & (1 << bit)) != 0 ? 3 : 1;
+      started = true;
+      units.push_back(at);
+      units.push_back(at + length);
+      at += length + 1;
+    }
+    if (started) at += 2 + extra_space;
+  }
+  return units;
+}
+
+std::optional<Figures> figures_of(const std::vector<Edge>& edges,
+                                  const std::vector<std::int64_t>& units, double ideal_unit_ms,
+                                  std::string& problem) {
+  if (edges.size() != units.size() || edges.size() < 2) {
+    problem =
+        std::to_string(edges.size()) + " edges where the text has " + std::to_string(units.size());
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    if (edges[i].on != (i % 2 == 0)) {
+      problem = "edge " + std::to_string(i) + " goes the wrong way";
+      return std::nullopt;
+    }
+  }
+  Figures figures;
+  figures.edges = edges.size();
+  // Least-squares slope of edge time over unit count.
+  const auto n = static_cast<double>(edges.size());
+  double mean_u = 0;
+  double mean_t = 0;
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    mean_u += static_cast<double>(units[i]) / n;
+    mean_t += edges[i].ms / n;
+  }
+  double covariance = 0;
+  double variance = 0;
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    const double du = static_cast<double>(units[i]) - mean_u;
+    covariance += du * (edges[i].ms - mean_t);
+    variance += du * du;
+  }
+  figures.mean_unit_ms = covariance / variance;
+  std::vector<double> offsets;
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    offsets.push_back(edges[i].ms - static_cast<double>(units[i]) * ideal_unit_ms);
+  }
+  std::vector<double> sorted = offsets;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
+                   sorted.end());
+  const double start = sorted[sorted.size() / 2];
+  std::vector<double> errors;
+  for (const double o : offsets) errors.push_back(std::abs(o - start));
+  std::sort(errors.begin(), errors.end());
+  const auto p99 =
+      static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(errors.size()))) - 1;
+  figures.p99_error_ms = errors[p99];
+  figures.max_error_ms = errors.back();
+  return figures;
+}
+
+}  // namespace beeplo::bench

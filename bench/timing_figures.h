@@ -1,0 +1,45 @@
+// The figures of the sending benchmark: tone edges read back from the trace
+// and from the WAV file, held against the ideal schedule of the keyed text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace beeplo::bench {
+
+struct Edge {
+  double ms = 0;  // since the machine started
+  bool on = false;
+};
+
+// The tone_on and tone_off lines of a trace file (a repeated switch to the
+// state already in effect is no edge).
+std::vector<Edge> trace_edges(const std::string& path);
+// The edges of the sidetone in a WAV file written by --audio wav:, each at
+// the time of its tone event.
+std::vector<Edge> wav_edges(const std::string& path);
+
+// Where each edge of a keyed text falls, in Morse units from the text's
+// first element: a dot 1 on and 1 off, a dash 3 on and 1 off, 2 + e more
+// after each character, 3 x (2 + e) for a space. Even entries are on edges.
+std::vector<std::int64_t> ideal_edge_units(std::string_view text, int extra_space = 0);
+
+struct Figures {
+  std::size_t edges = 0;
+  // The unit the edges keep (least squares over the whole text).
+  double mean_unit_ms = 0;
+  // Each edge against the ideal schedule: ideal unit, start where the
+  // edges put it best (their median offset).
+  double p99_error_ms = 0;
+  double max_error_ms = 0;
+};
+
+// Nothing when the edges do not match the text (count or direction).
+std::optional<Figures> figures_of(const std::vector<Edge>& edges,
+                                  const std::vector<std::int64_t>& units, double ideal_unit_ms,
+                                  std::string& problem);
+
+}  // namespace beeplo::bench
