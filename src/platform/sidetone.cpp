@@ -96,4 +96,14 @@ std::int64_t StreamClock::sample_of(Nanoseconds event_time) const {
   return std::llround((static_cast<double>(event_time + latency_) - offset_) / ns_per_sample_);
 }
 
+std::int64_t StreamClock::place(Nanoseconds event_time, std::int64_t first_unrendered) {
+  const std::int64_t sample = sample_of(event_time);
+  if (sample < first_unrendered && settled()) {
+    const auto behind =
+        static_cast<Nanoseconds>(static_cast<double>(first_unrendered - sample) * ns_per_sample_);
+    latency_ = std::min(max_latency, latency_ + behind + margin);
+  }
+  return sample;
+}
+
 }  // namespace beeplo::platform

@@ -119,7 +119,10 @@ class SidetoneTrack {
 // that sounds one constant latency after the event. The latency is settled
 // over the first buffers (the longest delay seen plus one buffer plus a
 // margin, so that an event never falls on samples already rendered) and is
-// constant from then on. The sound card's own clock drifts against the
+// constant from then on, unless the output starts to hold more than it did
+// then: an event that falls behind what is rendered raises the latency once
+// by as much, so that the following ones are on time again. The sound card's
+// own clock drifts against the
 // machine's; the mapping follows it slowly, at most 100 us per second, so
 // that the lengths of elements stay true to a small fraction of a sample.
 class StreamClock {
@@ -130,6 +133,10 @@ class StreamClock {
   void observe(std::int64_t first_sample, std::int64_t count, Nanoseconds now,
                Nanoseconds output_delay);
   std::int64_t sample_of(Nanoseconds event_time) const;
+  // The sample of an event that arrives while samples from
+  // `first_unrendered` on are still to be rendered; one before it is late
+  // (and raises the latency, once settled).
+  std::int64_t place(Nanoseconds event_time, std::int64_t first_unrendered);
 
   bool settled() const { return observations_ >= settle_observations; }
   Nanoseconds latency() const { return latency_; }
@@ -138,6 +145,7 @@ class StreamClock {
   static constexpr Nanoseconds margin = 1'500'000;
   static constexpr Nanoseconds jump_threshold = 50'000'000;
   static constexpr double slew_limit = 1e-4;
+  static constexpr Nanoseconds max_latency = 250'000'000;
 
  private:
   double ns_per_sample_;

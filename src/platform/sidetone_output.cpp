@@ -285,12 +285,17 @@ class PortAudioOutput {
       latency_reported_ = true;
       // Events from before the stream ran are all behind it; they do not count.
       late_before_playing_ = track_->late_events();
-      report({SidetoneStatus::Kind::playing, stream_clock.latency()});
+      latency_told_ = stream_clock.latency();
+      report({SidetoneStatus::Kind::playing, latency_told_});
     }
     track_->render(
         std::span<float>(output, count), next_sample_, [this] { return queue_.pop(); },
-        [&](const ToneEvent& e) { return stream_clock.sample_of(e.time); });
+        [&](const ToneEvent& e) { return stream_clock.place(e.time, next_sample_); });
     next_sample_ += static_cast<std::int64_t>(count);
+    if (latency_reported_ && stream_clock.latency() != latency_told_) {
+      latency_told_ = stream_clock.latency();
+      report({SidetoneStatus::Kind::playing, latency_told_});
+    }
   }
 
   const Nanoseconds clock_origin_;
@@ -312,6 +317,7 @@ class PortAudioOutput {
   std::optional<StreamClock> stream_clock_;
   std::int64_t next_sample_ = 0;
   bool latency_reported_ = false;
+  Nanoseconds latency_told_ = 0;
   std::uint64_t late_before_playing_ = 0;
 };
 

@@ -166,7 +166,7 @@ TEST(Sidetone, StreamClockGivesEveryEventOneConstantLatency) {
     const auto now = static_cast<Nanoseconds>(dac) - queued + lateness(random);
     clock.observe(first, buffer, now, static_cast<Nanoseconds>(dac) - now);
     for (; next < event_times.size() && event_times[next] <= now; ++next) {
-      const std::int64_t sample = clock.sample_of(event_times[next]);
+      const std::int64_t sample = clock.place(event_times[next], first);
       if (sample < first) ++late;
       placed.emplace_back(event_times[next], sample);
     }
@@ -198,13 +198,51 @@ TEST(Sidetone, StreamClockFollowsAStreamThatLostTime) {
     const auto dac = static_cast<Nanoseconds>(static_cast<double>(first) * ns_per_sample) + stall;
     const Nanoseconds now = dac - 8'000'000;
     clock.observe(first, buffer, now, dac - now);
-    if (clock.sample_of(now) < first) ++late;
+    if (clock.place(now, first) < first) ++late;
   }
   EXPECT_EQ(late, 0);
   const Nanoseconds t = 19'000'000'000 + stall;
   const double heard =
       static_cast<double>(clock.sample_of(t)) * ns_per_sample + static_cast<double>(stall);
   EXPECT_NEAR(heard - static_cast<double>(t), static_cast<double>(clock.latency()), 50'000.0);
+}
+
+// The output starts to hold 15 ms more than while the latency was settled
+// (a sound server that enlarged its buffer): one event comes too late, the
+// latency grows once to make room for it, and the rest are on time again.
+TEST(Sidetone, StreamClockRaisesItsLatencyOnceWhenTheOutputHoldsMore) {
+  constexpr std::int64_t buffer = 256;
+  constexpr double ns_per_sample = 1e9 / rate;
+  StreamClock clock(rate);
+  int late = 0;
+  Nanoseconds settled_latency = 0;
+  std::vector<double> delays;  // from event to sound, after the first late one
+  for (std::int64_t first = 0; first < 48000 * 20; first += buffer) {
+    const auto dac = static_cast<Nanoseconds>(static_cast<double>(first) * ns_per_sample);
+    const Nanoseconds held = first < 48000 * 10 ? 8'000'000 : 23'000'000;
+    const Nanoseconds now = dac - held;
+    clock.observe(first, buffer, now, dac - now);
+    if (clock.settled() && settled_latency == 0) settled_latency = clock.latency();
+    if (first % (buffer * 7) == 0) {  // an event every 37 ms
+      const std::int64_t sample = clock.place(now, first);
+      if (sample < first) {
+        ++late;
+      } else if (late > 0) {
+        delays.push_back(static_cast<double>(sample) * ns_per_sample - static_cast<double>(now));
+      }
+    }
+  }
+  EXPECT_EQ(late, 1);
+  // Enough for the output's new hold (23 ms), not much more.
+  EXPECT_GT(settled_latency, 8'000'000);
+  EXPECT_LT(settled_latency, 23'000'000);
+  EXPECT_GE(clock.latency(), 23'000'000);
+  EXPECT_LT(clock.latency(), 23'000'000 + 2 * StreamClock::margin +
+                                 static_cast<Nanoseconds>(buffer * ns_per_sample));
+  ASSERT_FALSE(delays.empty());
+  EXPECT_LT(*std::max_element(delays.begin(), delays.end()) -
+                *std::min_element(delays.begin(), delays.end()),
+            50'000.0);
 }
 
 }  // namespace
