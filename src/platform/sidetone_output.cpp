@@ -104,7 +104,7 @@ class WavSink final : public SidetoneSink {
   }
 
   void post(const ToneEvent& event) override {
-    if (!queue_.push(event)) dropped_.fetch_add(1, std::memory_order_relaxed);
+    queue_.push(event);  // full only when the output has stopped taking events
   }
 
   // An end time of -1: the time of the last event.
@@ -140,7 +140,6 @@ class WavSink final : public SidetoneSink {
   ToneQueue queue_;
   std::vector<ToneEvent> log_;
   Nanoseconds last_time_ = 0;
-  std::atomic<std::uint64_t> dropped_{0};
   std::atomic<bool> stop_{false};
   std::thread collector_;
 };
@@ -190,7 +189,7 @@ class PortAudioOutput {
   }
 
   void post(const ToneEvent& event) {
-    if (!queue_.push(event)) dropped_.fetch_add(1, std::memory_order_relaxed);
+    queue_.push(event);  // full only when the output has stopped taking events
   }
 
   std::uint64_t late_events() const { return late_events_.load(); }
@@ -303,7 +302,6 @@ class PortAudioOutput {
   SidetoneReport report_;
   bool reported_ = false;
   ToneQueue queue_;
-  std::atomic<std::uint64_t> dropped_{0};
   // Held by the starter thread while it starts the output.
   std::timed_mutex starting_;
   std::atomic<bool> abandoned_{false};
