@@ -37,10 +37,13 @@ TEST_P(KeyCodesOnTerminal, EveryKeyTheProgramComparesArrivesWithItsKeyCode) {
   for (const Case& c : cases) {
     t.type(c.typed);
     ++n;
+    // The terminal may show the count's row before the code's row of the
+    // same frame: wait for both.
     const std::string count = "CODES " + std::to_string(n);
-    ASSERT_TRUE(t.wait_for([&] { return t.row_text(0) == count; }, 3s))
-        << "after typing case " << n << ": " << t.screen_text();
-    EXPECT_EQ(t.row_text(1 + (n - 1) % 20), c.code) << "case " << n;
+    const int row = 1 + (n - 1) % 20;
+    t.wait_for([&] { return t.row_text(0) == count && t.row_text(row) == c.code; }, 3s);
+    ASSERT_EQ(t.row_text(0), count) << "after typing case " << n << ": " << t.screen_text();
+    EXPECT_EQ(t.row_text(row), c.code) << "case " << n;
   }
   t.signal(SIGTERM);
   const std::optional<int> status = t.wait_exit(5s);

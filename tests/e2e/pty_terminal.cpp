@@ -193,7 +193,14 @@ bool PtyTerminal::wait_for(const std::function<bool()>& condition, Milliseconds 
   for (;;) {
     while (read_some(0)) {
     }
-    if (condition()) return true;
+    if (condition()) {
+      // The terminal may have shown only the first rows of the frame that
+      // made the condition true: let the rest arrive before it counts.
+      while (std::chrono::steady_clock::now() < end && read_some(20)) {
+      }
+      if (condition()) return true;
+      continue;
+    }
     if (std::chrono::steady_clock::now() >= end) return false;
     read_some(10);
   }
