@@ -148,16 +148,16 @@ std::uint8_t SerialKey::modem_status_read(Nanoseconds now) {
   return status;
 }
 
-std::shared_ptr<ComDevice> com_device_open(const ComDeviceSpec& spec,
+std::shared_ptr<ComDevice> com_device_open(const ComDeviceChoice& choice,
                                            const std::shared_ptr<MouseKey>& mouse,
                                            std::string& error) {
-  switch (spec.kind) {
-    case ComDeviceSpec::Kind::mouse:
+  switch (choice.kind) {
+    case ComDeviceChoice::Kind::mouse:
       return mouse;
-    case ComDeviceSpec::Kind::fifo:
-      return FifoKey::open(spec.path, error);
-    case ComDeviceSpec::Kind::serial:
-      return std::make_shared<SerialKey>(spec.path);
+    case ComDeviceChoice::Kind::fifo:
+      return FifoKey::open(choice.path, error);
+    case ComDeviceChoice::Kind::serial:
+      return std::make_shared<SerialKey>(choice.path);
   }
   return nullptr;
 }

@@ -108,8 +108,8 @@ class SerialKey final : public ComDevice {
 
 // The device an option names. Nothing, with a message, for a fifo that
 // cannot be made; a serial device that cannot be opened is not an error (it
-// reads as absent until it can be). A mouse spec gives the shared mouse key.
-std::shared_ptr<ComDevice> com_device_open(const ComDeviceSpec& spec,
+// reads as absent until it can be). A mouse choice gives the shared mouse key.
+std::shared_ptr<ComDevice> com_device_open(const ComDeviceChoice& choice,
                                            const std::shared_ptr<MouseKey>& mouse,
                                            std::string& error);
 

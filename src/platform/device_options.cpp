@@ -11,18 +11,18 @@ std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\
 
 }  // namespace
 
-std::optional<ComDeviceSpec> com_device_spec_parse(std::string_view text, std::string& error) {
-  if (text == "mouse") return ComDeviceSpec{ComDeviceSpec::Kind::mouse, {}};
+std::optional<ComDeviceChoice> com_device_choice_parse(std::string_view text, std::string& error) {
+  if (text == "mouse") return ComDeviceChoice{ComDeviceChoice::Kind::mouse, {}};
   if (text.starts_with(fifo_prefix)) {
     const std::string_view path = text.substr(fifo_prefix.size());
     if (path.empty()) {
       error = "fifo: needs the path of a named pipe, as in fifo:/tmp/key";
       return std::nullopt;
     }
-    return ComDeviceSpec{ComDeviceSpec::Kind::fifo, std::string(path)};
+    return ComDeviceChoice{ComDeviceChoice::Kind::fifo, std::string(path)};
   }
   if (text.find('/') != std::string_view::npos && text.back() != '/') {
-    return ComDeviceSpec{ComDeviceSpec::Kind::serial, std::string(text)};
+    return ComDeviceChoice{ComDeviceChoice::Kind::serial, std::string(text)};
   }
   error = quoted(text) +
           " is not a key line device: give mouse, fifo:PATH or the path of a serial device such "
@@ -30,12 +30,12 @@ std::optional<ComDeviceSpec> com_device_spec_parse(std::string_view text, std::s
   return std::nullopt;
 }
 
-std::optional<AudioSpec> audio_spec_parse(std::string_view text, std::string& error) {
-  if (text == "default") return AudioSpec{AudioSpec::Kind::default_output, {}};
-  if (text == "none") return AudioSpec{AudioSpec::Kind::none, {}};
+std::optional<AudioChoice> audio_choice_parse(std::string_view text, std::string& error) {
+  if (text == "default") return AudioChoice{AudioChoice::Kind::default_output, {}};
+  if (text == "none") return AudioChoice{AudioChoice::Kind::none, {}};
   if (text.starts_with(wav_prefix)) {
     const std::string_view path = text.substr(wav_prefix.size());
-    if (!path.empty()) return AudioSpec{AudioSpec::Kind::wav, std::string(path)};
+    if (!path.empty()) return AudioChoice{AudioChoice::Kind::wav, std::string(path)};
     error = "wav: needs the name of the file to write, as in wav:sidetone.wav";
     return std::nullopt;
   }
@@ -52,13 +52,13 @@ bool device_option_apply(DeviceOptions& options, std::string_view name, std::str
   std::string problem;
   bool ok = false;
   if (name == "--com1" || name == "--com2") {
-    if (auto spec = com_device_spec_parse(value, problem)) {
-      (name == "--com1" ? options.com1 : options.com2) = std::move(*spec);
+    if (auto choice = com_device_choice_parse(value, problem)) {
+      (name == "--com1" ? options.com1 : options.com2) = std::move(*choice);
       ok = true;
     }
   } else if (name == "--audio") {
-    if (auto spec = audio_spec_parse(value, problem)) {
-      options.audio = std::move(*spec);
+    if (auto choice = audio_choice_parse(value, problem)) {
+      options.audio = std::move(*choice);
       ok = true;
     }
   } else if (name == "--trace") {

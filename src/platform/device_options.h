@@ -9,34 +9,34 @@
 namespace beeplo::platform {
 
 // What a serial port of the key interface is on Linux.
-struct ComDeviceSpec {
+struct ComDeviceChoice {
   enum class Kind { mouse, fifo, serial };
   // The terminal's left mouse button is the hand key (CTS).
   Kind kind = Kind::mouse;
   // fifo: the named pipe; serial: the device path.
   std::string path;
-  bool operator==(const ComDeviceSpec&) const = default;
+  bool operator==(const ComDeviceChoice&) const = default;
 };
 
-struct AudioSpec {
+struct AudioChoice {
   enum class Kind { default_output, none, wav };
   Kind kind = Kind::default_output;
   std::string path;  // wav: the file
-  bool operator==(const AudioSpec&) const = default;
+  bool operator==(const AudioChoice&) const = default;
 };
 
 struct DeviceOptions {
-  ComDeviceSpec com1;
-  ComDeviceSpec com2;
-  AudioSpec audio;
+  ComDeviceChoice com1;
+  ComDeviceChoice com2;
+  AudioChoice audio;
   std::string trace_path;  // empty: no trace
 };
 
 // "mouse", "fifo:PATH", or a serial device path (it must contain a '/',
 // such as /dev/ttyUSB0). Nothing, with a message, for anything else.
-std::optional<ComDeviceSpec> com_device_spec_parse(std::string_view text, std::string& error);
+std::optional<ComDeviceChoice> com_device_choice_parse(std::string_view text, std::string& error);
 // "default", "none" or "wav:FILE".
-std::optional<AudioSpec> audio_spec_parse(std::string_view text, std::string& error);
+std::optional<AudioChoice> audio_choice_parse(std::string_view text, std::string& error);
 
 // Whether an option name (with its dashes: "--com1") is one of the device
 // options; each takes one value.

@@ -17,21 +17,21 @@ std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& option
       return nullptr;
     }
   }
-  const std::array<const ComDeviceSpec*, 2> specs = {&options.com1, &options.com2};
-  for (std::size_t i = 0; i < specs.size(); ++i) {
+  const std::array<const ComDeviceChoice*, 2> choices = {&options.com1, &options.com2};
+  for (std::size_t i = 0; i < choices.size(); ++i) {
     // Both ports on one device share it, as two readers of one pipe would
     // each miss what the other took.
-    if (i == 1 && *specs[1] == *specs[0]) {
+    if (i == 1 && *choices[1] == *choices[0]) {
       d.ports_[1] = d.ports_[0];
     } else {
       std::string problem;
-      d.ports_[i] = com_device_open(*specs[i], d.mouse_, problem);
+      d.ports_[i] = com_device_open(*choices[i], d.mouse_, problem);
       if (!d.ports_[i]) {
         error = (i == 0 ? "--com1: " : "--com2: ") + problem;
         return nullptr;
       }
     }
-    if (specs[i]->kind == ComDeviceSpec::Kind::mouse) d.mouse_in_use_ = true;
+    if (choices[i]->kind == ComDeviceChoice::Kind::mouse) d.mouse_in_use_ = true;
   }
   MachineDevices* self = &d;
   SidetoneReport report = [self](const SidetoneStatus& status) {

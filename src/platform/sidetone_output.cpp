@@ -352,19 +352,20 @@ class PortAudioSink final : public SidetoneSink {
 
 SidetoneSink::~SidetoneSink() = default;
 
-std::unique_ptr<SidetoneSink> sidetone_sink_open(const AudioSpec& spec, Nanoseconds clock_origin,
-                                                 SidetoneReport report, std::string& error) {
-  switch (spec.kind) {
-    case AudioSpec::Kind::none:
+std::unique_ptr<SidetoneSink> sidetone_sink_open(const AudioChoice& choice,
+                                                 Nanoseconds clock_origin, SidetoneReport report,
+                                                 std::string& error) {
+  switch (choice.kind) {
+    case AudioChoice::Kind::none:
       report_to(report, {SidetoneStatus::Kind::none, 0});
       return std::make_unique<NoSink>();
-    case AudioSpec::Kind::wav: {
-      SNDFILE* file = wav_create(spec.path, error);
+    case AudioChoice::Kind::wav: {
+      SNDFILE* file = wav_create(choice.path, error);
       if (file == nullptr) return nullptr;
       report_to(report, {SidetoneStatus::Kind::wav, 0});
       return std::make_unique<WavSink>(file);
     }
-    case AudioSpec::Kind::default_output:
+    case AudioChoice::Kind::default_output:
       break;
   }
   return std::make_unique<PortAudioSink>(clock_origin, std::move(report));

@@ -49,8 +49,9 @@ using SidetoneReport = std::function<void(const SidetoneStatus&)>;
 // the monotonic clock (CLOCK_MONOTONIC) itself: `clock_origin` is the time
 // on it at which the machine's clock reads 0. A WAV file that cannot be
 // created gives nullptr and a message.
-std::unique_ptr<SidetoneSink> sidetone_sink_open(const AudioSpec& spec, Nanoseconds clock_origin,
-                                                 SidetoneReport report, std::string& error);
+std::unique_ptr<SidetoneSink> sidetone_sink_open(const AudioChoice& choice,
+                                                 Nanoseconds clock_origin, SidetoneReport report,
+                                                 std::string& error);
 
 // Renders tone events (in time order, times since the clock's start) into
 // a 48 kHz mono WAV file from time 0 to end_time, each edge at the sample of

@@ -62,6 +62,6 @@ int main(int argc, char** argv) {
   capture = std::string(argv[1]) == "capture";
   // The tests leave the system's sound alone.
   beeplo::platform::DeviceOptions devices;
-  devices.audio.kind = beeplo::platform::AudioSpec::Kind::none;
+  devices.audio.kind = beeplo::platform::AudioChoice::Kind::none;
   return beeplo::platform::linux_machine_run(probe, devices);
 }

@@ -187,6 +187,6 @@ int main(int argc, char** argv) {
   mode = argv[1];
   // The tests leave the system's sound alone.
   beeplo::platform::DeviceOptions devices;
-  devices.audio.kind = beeplo::platform::AudioSpec::Kind::none;
+  devices.audio.kind = beeplo::platform::AudioChoice::Kind::none;
   return beeplo::platform::linux_machine_run(probe, devices);
 }

@@ -5,19 +5,19 @@
 namespace beeplo::platform {
 namespace {
 
-using Kind = ComDeviceSpec::Kind;
+using Kind = ComDeviceChoice::Kind;
 
 TEST(DeviceOptions, KeyLineDevicesAreTheMouseAFifoOrASerialPath) {
   struct Case {
     std::string_view text;
-    std::optional<ComDeviceSpec> spec;
+    std::optional<ComDeviceChoice> choice;
   };
   const Case cases[] = {
-      {"mouse", ComDeviceSpec{Kind::mouse, ""}},
-      {"fifo:/tmp/key", ComDeviceSpec{Kind::fifo, "/tmp/key"}},
-      {"fifo:key", ComDeviceSpec{Kind::fifo, "key"}},
-      {"/dev/ttyUSB0", ComDeviceSpec{Kind::serial, "/dev/ttyUSB0"}},
-      {"./ttyACM0", ComDeviceSpec{Kind::serial, "./ttyACM0"}},
+      {"mouse", ComDeviceChoice{Kind::mouse, ""}},
+      {"fifo:/tmp/key", ComDeviceChoice{Kind::fifo, "/tmp/key"}},
+      {"fifo:key", ComDeviceChoice{Kind::fifo, "key"}},
+      {"/dev/ttyUSB0", ComDeviceChoice{Kind::serial, "/dev/ttyUSB0"}},
+      {"./ttyACM0", ComDeviceChoice{Kind::serial, "./ttyACM0"}},
       {"fifo:", std::nullopt},
       {"", std::nullopt},
       {"Mouse", std::nullopt},
@@ -26,28 +26,28 @@ TEST(DeviceOptions, KeyLineDevicesAreTheMouseAFifoOrASerialPath) {
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_EQ(com_device_spec_parse(c.text, error), c.spec) << c.text;
-    EXPECT_EQ(error.empty(), c.spec.has_value()) << c.text;
+    EXPECT_EQ(com_device_choice_parse(c.text, error), c.choice) << c.text;
+    EXPECT_EQ(error.empty(), c.choice.has_value()) << c.text;
   }
 }
 
 TEST(DeviceOptions, SoundOutputsAreDefaultNoneOrAWavFile) {
   struct Case {
     std::string_view text;
-    std::optional<AudioSpec> spec;
+    std::optional<AudioChoice> choice;
   };
   const Case cases[] = {
-      {"default", AudioSpec{AudioSpec::Kind::default_output, ""}},
-      {"none", AudioSpec{AudioSpec::Kind::none, ""}},
-      {"wav:out.wav", AudioSpec{AudioSpec::Kind::wav, "out.wav"}},
+      {"default", AudioChoice{AudioChoice::Kind::default_output, ""}},
+      {"none", AudioChoice{AudioChoice::Kind::none, ""}},
+      {"wav:out.wav", AudioChoice{AudioChoice::Kind::wav, "out.wav"}},
       {"wav:", std::nullopt},
       {"alsa", std::nullopt},
       {"", std::nullopt},
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_EQ(audio_spec_parse(c.text, error), c.spec) << c.text;
-    EXPECT_EQ(error.empty(), c.spec.has_value()) << c.text;
+    EXPECT_EQ(audio_choice_parse(c.text, error), c.choice) << c.text;
+    EXPECT_EQ(error.empty(), c.choice.has_value()) << c.text;
   }
 }
 
@@ -55,14 +55,14 @@ TEST(DeviceOptions, OptionsTakeTheirValuesAndNameThemselvesInMessages) {
   DeviceOptions options;
   EXPECT_EQ(options.com1.kind, Kind::mouse) << "the mouse key by default";
   EXPECT_EQ(options.com2.kind, Kind::mouse);
-  EXPECT_EQ(options.audio.kind, AudioSpec::Kind::default_output);
+  EXPECT_EQ(options.audio.kind, AudioChoice::Kind::default_output);
   std::string error;
   EXPECT_TRUE(device_option_apply(options, "--com2", "fifo:/tmp/k", error));
   EXPECT_TRUE(device_option_apply(options, "--audio", "none", error));
   EXPECT_TRUE(device_option_apply(options, "--trace", "t.log", error));
   EXPECT_EQ(options.com1.kind, Kind::mouse);
-  EXPECT_EQ(options.com2, (ComDeviceSpec{Kind::fifo, "/tmp/k"}));
-  EXPECT_EQ(options.audio.kind, AudioSpec::Kind::none);
+  EXPECT_EQ(options.com2, (ComDeviceChoice{Kind::fifo, "/tmp/k"}));
+  EXPECT_EQ(options.audio.kind, AudioChoice::Kind::none);
   EXPECT_EQ(options.trace_path, "t.log");
 
   EXPECT_FALSE(device_option_apply(options, "--com1", "COM1", error));

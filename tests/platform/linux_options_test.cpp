@@ -43,11 +43,11 @@ TEST(LinuxOptions, DeviceOptionsTakeTheNextArgumentOrAValueAfterAnEqualsSign) {
   const LinuxOptions options = parse({"--com1", "fifo:/tmp/key", "--com2=/dev/ttyUSB0", "--audio",
                                       "wav:side.wav", "--trace=run.trace"});
   ASSERT_EQ(options.action, LinuxOptions::Action::run) << options.error;
-  EXPECT_EQ(options.devices.com1, (ComDeviceSpec{ComDeviceSpec::Kind::fifo, "/tmp/key"}));
-  EXPECT_EQ(options.devices.com2, (ComDeviceSpec{ComDeviceSpec::Kind::serial, "/dev/ttyUSB0"}));
-  EXPECT_EQ(options.devices.audio, (AudioSpec{AudioSpec::Kind::wav, "side.wav"}));
+  EXPECT_EQ(options.devices.com1, (ComDeviceChoice{ComDeviceChoice::Kind::fifo, "/tmp/key"}));
+  EXPECT_EQ(options.devices.com2, (ComDeviceChoice{ComDeviceChoice::Kind::serial, "/dev/ttyUSB0"}));
+  EXPECT_EQ(options.devices.audio, (AudioChoice{AudioChoice::Kind::wav, "side.wav"}));
   EXPECT_EQ(options.devices.trace_path, "run.trace");
-  EXPECT_EQ(parse({}).devices.com1.kind, ComDeviceSpec::Kind::mouse);
+  EXPECT_EQ(parse({}).devices.com1.kind, ComDeviceChoice::Kind::mouse);
 }
 
 TEST(LinuxOptions, ABadDeviceValueIsAUsageErrorThatSaysWhy) {

@@ -47,9 +47,9 @@ class MachineDevicesTest : public ::testing::Test {
 
 TEST_F(MachineDevicesTest, TracesEveryMachineEventWithItsMicrosecond) {
   DeviceOptions options;
-  options.com1 = {ComDeviceSpec::Kind::fifo, (dir.path() / "key").string()};
-  options.com2 = {ComDeviceSpec::Kind::serial, (dir.path() / "ttyUSB0").string()};
-  options.audio = {AudioSpec::Kind::none, ""};
+  options.com1 = {ComDeviceChoice::Kind::fifo, (dir.path() / "key").string()};
+  options.com2 = {ComDeviceChoice::Kind::serial, (dir.path() / "ttyUSB0").string()};
+  options.audio = {AudioChoice::Kind::none, ""};
   options.trace_path = (dir.path() / "trace").string();
   std::string error;
   auto devices = open(options, error);
@@ -97,7 +97,7 @@ TEST_F(MachineDevicesTest, TracesEveryMachineEventWithItsMicrosecond) {
 
 TEST_F(MachineDevicesTest, TheMouseButtonIsTheKeyOfEveryPortThatIsTheMouse) {
   DeviceOptions options;  // both ports the mouse, by default
-  options.audio = {AudioSpec::Kind::none, ""};
+  options.audio = {AudioChoice::Kind::none, ""};
   std::string error;
   auto devices = open(options, error);
   ASSERT_TRUE(devices) << error;
@@ -113,8 +113,8 @@ TEST_F(MachineDevicesTest, TheMouseButtonIsTheKeyOfEveryPortThatIsTheMouse) {
 
 TEST_F(MachineDevicesTest, BothPortsOnOneFifoShareIt) {
   DeviceOptions options;
-  options.com1 = options.com2 = {ComDeviceSpec::Kind::fifo, (dir.path() / "key").string()};
-  options.audio = {AudioSpec::Kind::none, ""};
+  options.com1 = options.com2 = {ComDeviceChoice::Kind::fifo, (dir.path() / "key").string()};
+  options.audio = {AudioChoice::Kind::none, ""};
   std::string error;
   auto devices = open(options, error);
   ASSERT_TRUE(devices) << error;
@@ -132,21 +132,21 @@ TEST_F(MachineDevicesTest, FilesThatCannotBeMadeAreRefusedWithTheOptionsName) {
   const std::vector<Case> cases = {
       {[&](DeviceOptions& o) { o.trace_path = missing; }, "--trace: cannot write " + missing},
       {[&](DeviceOptions& o) {
-         o.audio = {AudioSpec::Kind::wav, missing};
+         o.audio = {AudioChoice::Kind::wav, missing};
        },
        "--audio: cannot write " + missing},
       {[&](DeviceOptions& o) {
-         o.com1 = {ComDeviceSpec::Kind::fifo, missing};
+         o.com1 = {ComDeviceChoice::Kind::fifo, missing};
        },
        "--com1: cannot make the named pipe " + missing},
       {[&](DeviceOptions& o) {
-         o.com2 = {ComDeviceSpec::Kind::fifo, dir.str()};
+         o.com2 = {ComDeviceChoice::Kind::fifo, dir.str()};
        },
        "--com2: " + dir.str() + " is not a named pipe"},
   };
   for (const Case& c : cases) {
     DeviceOptions options;
-    options.audio = {AudioSpec::Kind::none, ""};
+    options.audio = {AudioChoice::Kind::none, ""};
     c.set(options);
     std::string error;
     EXPECT_FALSE(open(options, error));
@@ -157,7 +157,7 @@ TEST_F(MachineDevicesTest, FilesThatCannotBeMadeAreRefusedWithTheOptionsName) {
 TEST_F(MachineDevicesTest, TheWavFileHoldsTheSidetoneWithEveryEdgeAtItsSample) {
   DeviceOptions options;
   const auto wav = dir.path() / "sidetone.wav";
-  options.audio = {AudioSpec::Kind::wav, wav.string()};
+  options.audio = {AudioChoice::Kind::wav, wav.string()};
   std::string error;
   auto devices = open(options, error);
   ASSERT_TRUE(devices) << error;
