@@ -65,6 +65,10 @@ std::uint8_t FifoKey::modem_status_read(Nanoseconds) {
 SerialCalls::~SerialCalls() = default;
 
 int SerialCalls::open(const std::string& path) {
+  // Only a character device can be a serial port; opening anything else
+  // (some devices act when they are opened) is not tried.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode)) return -1;
   // O_NONBLOCK: the open does not wait for carrier; O_NOCTTY: the device
   // does not become the program's controlling terminal.
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

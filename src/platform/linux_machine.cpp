@@ -141,6 +141,9 @@ struct LinuxMachine::Impl {
   std::atomic<bool> dirty{true};
   std::atomic<bool> beep_pending{false};
   std::atomic<bool> interpreter_running{false};
+  // When the last command interpreter ended: the grace of a shutdown request
+  // counts from there, as the program could not stop while it ran.
+  std::atomic<Nanoseconds> interpreter_ended{-1};
 
   // Requests of the program's thread to the I/O thread, one at a time.
   enum class Request { none, release, take, stop };
@@ -419,6 +422,11 @@ struct LinuxMachine::Impl {
     keys_deliver(keys);
   }
 
+  // When a program asked to end that has not ended is ended by the signal.
+  Nanoseconds shutdown_deadline() const {
+    return std::max(shutdown_since, interpreter_ended.load()) + shutdown_grace;
+  }
+
   void shutdown_ask(int signal_number, bool from_signal) {
     const Nanoseconds t = now();
     if (shutdown_since >= 0) {
@@ -507,7 +515,7 @@ struct LinuxMachine::Impl {
       Nanoseconds next = t + 1'000'000'000;
       if (decoder.holding()) next = std::min(next, input_last + escape_delay);
       if (taken && dirty.load()) next = std::min(next, last_frame + frame_interval);
-      if (shutdown_since >= 0) next = std::min(next, shutdown_since + shutdown_grace);
+      if (shutdown_since >= 0) next = std::min(next, shutdown_deadline());
       const Nanoseconds timeout = std::max<Nanoseconds>(next - t, 0);
       timespec wait{timeout / 1'000'000'000, timeout % 1'000'000'000};
       std::array<pollfd, 3> fds{};
@@ -527,8 +535,7 @@ struct LinuxMachine::Impl {
         keys_deliver(keys);
       }
       if (taken && (dirty.load() || resize_pending) && t >= last_frame + frame_interval) frame();
-      if (shutdown_since >= 0 && t >= shutdown_since + shutdown_grace &&
-          !interpreter_running.load()) {
+      if (shutdown_since >= 0 && t >= shutdown_deadline() && !interpreter_running.load()) {
         die_by_signal(shutdown_signal);
       }
     }
@@ -579,6 +586,11 @@ LinuxMachine::LinuxMachine(const DeviceOptions& devices) : impl_(std::make_uniqu
   if (i.wake_fd < 0 || pipe2(i.signal_pipe.data(), O_NONBLOCK | O_CLOEXEC) != 0) {
     throw std::runtime_error(std::string("cannot start: ") + std::strerror(errno));
   }
+  // The threads deliver interrupts from their first moment (a key typed
+  // before the start, a tick), and the system's routines reach the machine
+  // through machine(): it is installed before they start. A constructor
+  // that fails after this point uninstalls it through ~Machine.
+  machine_install(this);
   process_signals_install(i.signal_pipe[1]);
   i.io_thread = std::thread([&i] { i.io_main(); });
   {
@@ -735,11 +747,23 @@ int LinuxMachine::command_interpreter_run() {
 
   int status = -1;
   if (spawned == 0) {
+    // While the terminal is the interpreter's, Ctrl-C and Ctrl-\ are meant
+    // for it; the program, in the same process group, ignores them (the
+    // child starts with every signal at its default).
+    struct sigaction ignored {};
+    ignored.sa_handler = SIG_IGN;
+    sigemptyset(&ignored.sa_mask);
+    struct sigaction interrupt_before {};
+    struct sigaction quit_before {};
+    sigaction(SIGINT, &ignored, &interrupt_before);
+    sigaction(SIGQUIT, &ignored, &quit_before);
     int wait_status = 0;
     pid_t r;
     do {
       r = waitpid(child, &wait_status, 0);
     } while (r < 0 && errno == EINTR);
+    sigaction(SIGINT, &interrupt_before, nullptr);
+    sigaction(SIGQUIT, &quit_before, nullptr);
     if (r == child && WIFEXITED(wait_status)) status = WEXITSTATUS(wait_status);
     if (r == child && WIFSIGNALED(wait_status)) status = 128 + WTERMSIG(wait_status);
   }
@@ -754,6 +778,7 @@ int LinuxMachine::command_interpreter_run() {
   sigaction(SIGTTOU, &previous, nullptr);
 
   if (had_screen) i.ask(Impl::Request::take);
+  i.interpreter_ended.store(i.now());
   i.interpreter_running.store(false);
   return status;
 }

@@ -8,7 +8,8 @@ namespace beeplo::platform {
 
 namespace {
 
-Machine* installed_machine = nullptr;
+// Read by the threads that deliver interrupts, so atomic.
+std::atomic<Machine*> installed_machine{nullptr};
 
 // The system's own routines, the ones the vectors hold before the program
 // takes them over. Each is a distinct function so that a restored vector can
@@ -24,8 +25,9 @@ constexpr std::uint8_t blank = 0x20;
 }  // namespace
 
 Machine& machine() {
-  if (installed_machine == nullptr) throw std::logic_error("no machine installed");
-  return *installed_machine;
+  Machine* m = installed_machine.load();
+  if (m == nullptr) throw std::logic_error("no machine installed");
+  return *m;
 }
 
 void machine_install(Machine* m) { installed_machine = m; }
@@ -57,7 +59,8 @@ Machine::Machine() {
 }
 
 Machine::~Machine() {
-  if (installed_machine == this) installed_machine = nullptr;
+  Machine* self = this;
+  installed_machine.compare_exchange_strong(self, nullptr);
 }
 
 void Machine::display_page_select(std::uint8_t) {}

@@ -3,7 +3,7 @@
 // A sleeping thread wakes some tens of microseconds late, and how late
 // varies. The waiter sleeps until a margin before the deadline and spins
 // the rest; the margin follows what the waiter has seen of its own wake-up
-// lateness (about the 90th percentile of the recent wake-ups), so the spin
+// lateness (about the 80th percentile of the recent wake-ups), so the spin
 // is short when the system wakes threads promptly and grows only when it
 // does not. The calling thread's timer slack is set to the minimum on its
 // first wait.

@@ -1,5 +1,7 @@
 #include "platform/trace.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -49,6 +51,12 @@ std::string trace_line(const TraceRecord& record) {
 }
 
 std::unique_ptr<TraceWriter> TraceWriter::open(const std::string& path, std::string& error) {
+  // A pipe or a device would block or misbehave; the trace is a file.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    error = "cannot write " + path + ": not a regular file";
+    return nullptr;
+  }
   std::FILE* file = std::fopen(path.c_str(), "we");
   if (file == nullptr) {
     error = "cannot write " + path + ": " + std::strerror(errno);

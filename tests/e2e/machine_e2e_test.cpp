@@ -221,8 +221,8 @@ TEST(LinuxMachineShutdown, ASecondRequestAfterASecondEndsAProgramThatDoesNotStop
   PtyTerminal t(probe("stubborn", dir));
   ASSERT_TRUE(t.wait_for_text("READY", 5s));
   t.signal(SIGTERM);
-  ASSERT_TRUE(t.wait_for_text("IGNORING", 3s));
   t.signal(SIGTERM);  // at once: taken as the same request
+  ASSERT_TRUE(t.wait_for_text("IGNORING", 3s));
   t.pump(1200ms);
   ASSERT_FALSE(t.exited());
   t.signal(SIGTERM);
@@ -298,6 +298,27 @@ TEST(LinuxMachineShell, TheCommandInterpreterGetsTheTerminalAndGivesItBack) {
   ASSERT_TRUE(t.wait_for_text("STATUS 7", 3s)) << t.screen_text();
   EXPECT_TRUE(t.alternate_screen());
   EXPECT_EQ(t.screen_text().find("IN-THE-SHELL"), std::string::npos);
+  t.signal(SIGTERM);
+  expect_orderly_end(t);
+}
+
+TEST(LinuxMachineShell, CtrlCInTheCommandInterpreterIsTheInterpretersOnly) {
+  ScratchDir dir;
+  const auto script = dir.path() / "shell.sh";
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\necho IN-THE-SHELL\nread answer\nexit 7\n";
+  }
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  PtyTerminal::Options options = probe("shell", dir);
+  options.environment = {{"SHELL", script.string()}};
+  PtyTerminal t(options);
+  ASSERT_TRUE(t.wait_for_text("READY", 5s));
+  t.type("x");
+  ASSERT_TRUE(t.wait_for_text("IN-THE-SHELL", 3s)) << t.screen_text();
+  t.type("\x03");  // the terminal's interrupt character, cooked for the shell
+  ASSERT_TRUE(t.wait_for_text("STATUS 130", 3s)) << t.screen_text();
+  EXPECT_FALSE(t.exited());
   t.signal(SIGTERM);
   expect_orderly_end(t);
 }

@@ -113,6 +113,24 @@ TEST(Beeplo, AValidSettingsFileShowsNoCalibrationAndIsWrittenBackUnchanged) {
   EXPECT_EQ(file_bytes(dir.path() / "BEEPLO.INI"), valid_settings());
 }
 
+TEST(Beeplo, KeysTypedBeforeTheStartAreTakenLikeAnyOther) {
+  // Keys already waiting when the program starts reach its keyboard at its
+  // first moment; z has no hot key, so the main menu ignores them.
+  ScratchDir dir;
+  file_write(dir.path() / "BEEPLO.INI", valid_settings());
+  PtyTerminal::Options options;
+  options.argv = {BEEPLO_PATH, "--audio", "none"};
+  options.directory = dir.path();
+  PtyTerminal t(options);
+  t.type("zzzzzzzz");
+  ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
+  const std::optional<int> status = exit_through_menu(t);
+  ASSERT_TRUE(status.has_value());
+  ASSERT_TRUE(WIFEXITED(*status)) << *status;
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_EQ(file_bytes(dir.path() / "BEEPLO.INI"), valid_settings());
+}
+
 TEST(Beeplo, WithStandardOutputRedirectedTheScreenIsOnTheTerminalAndTheLinesInTheFile) {
   ScratchDir dir;
   file_write(dir.path() / "BEEPLO.INI", valid_settings());

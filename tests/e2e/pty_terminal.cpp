@@ -195,8 +195,10 @@ bool PtyTerminal::wait_for(const std::function<bool()>& condition, Milliseconds 
     }
     if (condition()) {
       // The terminal may have shown only the first rows of the frame that
-      // made the condition true: let the rest arrive before it counts.
-      while (std::chrono::steady_clock::now() < end && read_some(20)) {
+      // made the condition true: let the rest arrive before it counts (a
+      // screen that never stops changing gets a fifth of a second).
+      const auto settled = std::min(end, std::chrono::steady_clock::now() + Milliseconds(200));
+      while (std::chrono::steady_clock::now() < settled && read_some(20)) {
       }
       if (condition()) return true;
       continue;
