@@ -278,8 +278,9 @@ TEST(LinuxMachineFailure, AnExceptionAtInterruptLevelGivesTheTerminalBack) {
   EXPECT_NE(t.screen_text().find("keyboard handler failure"), std::string::npos) << t.screen_text();
 }
 
-TEST(LinuxMachineShell, TheCommandInterpreterGetsTheTerminalAndGivesItBack) {
-  ScratchDir dir;
+// The probe that runs the command interpreter, which is a script that says
+// where it is, waits for a line and exits with 7.
+PtyTerminal::Options shell_probe(const ScratchDir& dir) {
   const auto script = dir.path() / "shell.sh";
   {
     std::ofstream out(script);
@@ -288,7 +289,12 @@ TEST(LinuxMachineShell, TheCommandInterpreterGetsTheTerminalAndGivesItBack) {
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   PtyTerminal::Options options = probe("shell", dir);
   options.environment = {{"SHELL", script.string()}};
-  PtyTerminal t(options);
+  return options;
+}
+
+TEST(LinuxMachineShell, TheCommandInterpreterGetsTheTerminalAndGivesItBack) {
+  ScratchDir dir;
+  PtyTerminal t(shell_probe(dir));
   ASSERT_TRUE(t.wait_for_text("READY", 5s));
   t.type("x");
   ASSERT_TRUE(t.wait_for([&] { return !t.alternate_screen(); }, 3s));
@@ -304,15 +310,7 @@ TEST(LinuxMachineShell, TheCommandInterpreterGetsTheTerminalAndGivesItBack) {
 
 TEST(LinuxMachineShell, CtrlCInTheCommandInterpreterIsTheInterpretersOnly) {
   ScratchDir dir;
-  const auto script = dir.path() / "shell.sh";
-  {
-    std::ofstream out(script);
-    out << "#!/bin/sh\necho IN-THE-SHELL\nread answer\nexit 7\n";
-  }
-  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-  PtyTerminal::Options options = probe("shell", dir);
-  options.environment = {{"SHELL", script.string()}};
-  PtyTerminal t(options);
+  PtyTerminal t(shell_probe(dir));
   ASSERT_TRUE(t.wait_for_text("READY", 5s));
   t.type("x");
   ASSERT_TRUE(t.wait_for_text("IN-THE-SHELL", 3s)) << t.screen_text();

@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "e2e/pty_terminal.h"
+#include "e2e/settings_files.h"
 #include "platform/cell_style.h"
 #include "platform/cp437.h"
 
 namespace beeplo::e2e {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr const char* title = "B E  -  E P  -  L O";
 constexpr const char* notice = "Morse code practice: listen, key and record";
@@ -23,34 +22,11 @@ constexpr const char* up = "\x1b[A";
 constexpr const char* down = "\x1b[B";
 constexpr int bar_background = 7;  // the bar's 0x70: light grey
 
-// A valid settings image: the defaults with the given loop_speed.
-Bytes valid_settings(std::uint16_t loop_speed = 400) {
-  const std::uint16_t words[13] = {loop_speed, 11, 1, 17, 225, 5, 5, 1, 1, 1, 5, 1, 15};
-  const std::uint8_t bytes[13] = {0, 0, 0, 1, 0, 40, 28, 40, 28, 0, 41, 3, 1};
-  Bytes image;
-  for (const std::uint16_t w : words) {
-    image.push_back(static_cast<std::uint8_t>(w & 0xFF));
-    image.push_back(static_cast<std::uint8_t>(w >> 8));
-  }
-  image.insert(image.end(), std::begin(bytes), std::end(bytes));
-  return image;
-}
-
-Bytes file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 // beeplo started in a folder with valid settings, so that no calibration
 // comes first; waits for the main menu.
 class MainMenuOnTerminal : public ::testing::Test {
  protected:
-  MainMenuOnTerminal() {
-    std::ofstream out(dir_.path() / "BEEPLO.INI", std::ios::binary);
-    const Bytes image = valid_settings();
-    out.write(reinterpret_cast<const char*>(image.data()),
-              static_cast<std::streamsize>(image.size()));
-  }
+  MainMenuOnTerminal() { file_write(dir_.path() / "BEEPLO.INI", valid_settings()); }
   void SetUp() override {
     PtyTerminal::Options options;
     options.argv = {BEEPLO_PATH, "--audio", "none"};  // the system's sound left alone

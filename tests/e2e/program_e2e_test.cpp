@@ -9,40 +9,15 @@
 #include <vector>
 
 #include "e2e/pty_terminal.h"
+#include "e2e/settings_files.h"
 
 namespace beeplo::e2e {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr const char* title = "B E  -  E P  -  L O";
 constexpr const char* calibration = "* * CALCULATING  CLOCK SPEED * *";
 // The tests leave the system's sound alone.
 constexpr const char* quiet = "--audio none";
-
-// A valid settings image: the defaults with loop_speed 400.
-Bytes valid_settings() {
-  const std::uint16_t words[13] = {400, 11, 1, 17, 225, 5, 5, 1, 1, 1, 5, 1, 15};
-  const std::uint8_t bytes[13] = {0, 0, 0, 1, 0, 40, 28, 40, 28, 0, 41, 3, 1};
-  Bytes image;
-  for (const std::uint16_t w : words) {
-    image.push_back(static_cast<std::uint8_t>(w & 0xFF));
-    image.push_back(static_cast<std::uint8_t>(w >> 8));
-  }
-  image.insert(image.end(), std::begin(bytes), std::end(bytes));
-  return image;
-}
-
-Bytes file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void file_write(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
 
 // beeplo started from a shell that has written a line before it.
 PtyTerminal::Options beeplo_in(const ScratchDir& dir) {
