@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libncurses-dev portaudio19-dev libsndfile1-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
+  libgtest-dev libvterm-dev
   clang-format
 )
 
