@@ -46,6 +46,14 @@ void SimMachine::extended_at(Nanoseconds time, std::uint8_t scan_code, bool with
   if (with_release) key_at(time + release_delay, key_release(scan_code));
 }
 
+void SimMachine::key_code_at(Nanoseconds time, std::uint8_t key_code) {
+  if (key_code & 0x80) {
+    extended_at(time, key_code & 0x7F);
+  } else {
+    type_at(time, key_code);
+  }
+}
+
 void SimMachine::type_text_at(Nanoseconds time, std::string_view text, Nanoseconds spacing) {
   for (const char c : text) {
     type_at(time, static_cast<std::uint8_t>(c));

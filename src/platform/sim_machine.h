@@ -65,6 +65,9 @@ class SimMachine : public Machine {
   void type_at(Nanoseconds time, std::uint8_t character, bool with_release = false);
   // An extended key (arrows, F-keys, Ins, Del) by its scan code.
   void extended_at(Nanoseconds time, std::uint8_t scan_code, bool with_release = false);
+  // A key by the key code the program reads for it: an extended key's scan
+  // code with bit 7 set, otherwise the character.
+  void key_code_at(Nanoseconds time, std::uint8_t key_code);
   // Types each character of text, one every `spacing` from `time` on.
   void type_text_at(Nanoseconds time, std::string_view text, Nanoseconds spacing = 50'000'000);
   // The key line (CTS) of a port from a virtual time on.

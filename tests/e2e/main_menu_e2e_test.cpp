@@ -12,6 +12,7 @@
 #include "e2e/settings_files.h"
 #include "platform/cell_style.h"
 #include "platform/cp437.h"
+#include "support/main_menu_layout.h"
 
 namespace beeplo::e2e {
 namespace {
@@ -78,59 +79,8 @@ class MainMenuOnTerminal : public ::testing::Test {
   std::optional<PtyTerminal> t_;
 };
 
-// The main menu's screen: characters and PC attributes, with the bar on
-// item 1.
-struct Layout {
-  std::vector<std::uint8_t> characters = std::vector<std::uint8_t>(2000, ' ');
-  std::vector<std::uint8_t> attributes = std::vector<std::uint8_t>(2000, 0x07);
-
-  void put(int row, int column, std::string_view text, std::uint8_t attribute) {
-    for (const char c : text) {
-      const auto i = static_cast<std::size_t>(row * 80 + column++);
-      characters[i] = static_cast<std::uint8_t>(c);
-      attributes[i] = attribute;
-    }
-  }
-  void frame_row(int row, char left, char fill, std::uint8_t fill_attribute, char right) {
-    put(row, 0, std::string(" ") + left, 0x70);
-    put(row, 2, std::string(76, fill), fill_attribute);
-    put(row, 78, std::string(1, right) + " ", 0x70);
-  }
-};
-
-Layout main_menu_layout() {
-  Layout l;
-  l.frame_row(0, '\xC9', '\xCD', 0x70, '\xBB');
-  for (int row = 1; row < 24; ++row) l.frame_row(row, '\xBA', ' ', 0x07, '\xBA');
-  l.frame_row(3, '\xC7', '\xC4', 0x07, '\xB6');
-  l.frame_row(22, '\xC7', '\xC4', 0x07, '\xB6');
-  l.frame_row(24, '\xC8', '\xCD', 0x70, '\xBC');
-  l.put(2, 20, "* * * *   B E  -  E P  -  L O   * * * *", 0x0F);
-  struct Item {
-    int column;
-    std::string_view text;
-    int hot;
-  };
-  const Item items[] = {{34, "CW - Trainer", 0},     {31, "cOntest/DX Trainer", 1},
-                        {34, "Qso Trainer", 0},      {33, "CW - Telegraph", 1},
-                        {32, "Speed Correction", 0}, {34, "Program Info", 0},
-                        {34, "sEt  Comport", 1},     {34, "eXit Program", 1}};
-  for (int i = 0; i < 8; ++i) {
-    const int row = 6 + i * 2;
-    l.put(row, items[i].column, items[i].text, 0x07);
-    l.put(row, items[i].column + items[i].hot,
-          items[i].text.substr(static_cast<std::size_t>(items[i].hot), 1), 0x0F);
-  }
-  l.put(23, 18, notice, 0x0F);
-  for (int column = 30; column < 50; ++column) {
-    auto& attribute = l.attributes[static_cast<std::size_t>(6 * 80 + column)];
-    if (attribute == 0x07) attribute = 0x70;
-  }
-  return l;
-}
-
 TEST_F(MainMenuOnTerminal, ScreenMatchesTheLayoutCellForCell) {
-  const Layout expected = main_menu_layout();
+  const std::vector<std::uint16_t> expected = testing::main_menu_expected_cells();
   t().pump(200ms);
   for (int row = 0; row < 25; ++row) {
     for (int column = 0; column < 80; ++column) {
@@ -138,9 +88,10 @@ TEST_F(MainMenuOnTerminal, ScreenMatchesTheLayoutCellForCell) {
       const TerminalCell c = t().cell(row, column);
       SCOPED_TRACE(::testing::Message() << "row " << row << ", column " << column);
       const std::u32string text = c.text.empty() ? U" " : c.text;
-      EXPECT_EQ(text, std::u32string(1, platform::cp437_glyph(expected.characters[i])));
-      EXPECT_EQ(c.foreground, platform::terminal_colour(expected.attributes[i] & 0x0F));
-      EXPECT_EQ(c.background, platform::terminal_colour((expected.attributes[i] >> 4) & 0x07));
+      EXPECT_EQ(text, std::u32string(
+                          1, platform::cp437_glyph(static_cast<std::uint8_t>(expected[i] & 0xFF))));
+      EXPECT_EQ(c.foreground, platform::terminal_colour((expected[i] >> 8) & 0x0F));
+      EXPECT_EQ(c.background, platform::terminal_colour((expected[i] >> 12) & 0x07));
     }
   }
   EXPECT_FALSE(t().cursor_visible());

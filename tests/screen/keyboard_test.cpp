@@ -27,11 +27,7 @@ class KeyboardTest : public testing::ProgramTest {
   // Scripts a key by its key code, from now on every 10 ms.
   void press(std::uint8_t key_code) {
     at_ += ms(10);
-    if (key_code & 0x80) {
-      sim.extended_at(at_, key_code & 0x7F);
-    } else {
-      sim.type_at(at_, key_code);
-    }
+    sim.key_code_at(at_, key_code);
   }
   void release(std::uint8_t key_code) {
     at_ += ms(10);

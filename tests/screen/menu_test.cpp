@@ -27,11 +27,7 @@ class MenuTest : public testing::ProgramTest {
 
   void press(std::uint8_t key_code) {
     at_ += ms(10);
-    if (key_code & 0x80) {
-      sim.extended_at(at_, key_code & 0x7F);
-    } else {
-      sim.type_at(at_, key_code);
-    }
+    sim.key_code_at(at_, key_code);
   }
   void press(const std::vector<std::uint8_t>& keys) {
     for (const std::uint8_t k : keys) press(k);

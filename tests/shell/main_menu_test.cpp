@@ -6,6 +6,7 @@
 #include "machine/hooks.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "support/main_menu_layout.h"
 #include "support/program_test.h"
 
 namespace beeplo {
@@ -31,11 +32,7 @@ class MainMenuTest : public testing::ProgramTest {
   void press(const std::vector<std::uint8_t>& keys) {
     for (const std::uint8_t k : keys) {
       at_ += ms(100);
-      if (k & 0x80) {
-        sim.extended_at(at_, k & 0x7F);
-      } else {
-        sim.type_at(at_, k);
-      }
+      sim.key_code_at(at_, k);
     }
   }
   // Runs a test's look at the screen after the keys scripted so far.
@@ -64,55 +61,11 @@ class MainMenuTest : public testing::ProgramTest {
   Nanoseconds at_ = 0;
 };
 
-// The main menu's screen, cell for cell, with the bar on item 1.
-std::vector<std::uint16_t> expected_main_menu() {
-  std::vector<std::uint16_t> cells(2000, screen_cell(' ', interior));
-  const auto put = [&](int row, int column, std::string_view text, std::uint8_t attribute) {
-    for (const char c : text) {
-      cells[static_cast<std::size_t>(row * 80 + column++)] =
-          screen_cell(static_cast<std::uint8_t>(c), attribute);
-    }
-  };
-  const auto frame_row = [&](int row, char left, char fill, std::uint8_t fill_attribute,
-                             char right) {
-    put(row, 0, std::string(" ") + left, frame);
-    put(row, 2, std::string(76, fill), fill_attribute);
-    put(row, 78, std::string(1, right) + " ", frame);
-  };
-  frame_row(0, '\xC9', '\xCD', frame, '\xBB');
-  for (int row = 1; row < 24; ++row) frame_row(row, '\xBA', ' ', interior, '\xBA');
-  frame_row(3, '\xC7', '\xC4', interior, '\xB6');
-  frame_row(22, '\xC7', '\xC4', interior, '\xB6');
-  frame_row(24, '\xC8', '\xCD', frame, '\xBC');
-  put(2, 20, "* * * *   B E  -  E P  -  L O   * * * *", bright);
-  struct Item {
-    int column;
-    std::string_view text;
-    int hot;  // offset of the hot-key letter
-  };
-  const Item items[] = {{34, "CW - Trainer", 0},     {31, "cOntest/DX Trainer", 1},
-                        {34, "Qso Trainer", 0},      {33, "CW - Telegraph", 1},
-                        {32, "Speed Correction", 0}, {34, "Program Info", 0},
-                        {34, "sEt  Comport", 1},     {34, "eXit Program", 1}};
-  for (int i = 0; i < 8; ++i) {
-    const int row = 6 + i * 2;
-    put(row, items[i].column, items[i].text, interior);
-    put(row, items[i].column + items[i].hot,
-        items[i].text.substr(static_cast<std::size_t>(items[i].hot), 1), bright);
-  }
-  put(23, 18, "Morse code practice: listen, key and record", bright);
-  for (int column = 30; column < 50; ++column) {
-    std::uint16_t& cell = cells[static_cast<std::size_t>(6 * 80 + column)];
-    if (column != 34) cell = static_cast<std::uint16_t>((frame << 8) | (cell & 0xFF));
-  }
-  return cells;
-}
-
 TEST_F(MainMenuTest, DrawsTheMenuCellForCellWithTheBarOnItemOne) {
   bool probed = false;
   probe([&] {
     probed = true;
-    const std::vector<std::uint16_t> expected = expected_main_menu();
+    const std::vector<std::uint16_t> expected = testing::main_menu_expected_cells();
     for (int i = 0; i < 2000; ++i) {
       EXPECT_EQ(sim.cell_read(i), expected[static_cast<std::size_t>(i)])
           << "row " << i / 80 << ", column " << i % 80;
