@@ -31,7 +31,7 @@
 #include "machine/key_line.h"
 #include "machine/sounder.h"
 #include "morse/sender.h"
-#include "platform/linux_main.h"
+#include "platform/linux/linux_main.h"
 #include "screen/screen.h"
 #include "shell/settings.h"
 #include "timing_figures.h"

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "morse/tables.h"
-#include "platform/sidetone.h"
+#include "platform/linux/sidetone.h"
 #include "support/sound_analysis.h"
 
 namespace beeplo::bench {

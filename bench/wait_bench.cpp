@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/precise_wait.h"
+#include "platform/linux/precise_wait.h"
 
 namespace {
 

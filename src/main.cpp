@@ -1,5 +1,5 @@
 // beeplo: the Morse code trainer on a Linux terminal.
-#include "platform/linux_main.h"
+#include "platform/linux/linux_main.h"
 #include "shell/lifecycle.h"
 
 int main(int argc, char** argv) {

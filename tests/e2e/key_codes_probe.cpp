@@ -7,7 +7,7 @@
 #include <string>
 
 #include "machine/hooks.h"
-#include "platform/linux_main.h"
+#include "platform/linux/linux_main.h"
 #include "platform/machine.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"

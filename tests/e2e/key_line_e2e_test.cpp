@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "e2e/pty_terminal.h"
-#include "platform/sidetone.h"
+#include "platform/linux/sidetone.h"
 #include "shell/settings.h"
 #include "support/sound_analysis.h"
 

@@ -13,7 +13,7 @@
 #include "machine/key_line.h"
 #include "machine/sounder.h"
 #include "morse/sender.h"
-#include "platform/linux_main.h"
+#include "platform/linux/linux_main.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "shell/settings.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "e2e/pty_terminal.h"
-#include "platform/cell_style.h"
+#include "platform/linux/cell_style.h"
 #include "platform/cp437.h"
 
 namespace beeplo::e2e {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux_main.h"
+#include "platform/linux/linux_main.h"
 #include "platform/machine.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "e2e/pty_terminal.h"
 #include "e2e/settings_files.h"
-#include "platform/cell_style.h"
+#include "platform/linux/cell_style.h"
 #include "platform/cp437.h"
 #include "support/main_menu_layout.h"
 

@@ -1,0 +1,169 @@
+#include "platform/linux/com_devices.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace beeplo::platform {
+
+ComDevice::~ComDevice() = default;
+
+// ---- Named pipe.
+
+std::unique_ptr<FifoKey> FifoKey::open(const std::string& path, std::string& error) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno != ENOENT || ::mkfifo(path.c_str(), 0600) != 0) {
+      error = "cannot make the named pipe " + path + ": " + std::strerror(errno);
+      return nullptr;
+    }
+  } else if (!S_ISFIFO(info.st_mode)) {
+    error = path + " is not a named pipe";
+    return nullptr;
+  }
+  const int read_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (read_fd < 0) {
+    error = "cannot open the named pipe " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  // With a reader open, opening the write end does not block.
+  const int write_fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (write_fd < 0) {
+    error = "cannot open the named pipe " + path + ": " + std::strerror(errno);
+    ::close(read_fd);
+    return nullptr;
+  }
+  return std::unique_ptr<FifoKey>(new FifoKey(read_fd, write_fd));
+}
+
+FifoKey::~FifoKey() {
+  ::close(read_fd_);
+  ::close(write_fd_);
+}
+
+std::uint8_t FifoKey::modem_status_read(Nanoseconds) {
+  std::array<char, 256> bytes{};
+  for (;;) {
+    const ssize_t n = ::read(read_fd_, bytes.data(), bytes.size());
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (bytes[static_cast<std::size_t>(i)] == '1') down_ = true;
+      if (bytes[static_cast<std::size_t>(i)] == '0') down_ = false;
+    }
+    if (static_cast<std::size_t>(n) < bytes.size()) break;
+  }
+  return down_ ? modem_status_cts : 0;
+}
+
+// ---- Serial device.
+
+SerialCalls::~SerialCalls() = default;
+
+int SerialCalls::open(const std::string& path) {
+  // Only a character device can be a serial port; opening anything else
+  // (some devices act when they are opened) is not tried.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode)) return -1;
+  // O_NONBLOCK: the open does not wait for carrier; O_NOCTTY: the device
+  // does not become the program's controlling terminal.
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::isatty(fd) == 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool SerialCalls::modem_bits_get(int fd, int& bits) { return ::ioctl(fd, TIOCMGET, &bits) == 0; }
+
+bool SerialCalls::modem_bits_change(int fd, bool set, int bits) {
+  return ::ioctl(fd, set ? TIOCMBIS : TIOCMBIC, &bits) == 0;
+}
+
+void SerialCalls::close(int fd) { ::close(fd); }
+
+SerialCalls& system_serial_calls() {
+  static SerialCalls calls;
+  return calls;
+}
+
+SerialKey::SerialKey(std::string path, SerialCalls& calls)
+    : path_(std::move(path)), calls_(calls) {}
+
+SerialKey::~SerialKey() {
+  if (fd_ >= 0) calls_.close(fd_);
+}
+
+bool SerialKey::ensure_open(Nanoseconds now) {
+  if (fd_ >= 0) return true;
+  if (tried_ && now < next_try_) return false;
+  tried_ = true;
+  next_try_ = now + retry_interval;
+  fd_ = calls_.open(path_);
+  if (fd_ < 0) return false;
+  // Opening raises DTR and RTS by itself; give them the program's values.
+  if (!lines_apply()) {
+    fail(now);
+    return false;
+  }
+  return true;
+}
+
+bool SerialKey::lines_apply() {
+  int on = 0;
+  if ((control_ & modem_control_dtr) != 0) on |= TIOCM_DTR;
+  if ((control_ & modem_control_rts) != 0) on |= TIOCM_RTS;
+  const int off = (TIOCM_DTR | TIOCM_RTS) & ~on;
+  return (on == 0 || calls_.modem_bits_change(fd_, true, on)) &&
+         (off == 0 || calls_.modem_bits_change(fd_, false, off));
+}
+
+void SerialKey::fail(Nanoseconds now) {
+  calls_.close(fd_);
+  fd_ = -1;
+  next_try_ = now + retry_interval;
+}
+
+void SerialKey::modem_control_write(std::uint8_t value, Nanoseconds now) {
+  const bool was_open = fd_ >= 0;
+  control_ = value;
+  if (!ensure_open(now)) return;
+  if (was_open && !lines_apply()) fail(now);
+}
+
+std::uint8_t SerialKey::modem_status_read(Nanoseconds now) {
+  if (!ensure_open(now)) return modem_status_absent;
+  int bits = 0;
+  if (!calls_.modem_bits_get(fd_, bits)) {
+    fail(now);
+    return modem_status_absent;
+  }
+  std::uint8_t status = 0;
+  if ((bits & TIOCM_CTS) != 0) status |= modem_status_cts;
+  if ((bits & TIOCM_DSR) != 0) status |= 0x20;
+  if ((bits & TIOCM_RNG) != 0) status |= 0x40;
+  if ((bits & TIOCM_CAR) != 0) status |= 0x80;
+  return status;
+}
+
+std::shared_ptr<ComDevice> com_device_open(const ComDeviceChoice& choice,
+                                           const std::shared_ptr<MouseKey>& mouse,
+                                           std::string& error) {
+  switch (choice.kind) {
+    case ComDeviceChoice::Kind::mouse:
+      return mouse;
+    case ComDeviceChoice::Kind::fifo:
+      return FifoKey::open(choice.path, error);
+    case ComDeviceChoice::Kind::serial:
+      return std::make_shared<SerialKey>(choice.path);
+  }
+  return nullptr;
+}
+
+}  // namespace beeplo::platform

@@ -1,0 +1,116 @@
+// What stands behind a serial port of the key interface on Linux: a real
+// serial device, a named pipe, or the terminal's mouse button.
+//
+// Each device has the two registers the program uses: modem control (DTR
+// bit 0, RTS bit 1) and modem status (CTS bit 0x10 = key down). A device that
+// does not answer reads as an absent PC port does, 0xFF. Both operations are
+// called on the program's timed paths and never wait.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/linux/device_options.h"
+#include "platform/machine.h"
+
+namespace beeplo::platform {
+
+class ComDevice {
+ public:
+  virtual ~ComDevice();
+  // The times are on the machine's clock.
+  virtual void modem_control_write(std::uint8_t value, Nanoseconds now) = 0;
+  virtual std::uint8_t modem_status_read(Nanoseconds now) = 0;
+};
+
+// The left mouse button of the terminal: down sets CTS. The terminal's
+// reader calls button_set from its own thread. DTR and RTS go nowhere.
+class MouseKey final : public ComDevice {
+ public:
+  void button_set(bool down) { down_.store(down, std::memory_order_relaxed); }
+  void modem_control_write(std::uint8_t, Nanoseconds) override {}
+  std::uint8_t modem_status_read(Nanoseconds) override {
+    return down_.load(std::memory_order_relaxed) ? modem_status_cts : 0;
+  }
+
+ private:
+  std::atomic<bool> down_{false};
+};
+
+// A named pipe for automation: each byte '1' written to it sets CTS, each
+// '0' clears it, other bytes are ignored. The pipe is created if missing and
+// read without blocking; the device holds a write end of its own open, so
+// the pipe never reads as ended when a writer closes.
+class FifoKey final : public ComDevice {
+ public:
+  // Nothing, with a message, when the path cannot be made a named pipe
+  // (something else is there, or its folder is missing).
+  static std::unique_ptr<FifoKey> open(const std::string& path, std::string& error);
+  ~FifoKey() override;
+
+  void modem_control_write(std::uint8_t, Nanoseconds) override {}
+  std::uint8_t modem_status_read(Nanoseconds now) override;
+
+ private:
+  FifoKey(int read_fd, int write_fd) : read_fd_(read_fd), write_fd_(write_fd) {}
+  int read_fd_;
+  int write_fd_;
+  bool down_ = false;
+};
+
+// The system calls a serial device is driven with; tests put in their own.
+class SerialCalls {
+ public:
+  virtual ~SerialCalls();
+  // Opens the device (read-write, not as the controlling terminal, without
+  // waiting for carrier); a descriptor or -1. Anything but a terminal fails.
+  virtual int open(const std::string& path);
+  // TIOCMGET: the modem bits (TIOCM_*), false on failure.
+  virtual bool modem_bits_get(int fd, int& bits);
+  // TIOCMBIS (set) or TIOCMBIC (clear) of some modem bits.
+  virtual bool modem_bits_change(int fd, bool set, int bits);
+  virtual void close(int fd);
+};
+SerialCalls& system_serial_calls();
+
+// A serial device: DTR and RTS follow the modem control value, CTS (and DSR,
+// RI, DCD) make the modem status. The device is opened at its first use. If
+// it cannot be opened, or an operation on it fails, it is closed and reads
+// 0xFF; it is tried again at most every `retry_interval`, and when it opens
+// it takes the last modem control value written. So an adapter that is
+// plugged back in works again without a restart.
+class SerialKey final : public ComDevice {
+ public:
+  static constexpr Nanoseconds retry_interval = 250'000'000;
+
+  explicit SerialKey(std::string path, SerialCalls& calls = system_serial_calls());
+  ~SerialKey() override;
+
+  void modem_control_write(std::uint8_t value, Nanoseconds now) override;
+  std::uint8_t modem_status_read(Nanoseconds now) override;
+  bool is_open() const { return fd_ >= 0; }
+
+ private:
+  // Opens the device if it is closed and a try is due; whether it is open.
+  bool ensure_open(Nanoseconds now);
+  bool lines_apply();
+  void fail(Nanoseconds now);
+
+  std::string path_;
+  SerialCalls& calls_;
+  int fd_ = -1;
+  Nanoseconds next_try_ = 0;
+  bool tried_ = false;
+  std::uint8_t control_ = 0;
+};
+
+// The device an option names. Nothing, with a message, for a fifo that
+// cannot be made; a serial device that cannot be opened is not an error (it
+// reads as absent until it can be). A mouse choice gives the shared mouse key.
+std::shared_ptr<ComDevice> com_device_open(const ComDeviceChoice& choice,
+                                           const std::shared_ptr<MouseKey>& mouse,
+                                           std::string& error);
+
+}  // namespace beeplo::platform

@@ -1,0 +1,92 @@
+#include "platform/linux/device_options.h"
+
+namespace beeplo::platform {
+
+namespace {
+
+constexpr std::string_view fifo_prefix = "fifo:";
+constexpr std::string_view wav_prefix = "wav:";
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+}  // namespace
+
+std::optional<ComDeviceChoice> com_device_choice_parse(std::string_view text, std::string& error) {
+  if (text == "mouse") return ComDeviceChoice{ComDeviceChoice::Kind::mouse, {}};
+  if (text.starts_with(fifo_prefix)) {
+    const std::string_view path = text.substr(fifo_prefix.size());
+    if (path.empty()) {
+      error = "fifo: needs the path of a named pipe, as in fifo:/tmp/key";
+      return std::nullopt;
+    }
+    return ComDeviceChoice{ComDeviceChoice::Kind::fifo, std::string(path)};
+  }
+  if (text.find('/') != std::string_view::npos && text.back() != '/') {
+    return ComDeviceChoice{ComDeviceChoice::Kind::serial, std::string(text)};
+  }
+  error = quoted(text) +
+          " is not a key line device: give mouse, fifo:PATH or the path of a serial device such "
+          "as /dev/ttyUSB0";
+  return std::nullopt;
+}
+
+std::optional<AudioChoice> audio_choice_parse(std::string_view text, std::string& error) {
+  if (text == "default") return AudioChoice{AudioChoice::Kind::default_output, {}};
+  if (text == "none") return AudioChoice{AudioChoice::Kind::none, {}};
+  if (text.starts_with(wav_prefix)) {
+    const std::string_view path = text.substr(wav_prefix.size());
+    if (!path.empty()) return AudioChoice{AudioChoice::Kind::wav, std::string(path)};
+    error = "wav: needs the name of the file to write, as in wav:sidetone.wav";
+    return std::nullopt;
+  }
+  error = quoted(text) + " is not a sound output: give default, none or wav:FILE";
+  return std::nullopt;
+}
+
+bool device_option_known(std::string_view name) {
+  return name == "--com1" || name == "--com2" || name == "--audio" || name == "--trace";
+}
+
+bool device_option_apply(DeviceOptions& options, std::string_view name, std::string_view value,
+                         std::string& error) {
+  std::string problem;
+  bool ok = false;
+  if (name == "--com1" || name == "--com2") {
+    if (auto choice = com_device_choice_parse(value, problem)) {
+      (name == "--com1" ? options.com1 : options.com2) = std::move(*choice);
+      ok = true;
+    }
+  } else if (name == "--audio") {
+    if (auto choice = audio_choice_parse(value, problem)) {
+      options.audio = std::move(*choice);
+      ok = true;
+    }
+  } else if (name == "--trace") {
+    if (!value.empty()) {
+      options.trace_path = value;
+      ok = true;
+    } else {
+      problem = "needs the name of the file to write";
+    }
+  } else {
+    problem = "is not a device option";
+  }
+  if (!ok) error = std::string(name) + ": " + problem;
+  return ok;
+}
+
+const std::string_view device_options_help =
+    "  --com1 DEVICE, --com2 DEVICE\n"
+    "                  what the serial ports of the key interface are (default: mouse):\n"
+    "                    mouse       the terminal's left mouse button is the hand key\n"
+    "                    fifo:PATH   a named pipe, created if missing; each '1' written\n"
+    "                                to it closes the key, each '0' opens it\n"
+    "                    /dev/tty... a serial device: DTR = program ready, RTS = digital\n"
+    "                                out, CTS = key in; an absent device reads as a port\n"
+    "                                error and is opened again when it comes back\n"
+    "  --audio SINK    where the sidetone goes: default (the system's sound output;\n"
+    "                  the default), none, or wav:FILE (a 48 kHz WAV file written at exit)\n"
+    "  --trace FILE    writes one line per machine event (tone, modem lines, CTS,\n"
+    "                  display mode) with microseconds since start\n";
+
+}  // namespace beeplo::platform

@@ -1,0 +1,71 @@
+#include "platform/linux/linux_main.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "platform/linux/linux_machine.h"
+#include "platform/linux/linux_options.h"
+
+namespace beeplo::platform {
+
+namespace {
+
+void error_print(const std::string& text) { std::fprintf(stderr, "beeplo: %s\n", text.c_str()); }
+
+}  // namespace
+
+int linux_machine_run(Program program, const DeviceOptions& devices) {
+  std::unique_ptr<LinuxMachine> machine;
+  try {
+    machine = std::make_unique<LinuxMachine>(devices);
+  } catch (const DeviceError& e) {
+    error_print(e.what());
+    return usage_error_status;
+  } catch (const std::exception& e) {
+    error_print(e.what());
+    return no_terminal_status;
+  }
+  machine_install(machine.get());
+  std::string failure;
+  int status = internal_error_status;
+  try {
+    status = program();
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "unknown exception";
+  }
+  std::string device_failure;
+  const bool devices_finished = machine->devices_finish(device_failure);
+  machine.reset();
+  if (!devices_finished) error_print(device_failure);
+  if (!failure.empty()) {
+    error_print("internal error: " + failure);
+    return internal_error_status;
+  }
+  return status;
+}
+
+int linux_main(int argc, const char* const* argv, Program program) {
+  const LinuxOptions options = linux_options_parse(argc, argv);
+  switch (options.action) {
+    case LinuxOptions::Action::help:
+      std::fputs(linux_help_text().c_str(), stdout);
+      return 0;
+    case LinuxOptions::Action::version:
+      std::fputs(linux_version_text().c_str(), stdout);
+      return 0;
+    case LinuxOptions::Action::usage_error:
+      error_print(options.error);
+      std::fputs(linux_usage_line().c_str(), stderr);
+      std::fputs("Try 'beeplo --help' for more information.\n", stderr);
+      return usage_error_status;
+    case LinuxOptions::Action::run:
+      break;
+  }
+  return linux_machine_run(program, options.devices);
+}
+
+}  // namespace beeplo::platform

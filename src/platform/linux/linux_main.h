@@ -1,0 +1,24 @@
+// The program's entry on Linux.
+#pragma once
+
+#include "platform/linux/device_options.h"
+
+namespace beeplo::platform {
+
+using Program = int (*)();
+
+// Reads the platform's options, then runs the program on the Linux machine;
+// the process's exit status.
+int linux_main(int argc, const char* const* argv, Program program);
+
+// Runs a program on a new Linux machine with its devices and returns its
+// status. The terminal is given back on every way out: a program that
+// throws gets its message on standard error after that, and the status 70.
+// A device that cannot be used is refused with a message and the status of
+// a usage error, before the terminal is taken.
+int linux_machine_run(Program program, const DeviceOptions& devices = {});
+
+inline constexpr int internal_error_status = 70;
+inline constexpr int no_terminal_status = 1;
+
+}  // namespace beeplo::platform

@@ -1,0 +1,31 @@
+// The command line of the Linux build. The program itself takes no
+// arguments; these options belong to the platform layer.
+#pragma once
+
+#include <string>
+
+#include "platform/linux/device_options.h"
+
+namespace beeplo::platform {
+
+struct LinuxOptions {
+  enum class Action { run, help, version, usage_error };
+  Action action = Action::run;
+  // For a usage error: what was wrong.
+  std::string error;
+  // What the serial ports are, where the sound goes, the trace.
+  DeviceOptions devices;
+};
+
+LinuxOptions linux_options_parse(int argc, const char* const* argv);
+
+// The text of --help, and the one-line usage shown with an error.
+std::string linux_help_text();
+std::string linux_usage_line();
+// The text of --version.
+std::string linux_version_text();
+
+// The exit status for a usage error.
+inline constexpr int usage_error_status = 2;
+
+}  // namespace beeplo::platform

@@ -1,0 +1,130 @@
+#include "platform/linux/machine_devices.h"
+
+#include <chrono>
+
+namespace beeplo::platform {
+
+std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& options, Clock clock,
+                                                     std::string& error) {
+  std::unique_ptr<MachineDevices> devices(new MachineDevices());
+  MachineDevices& d = *devices;
+  d.clock_ = clock;
+  if (!options.trace_path.empty()) {
+    std::string problem;
+    d.trace_ = TraceWriter::open(options.trace_path, problem);
+    if (!d.trace_) {
+      error = "--trace: " + problem;
+      return nullptr;
+    }
+  }
+  const std::array<const ComDeviceChoice*, 2> choices = {&options.com1, &options.com2};
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    // Both ports on one device share it, as two readers of one pipe would
+    // each miss what the other took.
+    if (i == 1 && *choices[1] == *choices[0]) {
+      d.ports_[1] = d.ports_[0];
+    } else {
+      std::string problem;
+      d.ports_[i] = com_device_open(*choices[i], d.mouse_, problem);
+      if (!d.ports_[i]) {
+        error = (i == 0 ? "--com1: " : "--com2: ") + problem;
+        return nullptr;
+      }
+    }
+    if (choices[i]->kind == ComDeviceChoice::Kind::mouse) d.mouse_in_use_ = true;
+  }
+  MachineDevices* self = &d;
+  SidetoneReport report = [self](const SidetoneStatus& status) {
+    const Nanoseconds now = self->clock_();
+    switch (status.kind) {
+      case SidetoneStatus::Kind::playing:
+        self->trace(now, TraceKind::audio_playing, 0,
+                    static_cast<std::uint32_t>(status.latency / 1000));
+        break;
+      case SidetoneStatus::Kind::unavailable:
+        self->trace(now, TraceKind::audio_unavailable);
+        break;
+      case SidetoneStatus::Kind::none:
+        self->trace(now, TraceKind::audio_none);
+        break;
+      case SidetoneStatus::Kind::wav:
+        self->trace(now, TraceKind::audio_wav);
+        break;
+    }
+  };
+  // Where the machine's clock has its 0 on the monotonic clock.
+  const Nanoseconds origin = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count() -
+                             d.clock_();
+  std::string problem;
+  d.sidetone_ = sidetone_sink_open(options.audio, origin, std::move(report), problem);
+  if (!d.sidetone_) {
+    error = "--audio: " + problem;
+    return nullptr;
+  }
+  return devices;
+}
+
+MachineDevices::~MachineDevices() {
+  std::string ignored;
+  finish(ignored);
+}
+
+bool MachineDevices::finish(std::string& error) {
+  if (finished_) return true;
+  finished_ = true;
+  bool ok = true;
+  if (sidetone_) {
+    ok = sidetone_->finish(clock_(), error);
+    if (const std::uint64_t late = sidetone_->late_events()) {
+      trace(clock_(), TraceKind::audio_late, 0, static_cast<std::uint32_t>(late));
+    }
+    sidetone_.reset();
+  }
+  trace_.reset();
+  return ok;
+}
+
+void MachineDevices::tone_divisor_set(std::uint16_t divisor) {
+  const Nanoseconds now = clock_();
+  sidetone_->post({now, ToneEventKind::divisor, divisor});
+  trace(now, TraceKind::tone_divisor, 0, divisor);
+}
+
+void MachineDevices::speaker_set(bool on) {
+  const Nanoseconds now = clock_();
+  sidetone_->post({now, on ? ToneEventKind::on : ToneEventKind::off, 0});
+  trace(now, on ? TraceKind::tone_on : TraceKind::tone_off);
+}
+
+void MachineDevices::modem_control_write(ComPort port, std::uint8_t value) {
+  const Nanoseconds now = clock_();
+  ports_[index(port)]->modem_control_write(value, now);
+  trace(now, TraceKind::modem_control, static_cast<std::uint8_t>(port), value);
+}
+
+std::uint8_t MachineDevices::modem_status_read(ComPort port) {
+  const Nanoseconds now = clock_();
+  const std::uint8_t status = ports_[index(port)]->modem_status_read(now);
+  std::uint8_t& last = last_status_[index(port)];
+  if (status != last && trace_) {
+    const auto number = static_cast<std::uint8_t>(port);
+    const bool absent = status == modem_status_absent;
+    const bool was_absent = last == modem_status_absent;
+    if (absent != was_absent) {
+      trace(now, absent ? TraceKind::port_absent : TraceKind::port_present, number);
+    }
+    if (((status ^ last) & modem_status_cts) != 0) {
+      trace(now, TraceKind::cts, number, (status & modem_status_cts) != 0 ? 1 : 0);
+    }
+  }
+  last = status;
+  return status;
+}
+
+void MachineDevices::display_mode_traced(std::uint8_t mode, bool switched) {
+  trace(clock_(), switched ? TraceKind::display_mode : TraceKind::display_refused, 0, mode);
+}
+
+}  // namespace beeplo::platform

@@ -1,0 +1,76 @@
+// The Linux machine's sounder and serial ports, put together from the
+// device options: the sidetone output, the devices behind COM1 and COM2,
+// the mouse key and the event trace.
+//
+// The machine forwards its contract operations here. Every operation may be
+// called on a timed path: none waits, allocates or blocks; tone and trace
+// events are handed to background threads.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/linux/com_devices.h"
+#include "platform/linux/device_options.h"
+#include "platform/linux/sidetone_output.h"
+#include "platform/linux/trace.h"
+
+namespace beeplo::platform {
+
+class MachineDevices {
+ public:
+  // Opens what the options name; the sound output starts with sound_start.
+  // Nothing, with a message, when the trace or WAV file cannot be created
+  // or a fifo cannot be made. `clock` is the machine's clock (nanoseconds
+  // since its start on the monotonic clock).
+  using Clock = std::function<Nanoseconds()>;
+  static std::unique_ptr<MachineDevices> open(const DeviceOptions& options, Clock clock,
+                                              std::string& error);
+  // Finishes, as `finish` does.
+  ~MachineDevices();
+  MachineDevices(const MachineDevices&) = delete;
+  MachineDevices& operator=(const MachineDevices&) = delete;
+
+  // Starts the system's sound output in the background (once the program
+  // is sure to run; a run refused at start does not touch the sound).
+  void sound_start() { sidetone_->start(); }
+
+  void tone_divisor_set(std::uint16_t divisor);
+  void speaker_set(bool on);
+  void modem_control_write(ComPort port, std::uint8_t value);
+  std::uint8_t modem_status_read(ComPort port);
+  // A display mode switched to, or refused.
+  void display_mode_traced(std::uint8_t mode, bool switched);
+
+  // The terminal's left mouse button, from the terminal's reader.
+  void mouse_button_set(bool down) { mouse_->button_set(down); }
+  // Whether a port is the mouse key (the terminal then reports the mouse).
+  bool mouse_in_use() const { return mouse_in_use_; }
+
+  // At the end of the run: writes the WAV file, closes the sound output and
+  // the trace. False, with a message, when the WAV file could not be
+  // written. Later calls do nothing.
+  bool finish(std::string& error);
+
+ private:
+  MachineDevices() = default;
+  void trace(Nanoseconds now, TraceKind kind, std::uint8_t port = 0, std::uint32_t value = 0) {
+    if (trace_) trace_->record({now, kind, port, value});
+  }
+  static std::size_t index(ComPort port) { return port == ComPort::com1 ? 0 : 1; }
+
+  Clock clock_;
+  std::unique_ptr<TraceWriter> trace_;
+  std::shared_ptr<MouseKey> mouse_ = std::make_shared<MouseKey>();
+  bool mouse_in_use_ = false;
+  std::array<std::shared_ptr<ComDevice>, 2> ports_;
+  // The status each port read last, for tracing changes.
+  std::array<std::uint8_t, 2> last_status_{};
+  std::unique_ptr<SidetoneSink> sidetone_;
+  bool finished_ = false;
+};
+
+}  // namespace beeplo::platform

@@ -1,0 +1,384 @@
+#include "platform/linux/sidetone_output.h"
+
+#include <dlfcn.h>
+#include <portaudio.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/event_queue.h"
+
+namespace beeplo::platform {
+
+namespace {
+
+using ToneQueue = EventQueue<ToneEvent, 4096>;
+
+// Keeps the sound libraries' messages off the terminal, where they would
+// wreck the screen: ALSA and JACK print their complaints on standard error
+// when the sound system is started without a card or server. Both take a
+// handler of their own; they are found among the libraries PortAudio has
+// loaded, so the program does not link them itself.
+extern "C" {
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+using JackMessageHandler = void (*)(const char*);
+void alsa_message_drop(const char*, int, const char*, int, const char*, ...) {}
+void jack_message_drop(const char*) {}
+}
+
+void sound_library_messages_quiet() {
+  if (void* set = ::dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler")) {
+    reinterpret_cast<int (*)(AlsaErrorHandler)>(set)(alsa_message_drop);
+  }
+  for (const char* name : {"jack_set_error_function", "jack_set_info_function"}) {
+    if (void* set = ::dlsym(RTLD_DEFAULT, name)) {
+      reinterpret_cast<void (*)(JackMessageHandler)>(set)(jack_message_drop);
+    }
+  }
+}
+
+void report_to(const SidetoneReport& report, SidetoneStatus status) {
+  if (report) report(status);
+}
+
+class NoSink final : public SidetoneSink {
+ public:
+  void post(const ToneEvent&) override {}
+  bool finish(Nanoseconds, std::string&) override { return true; }
+};
+
+// Renders events into an open sound file, from sample 0 to the end time or
+// the end of the last edge, whichever is later.
+bool render_into(SNDFILE* file, std::span<const ToneEvent> events, Nanoseconds end_time,
+                 std::string& error) {
+  constexpr double rate = sidetone_sample_rate;
+  SidetoneTrack track(rate);
+  std::int64_t total = sample_at(end_time, rate);
+  if (!events.empty()) {
+    total = std::max(total, sample_at(events.back().time, rate) + track.renderer().edge_samples());
+  }
+  std::vector<float> block(4096);
+  std::size_t next = 0;
+  const auto next_event = [&]() -> std::optional<ToneEvent> {
+    if (next == events.size()) return std::nullopt;
+    return events[next++];
+  };
+  const auto sample_of = [&](const ToneEvent& e) { return sample_at(e.time, rate); };
+  for (std::int64_t first = 0; first < total;) {
+    const auto count =
+        std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), total - first);
+    const std::span<float> out(block.data(), static_cast<std::size_t>(count));
+    track.render(out, first, next_event, sample_of);
+    if (sf_writef_float(file, block.data(), count) != count) {
+      error = sf_strerror(file);
+      return false;
+    }
+    first += count;
+  }
+  return true;
+}
+
+SNDFILE* wav_create(const std::string& path, std::string& error) {
+  SF_INFO info{};
+  info.samplerate = sidetone_sample_rate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (file == nullptr) error = "cannot write " + path + ": " + sf_strerror(nullptr);
+  return file;
+}
+
+// Logs the events while the program runs (a background thread moves them
+// from the queue into memory) and renders the file at the end.
+class WavSink final : public SidetoneSink {
+ public:
+  explicit WavSink(SNDFILE* file) : file_(file), collector_([this] { collect(); }) {}
+  ~WavSink() override {
+    std::string ignored;
+    finish(-1, ignored);
+  }
+
+  void post(const ToneEvent& event) override {
+    queue_.push(event);  // full only when the output has stopped taking events
+  }
+
+  // An end time of -1: the time of the last event.
+  bool finish(Nanoseconds end_time, std::string& error) override {
+    if (file_ == nullptr) return true;
+    stop_.store(true);
+    collector_.join();
+    drain();
+    bool ok = render_into(file_, log_, end_time < 0 ? last_time_ : end_time, error);
+    if (sf_close(file_) != 0 && ok) {
+      error = "cannot finish the WAV file";
+      ok = false;
+    }
+    file_ = nullptr;
+    return ok;
+  }
+
+ private:
+  void drain() {
+    while (const auto event = queue_.pop()) {
+      log_.push_back(*event);
+      last_time_ = std::max(last_time_, event->time);
+    }
+  }
+  void collect() {
+    while (!stop_.load()) {
+      drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  SNDFILE* file_;
+  ToneQueue queue_;
+  std::vector<ToneEvent> log_;
+  Nanoseconds last_time_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread collector_;
+};
+
+// The system's default output through PortAudio, started on a thread of its
+// own. The audio callback takes the events off the queue and renders each
+// edge at its sample on the stream clock.
+//
+// A sound library can hang (JACK waits for ever on a lock that a killed
+// process left behind), so nothing waits for the start for long: at the end
+// of the run the output is given up if it is still starting after a second.
+// Its state is shared with the starter thread and the callback, and reads
+// the clock on its own, so the program may end while the starter hangs.
+class PortAudioOutput {
+ public:
+  PortAudioOutput(Nanoseconds clock_origin, SidetoneReport report)
+      : clock_origin_(clock_origin), report_(std::move(report)) {}
+
+  // On the starter thread.
+  void start() {
+    std::lock_guard lock(starting_);
+    if (abandoned_.load()) return;
+    sound_library_messages_quiet();
+    const bool opened = open_stream();
+    if (!opened) report({SidetoneStatus::Kind::unavailable, 0});
+    if (abandoned_.load()) close();
+  }
+
+  // At the end: closes the output, or gives it up while it is still
+  // starting. No report is made after this.
+  void finish(std::thread& starter) {
+    std::unique_lock lock(starting_, std::defer_lock);
+    const bool started = lock.try_lock_for(std::chrono::seconds(1));
+    {
+      std::lock_guard report_lock(report_lock_);
+      abandoned_.store(true);
+      if (!started && !reported_ && report_) report_({SidetoneStatus::Kind::unavailable, 0});
+      report_ = nullptr;
+    }
+    if (!started) {
+      if (starter.joinable()) starter.detach();  // it closes what it opened, if it ever gets there
+      return;
+    }
+    close();
+    lock.unlock();
+    if (starter.joinable()) starter.join();
+  }
+
+  void post(const ToneEvent& event) {
+    queue_.push(event);  // full only when the output has stopped taking events
+  }
+
+  std::uint64_t late_events() const { return late_events_.load(); }
+
+ private:
+  static constexpr unsigned long buffer_samples = 256;
+  static constexpr double wanted_latency_s = 0.010;
+
+  Nanoseconds now() const {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+               .count() -
+           clock_origin_;
+  }
+
+  void report(const SidetoneStatus& status) {
+    std::lock_guard lock(report_lock_);
+    reported_ = true;
+    if (report_) report_(status);
+  }
+
+  bool open_stream() {
+    if (Pa_Initialize() != paNoError) return false;
+    initialized_ = true;
+    const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+    if (device == paNoDevice || abandoned_.load()) return false;
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+    if (info == nullptr) return false;
+    PaStreamParameters parameters{};
+    parameters.device = device;
+    parameters.channelCount = 1;
+    parameters.sampleFormat = paFloat32;
+    parameters.suggestedLatency = info->defaultLowOutputLatency > 0
+                                      ? std::min(wanted_latency_s, info->defaultLowOutputLatency)
+                                      : wanted_latency_s;
+    for (const double rate : {static_cast<double>(sidetone_sample_rate), info->defaultSampleRate}) {
+      if (rate <= 0) continue;
+      if (Pa_IsFormatSupported(nullptr, &parameters, rate) != paFormatIsSupported) continue;
+      track_.emplace(rate);
+      stream_clock_.emplace(rate);
+      if (Pa_OpenStream(&stream_, nullptr, &parameters, rate, buffer_samples,
+                        paClipOff | paDitherOff, &PortAudioOutput::callback, this) == paNoError) {
+        break;
+      }
+      stream_ = nullptr;
+    }
+    if (stream_ == nullptr || abandoned_.load()) return false;
+    if (const PaStreamInfo* stream_info = Pa_GetStreamInfo(stream_)) {
+      reported_latency_ = static_cast<Nanoseconds>(stream_info->outputLatency * 1e9);
+    }
+    Pa_SetStreamFinishedCallback(stream_, &PortAudioOutput::stream_finished);
+    return Pa_StartStream(stream_) == paNoError;
+  }
+
+  // With the start over (or given up): closes whatever was opened.
+  void close() {
+    closing_.store(true);
+    if (stream_ != nullptr) {
+      Pa_AbortStream(stream_);
+      Pa_CloseStream(stream_);
+      stream_ = nullptr;
+      if (latency_reported_) late_events_ = track_->late_events() - late_before_playing_;
+    }
+    if (initialized_) Pa_Terminate();
+    initialized_ = false;
+  }
+
+  // The stream stopped by itself: the device failed or went away. From now
+  // on the sidetone is silent.
+  static void stream_finished(void* self) {
+    auto& output = *static_cast<PortAudioOutput*>(self);
+    if (!output.closing_.load()) output.report({SidetoneStatus::Kind::unavailable, 0});
+  }
+
+  static int callback(const void*, void* output, unsigned long count,
+                      const PaStreamCallbackTimeInfo* time_info, PaStreamCallbackFlags,
+                      void* self) {
+    static_cast<PortAudioOutput*>(self)->render(static_cast<float*>(output), count, time_info);
+    return paContinue;
+  }
+
+  void render(float* output, unsigned long count, const PaStreamCallbackTimeInfo* time_info) {
+    const Nanoseconds t = now();
+    Nanoseconds delay = reported_latency_;
+    if (time_info != nullptr) {
+      const double seconds = time_info->outputBufferDacTime - time_info->currentTime;
+      if (seconds > 0 && seconds < 1) delay = static_cast<Nanoseconds>(seconds * 1e9);
+    }
+    StreamClock& stream_clock = *stream_clock_;
+    stream_clock.observe(next_sample_, static_cast<std::int64_t>(count), t, delay);
+    if (!latency_reported_ && stream_clock.settled()) {
+      latency_reported_ = true;
+      // Events from before the stream ran are all behind it; they do not count.
+      late_before_playing_ = track_->late_events();
+      latency_told_ = stream_clock.latency();
+      report({SidetoneStatus::Kind::playing, latency_told_});
+    }
+    track_->render(
+        std::span<float>(output, count), next_sample_, [this] { return queue_.pop(); },
+        [&](const ToneEvent& e) { return stream_clock.place(e.time, next_sample_); });
+    next_sample_ += static_cast<std::int64_t>(count);
+    if (latency_reported_ && stream_clock.latency() != latency_told_) {
+      latency_told_ = stream_clock.latency();
+      report({SidetoneStatus::Kind::playing, latency_told_});
+    }
+  }
+
+  const Nanoseconds clock_origin_;
+  std::mutex report_lock_;
+  SidetoneReport report_;
+  bool reported_ = false;
+  ToneQueue queue_;
+  // Held by the starter thread while it starts the output.
+  std::timed_mutex starting_;
+  std::atomic<bool> abandoned_{false};
+  std::atomic<bool> closing_{false};
+  std::atomic<std::uint64_t> late_events_{0};
+  bool initialized_ = false;
+  PaStream* stream_ = nullptr;
+  Nanoseconds reported_latency_ = 0;
+  // Touched only by the audio callback once the stream runs.
+  std::optional<SidetoneTrack> track_;
+  std::optional<StreamClock> stream_clock_;
+  std::int64_t next_sample_ = 0;
+  bool latency_reported_ = false;
+  Nanoseconds latency_told_ = 0;
+  std::uint64_t late_before_playing_ = 0;
+};
+
+class PortAudioSink final : public SidetoneSink {
+ public:
+  PortAudioSink(Nanoseconds clock_origin, SidetoneReport report)
+      : output_(std::make_shared<PortAudioOutput>(clock_origin, std::move(report))) {}
+  ~PortAudioSink() override {
+    std::string ignored;
+    finish(0, ignored);
+  }
+
+  void start() override {
+    if (!starter_.joinable() && !finished_)
+      starter_ = std::thread([output = output_] { output->start(); });
+  }
+  void post(const ToneEvent& event) override { output_->post(event); }
+
+  bool finish(Nanoseconds, std::string&) override {
+    if (!finished_) output_->finish(starter_);
+    finished_ = true;
+    return true;
+  }
+
+  std::uint64_t late_events() const override { return output_->late_events(); }
+
+ private:
+  std::shared_ptr<PortAudioOutput> output_;
+  std::thread starter_;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+SidetoneSink::~SidetoneSink() = default;
+
+std::unique_ptr<SidetoneSink> sidetone_sink_open(const AudioChoice& choice,
+                                                 Nanoseconds clock_origin, SidetoneReport report,
+                                                 std::string& error) {
+  switch (choice.kind) {
+    case AudioChoice::Kind::none:
+      report_to(report, {SidetoneStatus::Kind::none, 0});
+      return std::make_unique<NoSink>();
+    case AudioChoice::Kind::wav: {
+      SNDFILE* file = wav_create(choice.path, error);
+      if (file == nullptr) return nullptr;
+      report_to(report, {SidetoneStatus::Kind::wav, 0});
+      return std::make_unique<WavSink>(file);
+    }
+    case AudioChoice::Kind::default_output:
+      break;
+  }
+  return std::make_unique<PortAudioSink>(clock_origin, std::move(report));
+}
+
+bool sidetone_wav_write(const std::string& path, std::span<const ToneEvent> events,
+                        Nanoseconds end_time, std::string& error) {
+  SNDFILE* file = wav_create(path, error);
+  if (file == nullptr) return false;
+  const bool rendered = render_into(file, events, end_time, error);
+  const int closed = sf_close(file);
+  if (rendered && closed != 0) error = "cannot write " + path;
+  return rendered && closed == 0;
+}
+
+}  // namespace beeplo::platform

@@ -1,0 +1,62 @@
+// Where the sidetone goes: the system's default sound output, a WAV file, or
+// nowhere.
+//
+// `post` is called on the program's timed paths: it hands the event over
+// through a lock-free queue and returns at once, never waiting, allocating or
+// calling the system.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/linux/device_options.h"
+#include "platform/linux/sidetone.h"
+
+namespace beeplo::platform {
+
+// What became of the sound output, reported once it is known.
+struct SidetoneStatus {
+  enum class Kind : std::uint8_t { playing, unavailable, none, wav };
+  Kind kind = Kind::none;
+  // While playing: from a tone event to its sound, constant.
+  Nanoseconds latency = 0;
+};
+
+class SidetoneSink {
+ public:
+  virtual ~SidetoneSink();
+  // Starts the output; the system's sound output starts in the background.
+  virtual void start() {}
+  virtual void post(const ToneEvent& event) = 0;
+  // At the program's end, at a time on the machine's clock: the WAV file is
+  // rendered up to then and written; the sound output is closed. False, with
+  // a message, when the file could not be written. Later calls do nothing.
+  virtual bool finish(Nanoseconds end_time, std::string& error) = 0;
+  // After finish: how many tone events reached a playing output too late
+  // to be placed at their sample.
+  virtual std::uint64_t late_events() const { return 0; }
+};
+
+// Receives the status, from whichever thread learns it; never after the
+// sink has finished.
+using SidetoneReport = std::function<void(const SidetoneStatus&)>;
+
+// Opens the sink that the option names. The default output is started by
+// `start` in the background (it can take a while) and plays nothing until
+// it runs; if there is no sound device, or it fails, the sink stays silent. It reads
+// the monotonic clock (CLOCK_MONOTONIC) itself: `clock_origin` is the time
+// on it at which the machine's clock reads 0. A WAV file that cannot be
+// created gives nullptr and a message.
+std::unique_ptr<SidetoneSink> sidetone_sink_open(const AudioChoice& choice,
+                                                 Nanoseconds clock_origin, SidetoneReport report,
+                                                 std::string& error);
+
+// Renders tone events (in time order, times since the clock's start) into
+// a 48 kHz mono WAV file from time 0 to end_time, each edge at the sample of
+// its event's time. False with a message when the file cannot be written.
+bool sidetone_wav_write(const std::string& path, std::span<const ToneEvent> events,
+                        Nanoseconds end_time, std::string& error);
+
+}  // namespace beeplo::platform

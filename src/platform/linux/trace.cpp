@@ -1,0 +1,95 @@
+#include "platform/linux/trace.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace beeplo::platform {
+
+namespace {
+
+std::string port_name(std::uint8_t port) { return port == 1 ? "com1" : "com2"; }
+
+}  // namespace
+
+std::string trace_line(const TraceRecord& record) {
+  std::string line = std::to_string(record.time / 1000) + " ";
+  const std::string value = std::to_string(record.value);
+  switch (record.kind) {
+    case TraceKind::tone_divisor:
+      return line + "tone_divisor " + value;
+    case TraceKind::tone_on:
+      return line + "tone_on";
+    case TraceKind::tone_off:
+      return line + "tone_off";
+    case TraceKind::modem_control:
+      return line + "modem_control " + port_name(record.port) + " " + value;
+    case TraceKind::cts:
+      return line + "cts " + port_name(record.port) + " " + value;
+    case TraceKind::port_absent:
+      return line + "port " + port_name(record.port) + " absent";
+    case TraceKind::port_present:
+      return line + "port " + port_name(record.port) + " present";
+    case TraceKind::display_mode:
+      return line + "display_mode " + value;
+    case TraceKind::display_refused:
+      return line + "display_refused " + value;
+    case TraceKind::audio_playing:
+      return line + "audio playing latency_us " + value;
+    case TraceKind::audio_unavailable:
+      return line + "audio unavailable";
+    case TraceKind::audio_none:
+      return line + "audio none";
+    case TraceKind::audio_wav:
+      return line + "audio wav";
+    case TraceKind::audio_late:
+      return line + "audio late_events " + value;
+  }
+  return line + "unknown";
+}
+
+std::unique_ptr<TraceWriter> TraceWriter::open(const std::string& path, std::string& error) {
+  // A pipe or a device would block or misbehave; the trace is a file.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    error = "cannot write " + path + ": not a regular file";
+    return nullptr;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "we");
+  if (file == nullptr) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  return std::unique_ptr<TraceWriter>(new TraceWriter(file));
+}
+
+TraceWriter::TraceWriter(std::FILE* file) : file_(file), writer_([this] { run(); }) {}
+
+TraceWriter::~TraceWriter() {
+  stop_.store(true);
+  writer_.join();
+  drain();
+  std::fclose(file_);
+}
+
+void TraceWriter::drain() {
+  while (const auto record = queue_.pop()) {
+    const std::string line = trace_line(*record) + "\n";
+    std::fputs(line.c_str(), file_);
+  }
+  if (const std::uint64_t lost = dropped_.exchange(0)) {
+    std::fprintf(file_, "dropped %llu events\n", static_cast<unsigned long long>(lost));
+  }
+  std::fflush(file_);
+}
+
+void TraceWriter::run() {
+  while (!stop_.load()) {
+    drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace beeplo::platform

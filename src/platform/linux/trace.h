@@ -1,0 +1,84 @@
+// The machine's event trace: one line per event, stamped in microseconds on
+// the monotonic clock since the machine started.
+//
+// Recording happens on the program's timed paths, so `record` only puts the
+// event into a lock-free queue; a background thread formats the lines and
+// writes them to the file. Lines look like
+//
+//   1234567 tone_divisor 1331
+//   1234890 tone_on
+//   1234901 modem_control com1 3
+//   1290001 cts com1 1
+//   1290001 port com2 absent
+//   1300000 display_mode 3
+//   1300000 display_refused 6
+//   1300000 audio playing latency_us 12400
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/linux/event_queue.h"
+#include "platform/machine.h"
+
+namespace beeplo::platform {
+
+enum class TraceKind : std::uint8_t {
+  tone_divisor,       // value: the divisor
+  tone_on,            //
+  tone_off,           //
+  modem_control,      // port, value: the register value
+  cts,                // port, value: 1 set, 0 clear
+  port_absent,        // port: the device stopped answering (reads 0xFF)
+  port_present,       // port: it answers again
+  display_mode,       // value: the mode switched to
+  display_refused,    // value: a mode the machine refused
+  audio_playing,      // value: the latency from a tone event to its sound, in us
+  audio_unavailable,  // no sound device, or it failed to start
+  audio_none,         //
+  audio_wav,          //
+  audio_late,         // value: tone events that reached the output too late
+};
+
+struct TraceRecord {
+  Nanoseconds time = 0;
+  TraceKind kind = TraceKind::tone_on;
+  std::uint8_t port = 0;  // 1 or 2
+  std::uint32_t value = 0;
+};
+
+// The line of a record, without its line end.
+std::string trace_line(const TraceRecord& record);
+
+class TraceWriter {
+ public:
+  // Creates (or empties) the file; nothing, with a message, when it cannot.
+  static std::unique_ptr<TraceWriter> open(const std::string& path, std::string& error);
+  // Writes what is still queued and closes the file.
+  ~TraceWriter();
+  TraceWriter(const TraceWriter&) = delete;
+  TraceWriter& operator=(const TraceWriter&) = delete;
+
+  // Never waits. If the queue is full the record is lost and counted; the
+  // count is written into the file in place of the lost lines.
+  void record(const TraceRecord& record) {
+    if (!queue_.push(record)) dropped_.fetch_add(1, std::memory_order_relaxed);
+  }
+
+ private:
+  explicit TraceWriter(std::FILE* file);
+  void drain();
+  void run();
+
+  std::FILE* file_;
+  EventQueue<TraceRecord, 8192> queue_;
+  std::atomic<std::uint64_t> dropped_{0};
+  std::atomic<bool> stop_{false};
+  std::thread writer_;
+};
+
+}  // namespace beeplo::platform

@@ -1,0 +1,242 @@
+#include "platform/sim/sim_machine.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/pc_keys.h"
+
+namespace beeplo::platform {
+
+namespace {
+constexpr Nanoseconds release_delay = 1'000'000;
+}
+
+SimMachine::SimMachine() : previous_(machine_installed()) { machine_install(this); }
+
+// A machine made inside another's lifetime gives the older one back.
+SimMachine::~SimMachine() {
+  if (machine_installed() == this) machine_install(previous_);
+}
+
+void SimMachine::schedule(ScriptedInterrupt entry) {
+  // Keep the script sorted; equal times keep the order they were given in.
+  const auto position = std::upper_bound(
+      keys_.begin() + static_cast<std::ptrdiff_t>(next_key_), keys_.end(), entry.time,
+      [](Nanoseconds t, const ScriptedInterrupt& e) { return t < e.time; });
+  if (!entry.probe) last_scripted_ = std::max(last_scripted_, entry.time);
+  keys_.insert(position, std::move(entry));
+}
+
+void SimMachine::key_at(Nanoseconds time, KeyEvent key) {
+  schedule({time, true, key, Vector::keyboard, {}});
+}
+
+void SimMachine::probe_at(Nanoseconds time, std::function<void()> probe) {
+  schedule({time, false, {}, Vector::keyboard, std::move(probe)});
+}
+
+void SimMachine::type_at(Nanoseconds time, std::uint8_t character, bool with_release) {
+  const KeyEvent press = character_key(character);
+  key_at(time, press);
+  if (with_release) key_at(time + release_delay, key_release(press.scan_code));
+}
+
+void SimMachine::extended_at(Nanoseconds time, std::uint8_t scan_code, bool with_release) {
+  key_at(time, extended_key(scan_code));
+  if (with_release) key_at(time + release_delay, key_release(scan_code));
+}
+
+void SimMachine::key_code_at(Nanoseconds time, std::uint8_t key_code) {
+  if (key_code & 0x80) {
+    extended_at(time, key_code & 0x7F);
+  } else {
+    type_at(time, key_code);
+  }
+}
+
+void SimMachine::type_text_at(Nanoseconds time, std::string_view text, Nanoseconds spacing) {
+  for (const char c : text) {
+    type_at(time, static_cast<std::uint8_t>(c));
+    time += spacing;
+  }
+}
+
+void SimMachine::cts_at(ComPort port, Nanoseconds time, bool down) {
+  cts_[port_index(port)][time] = down;
+  last_scripted_ = std::max(last_scripted_, time);
+}
+
+void SimMachine::port_absent_set(ComPort port, bool absent) {
+  port_absent_[port_index(port)] = absent;
+}
+
+void SimMachine::shutdown_at(Nanoseconds time) {
+  schedule({time, false, {}, Vector::keyboard, [this] { shutdown_request(); }});
+  last_scripted_ = std::max(last_scripted_, time);
+}
+
+void SimMachine::interrupt_at(Nanoseconds time, Vector v) { schedule({time, false, {}, v, {}}); }
+
+void SimMachine::tick_offset_set(Nanoseconds offset) {
+  tick_offset_ = offset;
+  next_tick_number_ = 0;
+  while (next_tick_time() <= now_) ++next_tick_number_;
+}
+
+std::vector<SimEvent> SimMachine::events_of(SimEventKind kind) const {
+  std::vector<SimEvent> result;
+  std::copy_if(events_.begin(), events_.end(), std::back_inserter(result),
+               [kind](const SimEvent& e) { return e.kind == kind; });
+  return result;
+}
+
+std::string SimMachine::row_text(int row) const {
+  std::string text;
+  for (int column = 0; column < screen_columns; ++column) {
+    text += static_cast<char>(cell(row, column) & 0xFF);
+  }
+  return text;
+}
+
+std::uint8_t SimMachine::modem_control(ComPort port) const {
+  return modem_control_[port_index(port)];
+}
+
+void SimMachine::record(SimEventKind kind, int port, int value, int y) {
+  events_.push_back({now_, kind, port, value, y});
+}
+
+void SimMachine::cursor_type_set(std::uint16_t cursor_type) {
+  Machine::cursor_type_set(cursor_type);
+  record(SimEventKind::cursor_type, 0, cursor_type);
+}
+
+bool SimMachine::display_mode_set(std::uint8_t mode) {
+  if (mode == video_mode_graphics_640x200 && graphics_refused_) return false;
+  if (!Machine::display_mode_set(mode)) return false;
+  record(SimEventKind::display_mode, 0, mode);
+  return true;
+}
+
+void SimMachine::graphics_clear() { record(SimEventKind::graphics_clear, 0, 0); }
+
+void SimMachine::pixel_set(int x, int y, std::uint8_t colour) {
+  record(SimEventKind::pixel, colour, x, y);
+}
+
+void SimMachine::console_beep() { record(SimEventKind::beep, 0, 0); }
+
+Nanoseconds SimMachine::next_tick_time() const {
+  return tick_offset_ + tick_time_ns(next_tick_number_);
+}
+
+bool SimMachine::input_pending() const {
+  return std::any_of(keys_.begin() + static_cast<std::ptrdiff_t>(next_key_), keys_.end(),
+                     [](const ScriptedInterrupt& e) { return !e.probe; });
+}
+
+std::optional<Nanoseconds> SimMachine::next_key_time() const {
+  if (next_key_ >= keys_.size()) return std::nullopt;
+  return keys_[next_key_].time;
+}
+
+void SimMachine::advance_to(Nanoseconds until) {
+  for (;;) {
+    const Nanoseconds tick = next_tick_time();
+    const std::optional<Nanoseconds> key = next_key_time();
+    if (key && *key <= until && *key <= tick) {
+      now_ = std::max(now_, *key);
+      const ScriptedInterrupt event = keys_[next_key_++];
+      if (event.probe) {
+        event.probe();
+      } else if (event.is_key) {
+        deliver_key(event.key);
+      } else {
+        deliver_interrupt(event.vector);
+      }
+      continue;
+    }
+    if (tick <= until) {
+      now_ = std::max(now_, tick);
+      ++next_tick_number_;
+      ++ticks_delivered_;
+      deliver_tick();
+      continue;
+    }
+    break;
+  }
+  now_ = std::max(now_, until);
+}
+
+void SimMachine::wait_until(Nanoseconds deadline) {
+  if (shutdown_requested()) throw ShutdownRequested();
+  stall_check();
+  advance_to(deadline);
+  if (shutdown_requested()) throw ShutdownRequested();
+}
+
+void SimMachine::stall_check() const {
+  if (!input_pending() && now_ > last_scripted_ + idle_limit_) {
+    char message[160];
+    std::snprintf(message, sizeof message,
+                  "simulated machine: the program waits for input, but nothing more is "
+                  "scripted (virtual time %.3f s)",
+                  static_cast<double>(now_) / 1e9);
+    throw SimulationStalled(message);
+  }
+}
+
+void SimMachine::idle_wait() {
+  if (shutdown_requested()) throw ShutdownRequested();
+  stall_check();
+  const std::optional<Nanoseconds> key = next_key_time();
+  const Nanoseconds tick = next_tick_time();
+  advance_to(key ? std::min(*key, tick) : tick);
+  if (shutdown_requested()) throw ShutdownRequested();
+}
+
+void SimMachine::tone_divisor_set(std::uint16_t divisor) {
+  record(SimEventKind::tone_divisor, 0, divisor);
+}
+
+void SimMachine::speaker_set(bool on) {
+  speaker_on_ = on;
+  record(SimEventKind::speaker, 0, on ? 1 : 0);
+}
+
+void SimMachine::modem_control_write(ComPort port, std::uint8_t value) {
+  modem_control_[port_index(port)] = value;
+  record(SimEventKind::modem_control, static_cast<int>(port), value);
+}
+
+std::uint8_t SimMachine::modem_status_read(ComPort port) {
+  const std::size_t index = port_index(port);
+  if (port_absent_[index]) return modem_status_absent;
+  const auto& timeline = cts_[index];
+  auto it = timeline.upper_bound(now_);
+  if (it == timeline.begin()) return 0;
+  --it;
+  return it->second ? modem_status_cts : 0;
+}
+
+void SimMachine::vector_written(Vector v) {
+  record(SimEventKind::vector_written, 0, static_cast<int>(v));
+}
+
+void SimMachine::standard_output_write(std::string_view text) {
+  record(SimEventKind::standard_output, 0, static_cast<int>(standard_output_.size()),
+         static_cast<int>(text.size()));
+  standard_output_ += text;
+  Machine::standard_output_write(text);
+}
+
+int SimMachine::command_interpreter_run() {
+  record(SimEventKind::command_interpreter, 0, 0);
+  return 0;
+}
+
+void SimMachine::system_interrupt_ran(Vector v) {
+  record(SimEventKind::system_interrupt, 0, static_cast<int>(v));
+}
+
+}  // namespace beeplo::platform

@@ -1,0 +1,86 @@
+#include "platform/linux/device_options.h"
+
+#include <gtest/gtest.h>
+
+namespace beeplo::platform {
+namespace {
+
+using Kind = ComDeviceChoice::Kind;
+
+TEST(DeviceOptions, KeyLineDevicesAreTheMouseAFifoOrASerialPath) {
+  struct Case {
+    std::string_view text;
+    std::optional<ComDeviceChoice> choice;
+  };
+  const Case cases[] = {
+      {"mouse", ComDeviceChoice{Kind::mouse, ""}},
+      {"fifo:/tmp/key", ComDeviceChoice{Kind::fifo, "/tmp/key"}},
+      {"fifo:key", ComDeviceChoice{Kind::fifo, "key"}},
+      {"/dev/ttyUSB0", ComDeviceChoice{Kind::serial, "/dev/ttyUSB0"}},
+      {"./ttyACM0", ComDeviceChoice{Kind::serial, "./ttyACM0"}},
+      {"fifo:", std::nullopt},
+      {"", std::nullopt},
+      {"Mouse", std::nullopt},
+      {"ttyUSB0", std::nullopt},
+      {"/dev/", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(com_device_choice_parse(c.text, error), c.choice) << c.text;
+    EXPECT_EQ(error.empty(), c.choice.has_value()) << c.text;
+  }
+}
+
+TEST(DeviceOptions, SoundOutputsAreDefaultNoneOrAWavFile) {
+  struct Case {
+    std::string_view text;
+    std::optional<AudioChoice> choice;
+  };
+  const Case cases[] = {
+      {"default", AudioChoice{AudioChoice::Kind::default_output, ""}},
+      {"none", AudioChoice{AudioChoice::Kind::none, ""}},
+      {"wav:out.wav", AudioChoice{AudioChoice::Kind::wav, "out.wav"}},
+      {"wav:", std::nullopt},
+      {"alsa", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(audio_choice_parse(c.text, error), c.choice) << c.text;
+    EXPECT_EQ(error.empty(), c.choice.has_value()) << c.text;
+  }
+}
+
+TEST(DeviceOptions, OptionsTakeTheirValuesAndNameThemselvesInMessages) {
+  DeviceOptions options;
+  EXPECT_EQ(options.com1.kind, Kind::mouse) << "the mouse key by default";
+  EXPECT_EQ(options.com2.kind, Kind::mouse);
+  EXPECT_EQ(options.audio.kind, AudioChoice::Kind::default_output);
+  std::string error;
+  EXPECT_TRUE(device_option_apply(options, "--com2", "fifo:/tmp/k", error));
+  EXPECT_TRUE(device_option_apply(options, "--audio", "none", error));
+  EXPECT_TRUE(device_option_apply(options, "--trace", "t.log", error));
+  EXPECT_EQ(options.com1.kind, Kind::mouse);
+  EXPECT_EQ(options.com2, (ComDeviceChoice{Kind::fifo, "/tmp/k"}));
+  EXPECT_EQ(options.audio.kind, AudioChoice::Kind::none);
+  EXPECT_EQ(options.trace_path, "t.log");
+
+  EXPECT_FALSE(device_option_apply(options, "--com1", "COM1", error));
+  EXPECT_EQ(error,
+            "--com1: \"COM1\" is not a key line device: give mouse, fifo:PATH or the path of a "
+            "serial device such as /dev/ttyUSB0");
+  EXPECT_FALSE(device_option_apply(options, "--audio", "loud", error));
+  EXPECT_EQ(error, "--audio: \"loud\" is not a sound output: give default, none or wav:FILE");
+  EXPECT_FALSE(device_option_apply(options, "--trace", "", error));
+  EXPECT_EQ(error, "--trace: needs the name of the file to write");
+  EXPECT_EQ(options.com1.kind, Kind::mouse) << "a refused value changes nothing";
+
+  for (const std::string_view name : {"--com1", "--com2", "--audio", "--trace"}) {
+    EXPECT_TRUE(device_option_known(name)) << name;
+    EXPECT_NE(device_options_help.find(name), std::string_view::npos) << name;
+  }
+  EXPECT_FALSE(device_option_known("--com3"));
+}
+
+}  // namespace
+}  // namespace beeplo::platform

@@ -1,0 +1,256 @@
+#include "platform/linux/machine_devices.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "support/program_test.h"
+#include "support/sound_analysis.h"
+
+namespace beeplo::platform {
+namespace {
+
+using beeplo::testing::ms;
+using beeplo::testing::sound_file_read;
+using beeplo::testing::TempDir;
+using beeplo::testing::tone_edges;
+
+std::vector<std::string> lines_of(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+void write_to(const std::filesystem::path& fifo, const std::string& bytes) {
+  const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+// Devices over a clock that the test sets.
+class MachineDevicesTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<MachineDevices> open(const DeviceOptions& options, std::string& error) {
+    return MachineDevices::open(
+        options, [this] { return time.load(); }, error);
+  }
+  std::atomic<Nanoseconds> time{0};
+  TempDir dir;
+};
+
+TEST_F(MachineDevicesTest, TracesEveryMachineEventWithItsMicrosecond) {
+  DeviceOptions options;
+  options.com1 = {ComDeviceChoice::Kind::fifo, (dir.path() / "key").string()};
+  options.com2 = {ComDeviceChoice::Kind::serial, (dir.path() / "ttyUSB0").string()};
+  options.audio = {AudioChoice::Kind::none, ""};
+  options.trace_path = (dir.path() / "trace").string();
+  std::string error;
+  auto devices = open(options, error);
+  ASSERT_TRUE(devices) << error;
+  EXPECT_FALSE(devices->mouse_in_use());
+
+  time = 1'000;
+  devices->modem_control_write(ComPort::com1, 1);
+  time = 2'999;
+  devices->tone_divisor_set(1331);
+  devices->speaker_set(true);
+  time = 61'234'567;
+  devices->speaker_set(false);
+  EXPECT_EQ(devices->modem_status_read(ComPort::com1), 0);
+  write_to(dir.path() / "key", "1");
+  time = 70'000'000;
+  EXPECT_EQ(devices->modem_status_read(ComPort::com1), modem_status_cts);
+  EXPECT_EQ(devices->modem_status_read(ComPort::com1), modem_status_cts);
+  write_to(dir.path() / "key", "0");
+  time = 80'000'000;
+  EXPECT_EQ(devices->modem_status_read(ComPort::com1), 0);
+  EXPECT_EQ(devices->modem_status_read(ComPort::com2), modem_status_absent);
+  devices->modem_control_write(ComPort::com2, 0);
+  time = 90'000'000;
+  devices->display_mode_traced(6, false);
+  devices->display_mode_traced(3, true);
+  std::string finish_error;
+  EXPECT_TRUE(devices->finish(finish_error)) << finish_error;
+
+  EXPECT_EQ(lines_of(dir.path() / "trace"), (std::vector<std::string>{
+                                                "0 audio none",
+                                                "1 modem_control com1 1",
+                                                "2 tone_divisor 1331",
+                                                "2 tone_on",
+                                                "61234 tone_off",
+                                                "70000 cts com1 1",
+                                                "80000 cts com1 0",
+                                                "80000 port com2 absent",
+                                                "80000 cts com2 1",
+                                                "80000 modem_control com2 0",
+                                                "90000 display_refused 6",
+                                                "90000 display_mode 3",
+                                            }));
+}
+
+TEST_F(MachineDevicesTest, TheMouseButtonIsTheKeyOfEveryPortThatIsTheMouse) {
+  DeviceOptions options;  // both ports the mouse, by default
+  options.audio = {AudioChoice::Kind::none, ""};
+  std::string error;
+  auto devices = open(options, error);
+  ASSERT_TRUE(devices) << error;
+  EXPECT_TRUE(devices->mouse_in_use());
+  EXPECT_EQ(devices->modem_status_read(ComPort::com1), 0);
+  devices->mouse_button_set(true);
+  EXPECT_EQ(devices->modem_status_read(ComPort::com1), modem_status_cts);
+  EXPECT_EQ(devices->modem_status_read(ComPort::com2), modem_status_cts);
+  devices->modem_control_write(ComPort::com1, 3);  // goes nowhere
+  devices->mouse_button_set(false);
+  EXPECT_EQ(devices->modem_status_read(ComPort::com2), 0);
+}
+
+TEST_F(MachineDevicesTest, BothPortsOnOneFifoShareIt) {
+  DeviceOptions options;
+  options.com1 = options.com2 = {ComDeviceChoice::Kind::fifo, (dir.path() / "key").string()};
+  options.audio = {AudioChoice::Kind::none, ""};
+  std::string error;
+  auto devices = open(options, error);
+  ASSERT_TRUE(devices) << error;
+  write_to(dir.path() / "key", "1");
+  EXPECT_EQ(devices->modem_status_read(ComPort::com1), modem_status_cts);
+  EXPECT_EQ(devices->modem_status_read(ComPort::com2), modem_status_cts);
+}
+
+TEST_F(MachineDevicesTest, FilesThatCannotBeMadeAreRefusedWithTheOptionsName) {
+  const std::string missing = (dir.path() / "missing" / "file").string();
+  struct Case {
+    std::function<void(DeviceOptions&)> set;
+    std::string message_start;
+  };
+  const std::vector<Case> cases = {
+      {[&](DeviceOptions& o) { o.trace_path = missing; }, "--trace: cannot write " + missing},
+      {[&](DeviceOptions& o) {
+         o.audio = {AudioChoice::Kind::wav, missing};
+       },
+       "--audio: cannot write " + missing},
+      {[&](DeviceOptions& o) {
+         o.com1 = {ComDeviceChoice::Kind::fifo, missing};
+       },
+       "--com1: cannot make the named pipe " + missing},
+      {[&](DeviceOptions& o) {
+         o.com2 = {ComDeviceChoice::Kind::fifo, dir.str()};
+       },
+       "--com2: " + dir.str() + " is not a named pipe"},
+  };
+  for (const Case& c : cases) {
+    DeviceOptions options;
+    options.audio = {AudioChoice::Kind::none, ""};
+    c.set(options);
+    std::string error;
+    EXPECT_FALSE(open(options, error));
+    EXPECT_TRUE(error.starts_with(c.message_start)) << error;
+  }
+}
+
+TEST_F(MachineDevicesTest, TheWavFileHoldsTheSidetoneWithEveryEdgeAtItsSample) {
+  DeviceOptions options;
+  const auto wav = dir.path() / "sidetone.wav";
+  options.audio = {AudioChoice::Kind::wav, wav.string()};
+  std::string error;
+  auto devices = open(options, error);
+  ASSERT_TRUE(devices) << error;
+  // A few elements keyed at times that fall between samples.
+  const std::vector<std::pair<Nanoseconds, Nanoseconds>> elements = {
+      {ms(100.01), ms(160.02)}, {ms(220.5), ms(400.3)}, {ms(460.7), ms(520.9)}};
+  time = ms(50);
+  devices->tone_divisor_set(1331);
+  for (const auto& [on, off] : elements) {
+    time = on;
+    devices->speaker_set(true);
+    time = off;
+    devices->speaker_set(false);
+  }
+  time = ms(700);
+  std::string finish_error;
+  ASSERT_TRUE(devices->finish(finish_error)) << finish_error;
+
+  const auto sound = sound_file_read(wav.string());
+  ASSERT_TRUE(sound);
+  EXPECT_EQ(sound->sample_rate, 48000);
+  EXPECT_EQ(sound->channels, 1);
+  EXPECT_EQ(sound->format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  EXPECT_EQ(sound->samples.size(), 48000u * 7 / 10) << "the whole run, to its end";
+  const auto edges = tone_edges(sound->samples, 48000, tone_frequency_hz(1331), 0.5);
+  ASSERT_EQ(edges.size(), 2 * elements.size());
+  // Every edge lies at the sample nearest its event's time (the half-level
+  // point of its ramp a constant half edge later).
+  const double half_edge = 48000 * sidetone_edge_seconds / 2 - 1;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    EXPECT_NEAR(edges[2 * i].sample - half_edge, elements[i].first * 48e-6, 0.55) << i;
+    EXPECT_NEAR(edges[2 * i + 1].sample - half_edge, elements[i].second * 48e-6, 0.55) << i;
+    EXPECT_TRUE(edges[2 * i].rising);
+  }
+}
+
+Nanoseconds monotonic_now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Whatever sound system this machine has (none, usually, on a build
+// machine), the default output starts in the background, says what came of
+// it in the trace, keeps the sound libraries' messages off standard error,
+// and tone events do not wait for it.
+TEST_F(MachineDevicesTest, TheDefaultOutputStartsAsideAndKeepsStandardErrorClean) {
+  DeviceOptions options;
+  options.trace_path = (dir.path() / "trace").string();
+  const auto errors = dir.path() / "stderr";
+  std::fflush(stderr);
+  const int saved = ::dup(STDERR_FILENO);
+  const int capture = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(capture, 0);
+  ::dup2(capture, STDERR_FILENO);
+  ::close(capture);
+  {
+    std::string error;
+    const Nanoseconds start = monotonic_now();
+    auto devices = MachineDevices::open(
+        options, [start] { return monotonic_now() - start; }, error);
+    ASSERT_TRUE(devices) << error;
+    devices->sound_start();
+    for (int i = 0; i < 10; ++i) {
+      devices->tone_divisor_set(1331);
+      devices->speaker_set(true);
+      devices->speaker_set(false);
+    }
+    // Wait for the outcome to be traced (no sound device: at once; a card:
+    // after its first buffers).
+    for (int i = 0; i < 500; ++i) {
+      const auto lines = lines_of(dir.path() / "trace");
+      if (std::any_of(lines.begin(), lines.end(),
+                      [](const std::string& l) { return l.find(" audio ") != l.npos; })) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::string finish_error;
+    EXPECT_TRUE(devices->finish(finish_error));
+  }
+  std::fflush(stderr);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  std::ifstream written(errors);
+  const std::string written_text{std::istreambuf_iterator<char>(written), {}};
+  EXPECT_EQ(written_text, "");
+  const auto lines = lines_of(dir.path() / "trace");
+  const bool told = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.ends_with(" audio unavailable") || l.find(" audio playing latency_us ") != l.npos;
+  });
+  EXPECT_TRUE(told);
+}
+
+}  // namespace
+}  // namespace beeplo::platform

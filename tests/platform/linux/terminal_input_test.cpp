@@ -1,0 +1,164 @@
+#include "platform/linux/terminal_input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace beeplo::platform {
+namespace {
+
+// A key as "scan:entry" in hex, for readable comparisons.
+std::string key_text(const KeyEvent& k) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02X:%04X", k.scan_code, k.buffer_entry);
+  return text;
+}
+
+std::vector<std::string> decode(std::string_view bytes, bool then_time_out = true) {
+  TerminalInputDecoder decoder;
+  std::vector<KeyEvent> keys;
+  decoder.feed({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, keys);
+  if (then_time_out) decoder.time_out(keys);
+  std::vector<std::string> texts;
+  for (const KeyEvent& k : keys) texts.push_back(key_text(k));
+  return texts;
+}
+
+using Keys = std::vector<std::string>;
+
+TEST(TerminalInput, KeysDecodeToThePcsScanCodesAndBufferEntries) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Keys keys;
+  };
+  const std::vector<Case> cases = {
+      {"letter", "a", {"1E:1E61"}},
+      {"shifted", "A", {"1E:1E41"}},
+      {"digit and symbol", "1!", {"02:0231", "02:0221"}},
+      {"space", " ", {"39:3920"}},
+      {"Enter as CR", "\r", {"1C:1C0D"}},
+      {"Enter as LF", "\n", {"1C:1C0D"}},
+      {"Tab", "\t", {"0F:0F09"}},
+      {"Backspace as DEL", "\x7f", {"0E:0E08"}},
+      {"Backspace as BS", "\x08", {"0E:0E08"}},
+      {"Ctrl-C as c", "\x03", {"2E:2E63"}},
+      {"Ctrl-Z as z", "\x1a", {"2C:2C7A"}},
+      {"Ctrl-S as s", "\x13", {"1F:1F73"}},
+      {"Ctrl-backslash", "\x1c", {"2B:2B5C"}},
+      {"Ctrl-space", std::string(1, '\0'), {"39:3920"}},
+      {"Up, Down, Right, Left (CSI)",
+       "\x1b[A\x1b[B\x1b[C\x1b[D",
+       {"48:4800", "50:5000", "4D:4D00", "4B:4B00"}},
+      {"arrows (SS3, application mode)", "\x1bOA\x1bOD", {"48:4800", "4B:4B00"}},
+      {"arrow with modifiers", "\x1b[1;5A", {"48:4800"}},
+      {"Ins, Del", "\x1b[2~\x1b[3~", {"52:5200", "53:5300"}},
+      {"Home, End",
+       "\x1b[H\x1b[F\x1b[1~\x1b[4~\x1bOH",
+       {"47:4700", "4F:4F00", "47:4700", "4F:4F00", "47:4700"}},
+      {"Page Up, Page Down", "\x1b[5~\x1b[6~", {"49:4900", "51:5100"}},
+      {"F1-F4 (SS3)", "\x1bOP\x1bOQ\x1bOR\x1bOS", {"3B:3B00", "3C:3C00", "3D:3D00", "3E:3E00"}},
+      {"F1-F5 (VT220)",
+       "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~",
+       {"3B:3B00", "3C:3C00", "3D:3D00", "3E:3E00", "3F:3F00"}},
+      {"F6-F10",
+       "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+       {"40:4000", "41:4100", "42:4200", "43:4300", "44:4400"}},
+      {"F1-F5 (Linux console)", "\x1b[[A\x1b[[E", {"3B:3B00", "3F:3F00"}},
+      {"F1 with modifiers", "\x1b[1;2P\x1bO2P", {"3B:3B00", "3B:3B00"}},
+      {"F11, F12 are no PC keys here", "\x1b[23~\x1b[24~", {}},
+      {"mouse report, focus, device reply", "\x1b[<0;10;5M\x1b[I\x1b[?62;c", {}},
+      {"bracketed paste marks", "\x1b[200~x\x1b[201~", {"2D:2D78"}},
+      {"pound sign (UTF-8)", "\xc2\xa3", {"00:009C"}},
+      {"e acute and a box corner", "\xc3\xa9\xe2\x95\x94", {"00:0082", "00:00C9"}},
+      {"characters the code page lacks", "\xe2\x82\xac\xf0\x9f\x98\x80", {}},
+      {"invalid and overlong UTF-8", "\xff\xc0\xaf\x80z", {"2C:2C7A"}},
+      {"UTF-8 broken off by ASCII", "\xe2\x95q", {"10:1071"}},
+      {"Esc before a character", "\x1bq", {"01:011B", "10:1071"}},
+      {"Esc Esc", "\x1b\x1b", {"01:011B", "01:011B"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << c.name;
+}
+
+TEST(TerminalInput, MouseReportsGiveTheLeftButtonsPressesAndReleasesAndNoKeys) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<bool> left_button;
+  };
+  const Case cases[] = {
+      {"SGR press and release", "\x1b[<0;10;5M\x1b[<0;10;5m", {true, false}},
+      {"SGR with Shift, Alt, Ctrl", "\x1b[<4;1;1M\x1b[<24;1;1m", {true, false}},
+      {"SGR drag, wheel, middle and right button",
+       "\x1b[<32;2;2M\x1b[<64;1;1M\x1b[<1;1;1M"
+       "\x1b[<2;1;1M\x1b[<2;1;1m",
+       {}},
+      {"X10 press and release", "\x1b[M !!\x1b[M#!!", {true, false}},
+      {"X10 right button", "\x1b[M\"!!", {}},
+      {"a report between keys", "a\x1b[<0;80;25Mb", {true}},
+  };
+  for (const Case& c : cases) {
+    TerminalInputDecoder decoder;
+    std::vector<KeyEvent> keys;
+    std::vector<bool> left_button;
+    // Byte by byte, as a slow terminal might send them.
+    for (const char byte : c.bytes) {
+      const auto b = static_cast<std::uint8_t>(byte);
+      decoder.feed({&b, 1}, keys, &left_button);
+    }
+    EXPECT_EQ(left_button, c.left_button) << c.name;
+    std::size_t letters = 0;
+    for (const KeyEvent& k : keys)
+      letters += (k.buffer_entry & 0xFF) == 'a' || (k.buffer_entry & 0xFF) == 'b';
+    EXPECT_EQ(keys.size(), letters) << c.name << ": a report types nothing";
+    EXPECT_FALSE(decoder.holding()) << c.name;
+  }
+}
+
+TEST(TerminalInput, AnEscIsHeldUntilTheSequenceIsCompleteOrTheWaitIsOver) {
+  TerminalInputDecoder decoder;
+  std::vector<KeyEvent> keys;
+  const std::uint8_t esc[] = {0x1B};
+  decoder.feed(esc, keys);
+  EXPECT_TRUE(keys.empty());
+  EXPECT_TRUE(decoder.holding());
+  // The rest of a sequence split between two reads.
+  const std::uint8_t rest[] = {'[', '2', '1', '~'};
+  decoder.feed(rest, keys);
+  ASSERT_EQ(keys.size(), 1U);
+  EXPECT_EQ(key_text(keys[0]), "44:4400");
+  EXPECT_FALSE(decoder.holding());
+
+  // A lone Esc comes out only at the time-out.
+  keys.clear();
+  decoder.feed(esc, keys);
+  decoder.time_out(keys);
+  ASSERT_EQ(keys.size(), 1U);
+  EXPECT_EQ(key_text(keys[0]), "01:011B");
+  EXPECT_FALSE(decoder.holding());
+}
+
+TEST(TerminalInput, UnfinishedSequencesAtTheTimeOut) {
+  EXPECT_EQ(decode("\x1b[", true), (Keys{"01:011B", "1A:1A5B"})) << "Esc, then [";
+  EXPECT_EQ(decode("\x1bO", true), (Keys{"01:011B", "18:184F"})) << "Esc, then O";
+  EXPECT_EQ(decode("\x1b[1;5", true), Keys{}) << "a part of a sequence is no key";
+  EXPECT_EQ(decode("\xe2\x95", true), Keys{});
+  EXPECT_EQ(decode("\x1b[1;5", false), Keys{}) << "held, nothing yet";
+}
+
+TEST(TerminalInput, ARunawaySequenceDoesNotHoldBackWhatFollows) {
+  TerminalInputDecoder decoder;
+  std::vector<KeyEvent> keys;
+  const std::string runaway = "\x1b[" + std::string(40, '1');
+  decoder.feed({reinterpret_cast<const std::uint8_t*>(runaway.data()), runaway.size()}, keys);
+  EXPECT_TRUE(keys.empty());
+  EXPECT_FALSE(decoder.holding());
+  const std::uint8_t a[] = {'a'};
+  decoder.feed(a, keys);
+  ASSERT_EQ(keys.size(), 1U);
+  EXPECT_EQ(key_text(keys[0]), "1E:1E61");
+}
+
+}  // namespace
+}  // namespace beeplo::platform

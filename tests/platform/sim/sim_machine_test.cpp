@@ -1,0 +1,105 @@
+#include "platform/sim/sim_machine.h"
+
+#include "platform/pc_keys.h"
+#include "support/program_test.h"
+
+namespace beeplo::platform {
+namespace {
+
+using beeplo::testing::ms;
+using beeplo::testing::seconds;
+
+int ticks_seen = 0;
+std::vector<Nanoseconds> key_times;
+void count_tick() { ++ticks_seen; }
+void note_key() {
+  key_times.push_back(machine().now());
+  Machine::system_keyboard_routine();
+}
+
+TEST(SimMachine, TicksAndKeysFallDueInTimeOrderDuringAWait) {
+  SimMachine sim;
+  ticks_seen = 0;
+  key_times.clear();
+  sim.vector_set(Vector::user_tick, count_tick);
+  sim.vector_set(Vector::keyboard, note_key);
+  sim.type_at(ms(30), 'x');
+  sim.type_at(ms(10), 'w');
+  sim.wait_until(seconds(1));
+  EXPECT_EQ(sim.now(), seconds(1));
+  EXPECT_EQ(ticks_seen, 18);  // 18.2 ticks a second
+  EXPECT_EQ(key_times, (std::vector<Nanoseconds>{ms(10), ms(30)}));
+  EXPECT_EQ(sim.console_read(), 'w');
+  EXPECT_EQ(sim.console_read(), 'x');
+  EXPECT_EQ(tick_time_ns(1193182), 65536LL * 1'000'000'000) << "ticks keep exact time";
+}
+
+TEST(SimMachine, IdleWaitStepsToTheNextEventAndStopsAStalledProgram) {
+  SimMachine sim;
+  sim.type_at(ms(20), 'a');
+  sim.idle_wait();
+  EXPECT_EQ(sim.now(), ms(20));
+  sim.idle_limit_set(seconds(1));
+  EXPECT_THROW(
+      {
+        for (;;) sim.idle_wait();
+      },
+      SimulationStalled);
+  EXPECT_GT(sim.now(), seconds(1));
+  EXPECT_LT(sim.now(), seconds(1.2));
+}
+
+TEST(SimMachine, ConsoleReadsExtendedKeysAsZeroThenScanCode) {
+  SimMachine sim;
+  sim.extended_at(ms(1), scan::up);
+  sim.key_at(ms(2), {0x48, 0x48E0});  // a grey-key entry
+  EXPECT_EQ(sim.console_read(), 0);
+  EXPECT_EQ(sim.console_read(), 0x48);
+  EXPECT_EQ(sim.console_read(), 0);
+  EXPECT_EQ(sim.console_read(), 0x48);
+}
+
+TEST(SimMachine, KeyLineFollowsItsTimelinePerPort) {
+  SimMachine sim;
+  sim.cts_at(ComPort::com2, ms(10), true);
+  sim.cts_at(ComPort::com2, ms(20), false);
+  EXPECT_EQ(sim.modem_status_read(ComPort::com2), 0);
+  sim.wait_until(ms(10));
+  EXPECT_EQ(sim.modem_status_read(ComPort::com2), modem_status_cts);
+  EXPECT_EQ(sim.modem_status_read(ComPort::com1), 0);
+  sim.wait_until(ms(25));
+  EXPECT_EQ(sim.modem_status_read(ComPort::com2), 0);
+  sim.port_absent_set(ComPort::com1, true);
+  EXPECT_EQ(sim.modem_status_read(ComPort::com1), 0xFF);
+}
+
+TEST(SimMachine, LineInputEchoesEditsAndRefusesPastTheMaximum) {
+  SimMachine sim;
+  for (int i = 0; i < 80; ++i) sim.cell_write(160 + i, 0x1E20);
+  sim.cursor_position_set(2, 5);
+  sim.type_text_at(ms(1), "abcd\x08xyz\r", ms(1));
+  LineInputBlock block;
+  block.maximum = 5;  // four characters and the CR
+  sim.console_read_line(block);
+  EXPECT_EQ(block.count, 4);
+  EXPECT_EQ(std::string(block.text.begin(), block.text.begin() + 5), "abcx\r");
+  EXPECT_EQ(sim.row_text(2).substr(5, 6), "abcx  ");
+  EXPECT_EQ(sim.cell(2, 5) >> 8, 0x1E) << "echo keeps the cells' attributes";
+  EXPECT_EQ(sim.events_of(SimEventKind::beep).size(), 2u) << "y and z refused";
+}
+
+TEST(SimMachine, StandardOutputGoesToTheCellsUntilTheOperatorsModeIsBack) {
+  SimMachine sim;
+  sim.cursor_position_set(0, 0);
+  sim.standard_output_write("AB\nC");
+  EXPECT_EQ(sim.row_text(0).substr(0, 2), "AB");
+  EXPECT_EQ(sim.row_text(1).substr(0, 1), "C");
+  EXPECT_TRUE(sim.process_output().empty());
+  sim.display_mode_set(video_mode_text_80x25);
+  sim.display_mode_set(video_mode_text_80x25_colour);
+  sim.standard_output_write("out\n");
+  EXPECT_EQ(sim.process_output(), "out\n");
+}
+
+}  // namespace
+}  // namespace beeplo::platform
