@@ -33,7 +33,7 @@
 #include "morse/sender.h"
 #include "platform/linux/linux_main.h"
 #include "screen/screen.h"
-#include "shell/settings.h"
+#include "settings/settings.h"
 #include "timing_figures.h"
 
 namespace {

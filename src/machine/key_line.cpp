@@ -4,7 +4,7 @@
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "screen/window.h"
-#include "shell/settings.h"
+#include "settings/settings.h"
 
 namespace beeplo {
 

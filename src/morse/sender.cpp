@@ -5,7 +5,7 @@
 #include "machine/sounder.h"
 #include "morse/tables.h"
 #include "screen/keyboard.h"
-#include "shell/settings.h"
+#include "settings/settings.h"
 
 namespace beeplo {
 

@@ -5,7 +5,7 @@
 #include "platform/machine.h"
 #include "screen/screen.h"
 #include "shell/main_menu.h"
-#include "shell/settings.h"
+#include "settings/settings.h"
 #include "trainer/random_groups.h"
 
 namespace beeplo {
@@ -23,11 +23,11 @@ void start_up() {
   tick_delay(5);
   m.standard_output_write(operator_sign);
   random_seed(static_cast<std::uint16_t>(m.calendar_seconds() & 0xFF));
-  settings_faults = 0;
+  settings.settings_faults = 0;
   if (settings_path_build()) {
     settings_load();
     settings_validate();
-    if (settings_faults != 0) {
+    if (settings.settings_faults != 0) {
       screen_clear(attribute_normal);
       settings_defaults();
       settings.loop_speed = calibrate_loop(84);
@@ -53,7 +53,7 @@ int shut_down(std::uint8_t start_mode) {
   m.standard_output_write(operator_sign);
   m.standard_output_write("\n");
   cursor_show();
-  m.standard_output_write(settings_path);
+  m.standard_output_write(settings.settings_path);
   m.standard_output_write("\n");
   return settings_save() & 0xFF;
 }

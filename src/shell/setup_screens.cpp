@@ -9,7 +9,7 @@
 #include "screen/menu.h"
 #include "screen/screen.h"
 #include "screen/window.h"
-#include "shell/settings.h"
+#include "settings/settings.h"
 
 namespace beeplo {
 

@@ -16,7 +16,7 @@
 
 #include "e2e/pty_terminal.h"
 #include "platform/linux/sidetone.h"
-#include "shell/settings.h"
+#include "settings/settings.h"
 #include "support/sound_analysis.h"
 
 namespace beeplo::e2e {

@@ -16,7 +16,7 @@
 #include "platform/linux/linux_main.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
-#include "shell/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "machine/loop_timing.h"
 #include "platform/pc_keys.h"
 #include "screen/keyboard.h"
-#include "shell/settings.h"
+#include "settings/settings.h"
 #include "support/program_test.h"
 
 namespace beeplo {

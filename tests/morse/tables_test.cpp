@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "shell/settings.h"
+#include "settings/settings.h"
 
 namespace beeplo {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "machine/hooks.h"
 #include "platform/pc_keys.h"
-#include "shell/settings.h"
+#include "settings/settings.h"
 #include "support/program_test.h"
 #include "trainer/random_groups.h"
 

@@ -6,7 +6,7 @@
 #include "machine/key_line.h"
 #include "platform/pc_keys.h"
 #include "screen/screen.h"
-#include "shell/settings.h"
+#include "settings/settings.h"
 #include "support/program_test.h"
 
 namespace beeplo {

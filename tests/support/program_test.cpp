@@ -10,15 +10,13 @@
 #include "screen/menu.h"
 #include "screen/screen.h"
 #include "screen/window.h"
-#include "shell/settings.h"
+#include "settings/settings.h"
 #include "trainer/random_groups.h"
 
 namespace beeplo::testing {
 
 void program_globals_reset() {
-  settings = settings_initial_values;
-  settings_faults = 0;
-  settings_path = "a:";
+  settings.reset();
   screen_segment = segment_colour_text;
   window_state = {};
   window_save_area.fill(0);

@@ -48,25 +48,72 @@ inline constexpr const char* settings_file_name = "BEEPLO.INI";
 
 // Every field's default.
 inline constexpr SettingsRecord settings_default_values = {
-    380, 11, 1, 17, 225, 5, 5, 1, 1, 1, 5, 1, 15, 0, 0, 0, 1, 0, 40, 28, 40, 28, 0, 41, 3, 1};
+    .loop_speed = 380,
+    .send_speed_item = 11,
+    .receive_speed_item = 1,
+    .receive_unit = 17,
+    .receive_idle_limit = 225,
+    .aux_word_1 = 5,
+    .aux_word_2 = 5,
+    .aux_word_3 = 1,
+    .aux_word_4 = 1,
+    .aux_word_5 = 1,
+    .telegraph_speed_item = 5,
+    .aux_word_6 = 1,
+    .aux_word_7 = 15,
+    .aux_byte_1 = 0,
+    .aux_byte_2 = 0,
+    .aux_byte_3 = 0,
+    .aux_byte_4 = 1,
+    .aux_byte_5 = 0,
+    .aux_byte_6 = 40,
+    .aux_byte_7 = 28,
+    .aux_byte_8 = 40,
+    .aux_byte_9 = 28,
+    .receive_fixed_unit = 0,
+    .send_unit_factor = 41,
+    .telegraph_factor = 3,
+    .com_port = 1,
+};
 // What the record holds before the file is read: the defaults, except
 // aux_word_2 and aux_word_5 (6) and aux_byte_4 (0).
-inline constexpr SettingsRecord settings_initial_values = {
-    380, 11, 1, 17, 225, 5, 6, 1, 1, 6, 5, 1, 15, 0, 0, 0, 0, 0, 40, 28, 40, 28, 0, 41, 3, 1};
+inline constexpr SettingsRecord settings_initial_values = [] {
+  SettingsRecord record = settings_default_values;
+  record.aux_word_2 = 6;
+  record.aux_word_5 = 6;
+  record.aux_byte_4 = 0;
+  return record;
+}();
 
-extern SettingsRecord settings;
-// Problems found at start; only zero against non-zero matters.
-extern std::uint8_t settings_faults;
-// The settings file's full name; "a:" until it is built.
-extern std::string settings_path;
+// The settings' state: the record's 26 fields, and beside them the faults
+// found at start and the settings file's full name.
+struct SettingsState : SettingsRecord {
+  // Problems found at start; only zero against non-zero matters.
+  std::uint8_t settings_faults = 0;
+  // The settings file's full name; "a:" until it is built.
+  std::string settings_path = "a:";
 
-// Builds settings_path: the current directory and the file name; false
-// (settings_path left alone) when the current directory cannot be
+  SettingsState() : SettingsRecord(settings_initial_values) {}
+  // Sets the record's fields; settings_faults and settings_path stay.
+  SettingsState& operator=(const SettingsRecord& record) {
+    static_cast<SettingsRecord&>(*this) = record;
+    return *this;
+  }
+  void reset() { *this = SettingsState(); }
+};
+
+// The settings record is global: every part of the program reads the
+// fields it needs from here.
+extern SettingsState settings;
+
+// Builds settings.settings_path: the current directory and the file name; false
+// (the path left alone) when the current directory cannot be
 // determined.
 bool settings_path_build();
-// Reads the file into the record; adds to settings_faults.
+// Reads the file into the record; adds to settings.settings_faults.
 void settings_load();
-// Range-tests the record; adds one to settings_faults per field out of range.
+// Range-tests the record; adds one to settings.settings_faults per field
+// out of range.
 void settings_validate();
 // Puts every field's default into the record.
 void settings_defaults();

@@ -1,4 +1,4 @@
-#include "shell/settings.h"
+#include "settings/settings.h"
 
 #include <algorithm>
 
@@ -6,9 +6,7 @@
 
 namespace beeplo {
 
-SettingsRecord settings = settings_initial_values;
-std::uint8_t settings_faults = 0;
-std::string settings_path = "a:";
+SettingsState settings;
 
 namespace {
 
@@ -89,9 +87,9 @@ SettingsRecord settings_from_image(const Image& image) {
 bool settings_path_build() {
   const std::optional<std::string> directory = platform::machine().current_directory();
   if (!directory || directory->empty()) return false;
-  settings_path = *directory;
-  if (settings_path.back() != '/') settings_path += '/';
-  settings_path += settings_file_name;
+  settings.settings_path = *directory;
+  if (settings.settings_path.back() != '/') settings.settings_path += '/';
+  settings.settings_path += settings_file_name;
   return true;
 }
 
@@ -100,22 +98,22 @@ void settings_load() {
   // stream: a word beyond the end is 0xFFFF.
   Image image;
   image.fill(0xFF);
-  const auto read = platform::machine().file_read_existing(settings_path, image);
+  const auto read = platform::machine().file_read_existing(settings.settings_path, image);
   if (!read) {
-    ++settings_faults;
+    ++settings.settings_faults;
     return;
   }
   if (read->bytes_read < image.size()) {
     std::fill(image.begin() + static_cast<std::ptrdiff_t>(read->bytes_read), image.end(), 0xFF);
   }
   settings = settings_from_image(image);
-  if (read->read_error) ++settings_faults;
+  if (read->read_error) ++settings.settings_faults;
 }
 
 void settings_validate() {
   for (const RangeTest& test : range_tests) {
     const unsigned value = test.word ? settings.*test.word : settings.*test.byte;
-    if (value < test.low || value > test.high) ++settings_faults;
+    if (value < test.low || value > test.high) ++settings.settings_faults;
   }
 }
 
@@ -123,9 +121,9 @@ void settings_defaults() { settings = settings_default_values; }
 
 int settings_save() {
   // Until the path is built it names no file ("a:"): nothing is written.
-  if (settings_path.empty() || settings_path.front() != '/') return -1;
+  if (settings.settings_path.empty() || settings.settings_path.front() != '/') return -1;
   const Image image = settings_image(settings);
-  return platform::machine().file_replace(settings_path, image) ? 0 : -1;
+  return platform::machine().file_replace(settings.settings_path, image) ? 0 : -1;
 }
 
 }  // namespace beeplo

@@ -1,4 +1,4 @@
-#include "shell/settings.h"
+#include "settings/settings.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -49,10 +49,10 @@ class SettingsTest : public testing::ProgramTest {
   std::filesystem::path file() const { return dir.path() / "BEEPLO.INI"; }
   // Loads and validates as at start; the number of faults.
   int load() {
-    settings_faults = 0;
+    settings.settings_faults = 0;
     settings_load();
     settings_validate();
-    return settings_faults;
+    return settings.settings_faults;
   }
   TempDir dir;
 };
@@ -97,10 +97,10 @@ TEST_F(SettingsTest, PathIsTheCurrentDirectoryAndTheFileName) {
       {std::nullopt, false, "a:"},
   };
   for (const Case& c : cases) {
-    settings_path = "a:";
+    settings.settings_path = "a:";
     sim.current_directory_set(c.directory);
     EXPECT_EQ(settings_path_build(), c.built);
-    EXPECT_EQ(settings_path, c.path);
+    EXPECT_EQ(settings.settings_path, c.path);
   }
 }
 
@@ -208,10 +208,10 @@ TEST_F(SettingsTest, EachFieldOutOfRangeIsOneFault) {
 
 TEST_F(SettingsTest, DefaultsReplaceTheWholeRecord) {
   settings = valid_record();
-  settings_faults = 3;
+  settings.settings_faults = 3;
   settings_defaults();
   EXPECT_EQ(settings, settings_default_values);
-  EXPECT_EQ(settings_faults, 3) << "the fault count is left alone";
+  EXPECT_EQ(settings.settings_faults, 3) << "the fault count is left alone";
 }
 
 TEST_F(SettingsTest, SaveCreatesA39ByteFileOrFailsWithoutWriting) {
@@ -239,7 +239,7 @@ TEST_F(SettingsTest, SaveCreatesA39ByteFileOrFailsWithoutWriting) {
 TEST_F(SettingsTest, UnbuiltPathWritesNoFile) {
   const auto before = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
-  settings_path = "a:";
+  settings.settings_path = "a:";
   EXPECT_EQ(settings_save(), -1);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "a:"));
   std::filesystem::current_path(before);
