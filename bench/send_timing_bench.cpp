@@ -32,6 +32,7 @@
 #include "machine/sounder.h"
 #include "morse/sender.h"
 #include "platform/linux/linux_main.h"
+#include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
 #include "timing_figures.h"
@@ -70,7 +71,7 @@ int child_program() {
   const std::uint8_t start_mode = m.display_mode();
   lines_set(1);
   screen_init();
-  hooks_install();
+  hooks_install(keyboard_handler);
   m.display_mode_set(platform::video_mode_text_80x25);
   screen_clear(attribute_normal);
   tone_set(sidetone_divisor);

@@ -1,16 +1,9 @@
 #include "machine/hooks.h"
 
-#include <array>
-
+#include "interrupt/interrupt_state.h"
 #include "machine/loop_timing.h"
-#include "screen/keyboard.h"
-#include "screen/screen.h"
-#include "screen/window.h"
 
 namespace beeplo {
-
-std::atomic<std::uint8_t> hooks_installed{0};
-std::atomic<std::uint16_t> tick_countdown{0};
 
 namespace {
 
@@ -24,7 +17,7 @@ void print_screen_handler() {}
 void break_handler() {}
 void critical_error_handler() {}
 
-InterruptHandler program_handler(Vector v) {
+InterruptHandler program_handler(Vector v, InterruptHandler keyboard_handler) {
   switch (v) {
     case Vector::divide_error:
       return divide_error_handler;
@@ -42,26 +35,16 @@ InterruptHandler program_handler(Vector v) {
   return nullptr;
 }
 
-std::array<InterruptHandler, platform::hooked_vectors.size()> saved_vectors{};
-InterruptHandler delay_saved_vector = nullptr;
-
-std::size_t slot_of(Vector v) {
-  for (std::size_t i = 0; i < platform::hooked_vectors.size(); ++i) {
-    if (platform::hooked_vectors[i] == v) return i;
-  }
-  return 0;
-}
-
 void delay_handler_install() {
   platform::Machine& m = platform::machine();
-  delay_saved_vector = m.vector(Vector::user_tick);
+  interrupts.delay_saved_vector = m.vector(Vector::user_tick);
   platform::InterruptsDisabled disabled;
   m.vector_set(Vector::user_tick, delay_tick_handler);
 }
 
 void delay_handler_remove() {
   platform::InterruptsDisabled disabled;
-  platform::machine().vector_set(Vector::user_tick, delay_saved_vector);
+  platform::machine().vector_set(Vector::user_tick, interrupts.delay_saved_vector);
 }
 
 // The temporary tick handler for the length of a wait; it goes also when
@@ -83,57 +66,50 @@ class DelayTickHandler {
 
 }  // namespace
 
-InterruptHandler saved_vector(Vector v) { return saved_vectors[slot_of(v)]; }
-
-void hooks_install() {
-  hooks_installed = 1;
-  last_key = 0;
-  last_function_key = 0;
+void hooks_install(InterruptHandler keyboard_handler) {
+  interrupts.hooks_installed = 1;
+  interrupts.last_key = 0;
+  interrupts.last_function_key = 0;
   platform::Machine& m = platform::machine();
   for (std::size_t i = 0; i < platform::hooked_vectors.size(); ++i) {
     const Vector v = platform::hooked_vectors[i];
-    saved_vectors[i] = m.vector(v);
+    interrupts.saved_vectors[i] = m.vector(v);
     platform::InterruptsDisabled disabled;
-    m.vector_set(v, program_handler(v));
+    m.vector_set(v, program_handler(v, keyboard_handler));
   }
 }
 
 void hooks_remove() {
-  hooks_installed = 0;
-  edit_capture = 0;
+  interrupts.hooks_installed = 0;
+  interrupts.edit_capture = 0;
   platform::Machine& m = platform::machine();
   for (std::size_t i = 0; i < platform::hooked_vectors.size(); ++i) {
     platform::InterruptsDisabled disabled;
-    m.vector_set(platform::hooked_vectors[i], saved_vectors[i]);
+    m.vector_set(platform::hooked_vectors[i], interrupts.saved_vectors[i]);
   }
 }
 
 void tick_handler() {
-  tick_countdown.fetch_sub(1);
+  interrupts.tick_countdown.fetch_sub(1);
   if (InterruptHandler previous = saved_vector(Vector::user_tick)) previous();
 }
 
-void delay_tick_handler() { tick_countdown.fetch_sub(1); }
+void delay_tick_handler() { interrupts.tick_countdown.fetch_sub(1); }
 
 void tick_delay(std::uint16_t ticks) {
-  const DelayTickHandler handler(hooks_installed != 1);
-  tick_countdown = static_cast<std::uint16_t>(ticks + 5);
-  while (tick_countdown > 5) platform::machine().idle_wait();
+  const DelayTickHandler handler(interrupts.hooks_installed != 1);
+  interrupts.tick_countdown = static_cast<std::uint16_t>(ticks + 5);
+  while (interrupts.tick_countdown > 5) platform::machine().idle_wait();
 }
 
 std::uint16_t calibrate_loop(std::uint16_t ticks) {
-  window_open(20, 5, 59, 9, attribute_normal, attribute_inverse);
-  screen_write(8, 25, attribute_normal, "* * CALCULATING  CLOCK SPEED * *");
+  const DelayTickHandler handler(true);
+  interrupts.tick_countdown = static_cast<std::uint16_t>(ticks + 5);
   std::uint16_t count = 0;
-  {
-    const DelayTickHandler handler(true);
-    tick_countdown = static_cast<std::uint16_t>(ticks + 5);
-    do {
-      ++count;
-      busy_loop(5000, LoopStep::calibration);
-    } while (tick_countdown > 5);
-  }
-  window_close();
+  do {
+    ++count;
+    busy_loop(calibration_loop_steps, LoopStep::calibration);
+  } while (interrupts.tick_countdown > 5);
   return count;
 }
 

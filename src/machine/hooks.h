@@ -1,31 +1,33 @@
 // Interrupt hooks, timer-tick delays and the busy-loop calibration.
 //
 // While the program runs it takes six interrupt vectors over and gives back
-// exactly what was there at exit. The tick drives tick_countdown, from which
-// tick_delay makes delays in whole timer ticks (about 54.9 ms each).
+// exactly what was there at exit. The tick drives interrupts.tick_countdown,
+// from which tick_delay makes delays in whole timer ticks (about 54.9 ms
+// each). The state these share with the handlers is the interrupt-level
+// state (interrupt/interrupt_state.h).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "platform/machine.h"
 
 namespace beeplo {
 
-// 1 while the program's handlers are installed.
-extern std::atomic<std::uint8_t> hooks_installed;
-// Counted down by one at every timer tick by whichever tick handler is in.
-extern std::atomic<std::uint16_t> tick_countdown;
+// The calibration: calibrate_loop(calibration_ticks) counts busy loops of
+// calibration_loop_steps steps over that many timer ticks.
+inline constexpr std::uint16_t calibration_ticks = 84;
+inline constexpr std::uint32_t calibration_loop_steps = 5000;
 
-void hooks_install();
+// Takes the six vectors over; the keyboard vector gets `keyboard_handler`
+// (the screen toolkit's), which chains through its saved vector.
+void hooks_install(platform::InterruptHandler keyboard_handler);
 void hooks_remove();
-// The routine a hooked vector held before hooks_install.
-platform::InterruptHandler saved_vector(platform::Vector v);
 
 // Waits until the ticks-th tick from now (ticks - 1 to ticks tick periods).
 void tick_delay(std::uint16_t ticks);
-// Counts 5000-step busy loops over ticks timer ticks, showing a message
-// window meanwhile; the count becomes loop_speed.
+// Counts busy loops of calibration_loop_steps steps over `ticks` timer
+// ticks; the count becomes loop_speed. Draws nothing: the caller shows the
+// operator what is going on.
 std::uint16_t calibrate_loop(std::uint16_t ticks);
 
 // The tick handler while the hooks are installed, and the temporary one of

@@ -1,9 +1,6 @@
 #include "machine/key_line.h"
 
 #include "machine/loop_timing.h"
-#include "screen/keyboard.h"
-#include "screen/screen.h"
-#include "screen/window.h"
 #include "settings/settings.h"
 
 namespace beeplo {
@@ -26,14 +23,6 @@ std::uint8_t key_is_down() {
   return down;
 }
 
-std::uint8_t keyer_check() {
-  if (key_is_down() == 0) return 0;
-  window_open(20, 5, 59, 13, attribute_normal, attribute_inverse);
-  screen_write(9, 24, attribute_normal, "^* * * KEYDOWN OR PORT ERROR * * *~");
-  screen_write(11, 37, attribute_normal, "< KEY >");
-  key_wait();
-  window_close();
-  return 1;
-}
+std::uint8_t keyer_check() { return key_is_down(); }
 
 }  // namespace beeplo

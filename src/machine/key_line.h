@@ -35,10 +35,10 @@ std::uint8_t modem_status_read();
 // key was down (CTS set) at the start of the sample, else 0.
 std::uint8_t key_is_down();
 
-// The guard of the receiving screens: when the key line already reads down
-// (key closed, or a port that does not answer), shows
-// "* * * KEYDOWN OR PORT ERROR * * *", waits for a key, restores the screen
-// and returns 1; otherwise draws nothing and returns 0.
+// The guard of the receiving screens: one key sample; 1 when the key line
+// already reads down (key closed, or a port that does not answer), else 0.
+// It draws nothing: a screen that finds 1 shows keyer_message (the screen
+// toolkit's) and is not entered, the key line not read again.
 std::uint8_t keyer_check();
 
 }  // namespace beeplo

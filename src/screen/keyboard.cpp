@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "machine/hooks.h"
+#include "interrupt/interrupt_state.h"
 #include "platform/machine.h"
 #include "platform/pc_keys.h"
 #include "screen/edit_pane.h"
@@ -11,10 +11,6 @@
 
 namespace beeplo {
 
-std::atomic<std::uint8_t> edit_capture{0};
-std::atomic<std::uint8_t> line_prompt_active{0};
-std::atomic<std::uint8_t> last_key{0};
-std::atomic<std::uint8_t> last_function_key{0};
 platform::LineInputBlock line_buffer;
 
 namespace {
@@ -47,26 +43,26 @@ std::uint8_t console_key() {
 // when the slot is empty; `function_key` gets the F-key number seen with it.
 std::uint8_t slot_take(std::uint8_t* function_key = nullptr) {
   const platform::InterruptsDisabled disabled;
-  const std::uint8_t k = last_key;
+  const std::uint8_t k = interrupts.last_key;
   if (k != 0) {
-    if (function_key != nullptr) *function_key = last_function_key;
-    last_key = 0;
-    last_function_key = 0;
+    if (function_key != nullptr) *function_key = interrupts.last_function_key;
+    interrupts.last_key = 0;
+    interrupts.last_function_key = 0;
   }
   return k;
 }
 
 void slot_clear() {
   const platform::InterruptsDisabled disabled;
-  last_key = 0;
-  last_function_key = 0;
+  interrupts.last_key = 0;
+  interrupts.last_function_key = 0;
 }
 
-// Clears line_prompt_active also when the wait for the line is cut short.
+// Clears interrupts.line_prompt_active also when the wait for the line is cut short.
 class LinePromptActive {
  public:
-  LinePromptActive() { line_prompt_active = 1; }
-  ~LinePromptActive() { line_prompt_active = 0; }
+  LinePromptActive() { interrupts.line_prompt_active = 1; }
+  ~LinePromptActive() { interrupts.line_prompt_active = 0; }
   LinePromptActive(const LinePromptActive&) = delete;
   LinePromptActive& operator=(const LinePromptActive&) = delete;
 };
@@ -77,14 +73,14 @@ void keyboard_handler() {
   platform::Machine& m = platform::machine();
   const std::uint8_t scan_code = m.keyboard_port_read();
   const bool dropped = scan_code == platform::scan::ctrl || scan_code == platform::scan::num_lock ||
-                       (scan_code == platform::scan::escape && line_prompt_active == 1);
+                       (scan_code == platform::scan::escape && interrupts.line_prompt_active == 1);
   if (dropped) {
     m.keyboard_acknowledge();
     m.end_of_interrupt();
     return;
   }
   if (platform::InterruptHandler previous = saved_vector(platform::Vector::keyboard)) previous();
-  if (edit_capture != 1) return;
+  if (interrupts.edit_capture != 1) return;
 
   // Capture mode: the oldest waiting entry is the key; the rest are
   // discarded with it.
@@ -95,20 +91,20 @@ void keyboard_handler() {
     buffer.clear();
     k = entry_key_code(entry);
   }
-  last_key = k;
-  if (is_function_key(k)) last_function_key = function_key_number(k);
+  interrupts.last_key = k;
+  if (is_function_key(k)) interrupts.last_function_key = function_key_number(k);
   edit_pane_key(k);
 }
 
 std::uint16_t key_poll() {
-  if (edit_capture == 1) return slot_take();
+  if (interrupts.edit_capture == 1) return slot_take();
   if (platform::machine().console_char_waiting()) return console_key();
   return 0;
 }
 
 std::uint16_t key_wait() {
   platform::Machine& m = platform::machine();
-  if (edit_capture == 1) {
+  if (interrupts.edit_capture == 1) {
     slot_clear();
     for (;;) {
       if (const std::uint8_t k = slot_take()) return k;
@@ -120,7 +116,7 @@ std::uint16_t key_wait() {
 }
 
 std::uint8_t key_poll_fkeys() {
-  if (edit_capture == 1) {
+  if (interrupts.edit_capture == 1) {
     std::uint8_t function_key = 0;
     const std::uint8_t k = slot_take(&function_key);
     if (k == 0) return 0;

@@ -3,13 +3,14 @@
 //
 // Keys reach the main flow in one of two modes. In console mode (the edit
 // pane closed) they wait in the keyboard buffer and the readers take them
-// through the console. In capture mode (`edit_capture` 1) the handler takes
-// each key out of the buffer at once, hands it to the edit pane and leaves it
-// in the one-key slot `last_key` / `last_function_key`, which is all the
-// readers see; the next keyboard interrupt overwrites what no reader took.
+// through the console. In capture mode (`interrupts.edit_capture` 1) the
+// handler takes each key out of the buffer at once, hands it to the edit pane
+// and leaves it in the one-key slot `interrupts.last_key` /
+// `interrupts.last_function_key`, which is all the readers see; the next
+// keyboard interrupt overwrites what no reader took. The flags and the slot
+// are interrupt-level state (interrupt/interrupt_state.h).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "platform/machine.h"
@@ -38,14 +39,6 @@ constexpr bool is_function_key(std::uint8_t key_code) {
   return key_code >= key_f1 && key_code <= key_f10;
 }
 
-// 1 while the edit pane has the keyboard (capture mode).
-extern std::atomic<std::uint8_t> edit_capture;
-// 1 only while line_prompt waits for the line.
-extern std::atomic<std::uint8_t> line_prompt_active;
-// Capture mode's one-key slot: the key code taken at the handler's last run
-// (0 when that run found none), and the number of the last F-key it saw.
-extern std::atomic<std::uint8_t> last_key;
-extern std::atomic<std::uint8_t> last_function_key;
 // The line typed at the last line_prompt, NUL-terminated in its text.
 extern platform::LineInputBlock line_buffer;
 

@@ -1,17 +1,16 @@
 #include "screen/screen.h"
 
-#include "machine/hooks.h"
+#include "interrupt/interrupt_state.h"
 #include "platform/machine.h"
-#include "screen/keyboard.h"
 
 namespace beeplo {
 
 std::uint16_t screen_segment = segment_colour_text;
 
 void screen_init() {
-  edit_capture = 0;
-  line_prompt_active = 0;
-  hooks_installed = 0;
+  interrupts.edit_capture = 0;
+  interrupts.line_prompt_active = 0;
+  interrupts.hooks_installed = 0;
   platform::Machine& m = platform::machine();
   screen_segment = m.crt_controller_port() == platform::crt_port_colour ? segment_colour_text
                                                                         : segment_monochrome_text;

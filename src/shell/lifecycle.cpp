@@ -2,8 +2,11 @@
 
 #include "machine/hooks.h"
 #include "machine/key_line.h"
+#include "interrupt/interrupt_state.h"
 #include "platform/machine.h"
+#include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "screen/window.h"
 #include "shell/main_menu.h"
 #include "settings/settings.h"
 #include "trainer/random_groups.h"
@@ -30,12 +33,16 @@ void start_up() {
     if (settings.settings_faults != 0) {
       screen_clear(attribute_normal);
       settings_defaults();
-      settings.loop_speed = calibrate_loop(84);
+      // The operator sees what the pause of about 4.6 s is.
+      window_open(20, 5, 59, 9, attribute_normal, attribute_inverse);
+      screen_write(8, 25, attribute_normal, "* * CALCULATING  CLOCK SPEED * *");
+      settings.loop_speed = calibrate_loop(calibration_ticks);
+      window_close();
     }
   }
   lines_set(1);
   screen_init();
-  hooks_install();
+  hooks_install(keyboard_handler);
   m.display_mode_set(platform::video_mode_text_80x25);
   screen_clear(attribute_normal);
   cursor_hide();
@@ -45,7 +52,7 @@ void start_up() {
 // exit status.
 int shut_down(std::uint8_t start_mode) {
   platform::Machine& m = platform::machine();
-  if (hooks_installed == 1) hooks_remove();
+  if (interrupts.hooks_installed == 1) hooks_remove();
   lines_set(0);
   screen_clear(attribute_normal);
   m.display_mode_set(start_mode);

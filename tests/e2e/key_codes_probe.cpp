@@ -7,6 +7,7 @@
 #include <string>
 
 #include "machine/hooks.h"
+#include "interrupt/interrupt_state.h"
 #include "platform/linux/linux_main.h"
 #include "platform/machine.h"
 #include "screen/keyboard.h"
@@ -30,10 +31,10 @@ int probe() {
   beeplo::platform::Machine& m = machine();
   const std::uint8_t start_mode = m.display_mode();
   beeplo::screen_init();
-  beeplo::hooks_install();
+  beeplo::hooks_install(beeplo::keyboard_handler);
   m.display_mode_set(beeplo::platform::video_mode_text_80x25);
   beeplo::screen_clear(beeplo::attribute_normal);
-  beeplo::edit_capture = capture ? 1 : 0;
+  beeplo::interrupts.edit_capture = capture ? 1 : 0;
   beeplo::screen_write(1, 1, beeplo::attribute_normal, "CODES 0");
   try {
     for (unsigned n = 1;; ++n) {

@@ -15,6 +15,7 @@
 #include "morse/sender.h"
 #include "platform/linux/linux_main.h"
 #include "screen/keyboard.h"
+#include "screen/keyer_message.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
 
@@ -28,6 +29,7 @@ void keyer() {
                          ("READY " + std::to_string(round)).c_str());
     if (beeplo::key_wait() == 0x1B) return;
     const int down = beeplo::keyer_check();
+    if (down == 1) beeplo::keyer_message();
     const std::string result = "KEYER " + std::to_string(round) + ": " + std::to_string(down);
     beeplo::screen_write(2, 1, beeplo::attribute_normal, result.c_str());
   }
@@ -53,7 +55,7 @@ int probe() {
   const std::uint8_t start_mode = m.display_mode();
   lines_set(1);
   screen_init();
-  hooks_install();
+  hooks_install(keyboard_handler);
   m.display_mode_set(platform::video_mode_text_80x25);
   screen_clear(attribute_normal);
   try {

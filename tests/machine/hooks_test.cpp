@@ -1,5 +1,6 @@
 #include "machine/hooks.h"
 
+#include "interrupt/interrupt_state.h"
 #include "machine/loop_timing.h"
 #include "platform/pc_keys.h"
 #include "screen/keyboard.h"
@@ -27,18 +28,18 @@ TEST_F(HooksTest, RemoveGivesBackExactlyWhatInstallFound) {
   std::array<platform::InterruptHandler, 6> found{};
   for (std::size_t i = 0; i < found.size(); ++i) found[i] = sim.vector(platform::hooked_vectors[i]);
 
-  hooks_install();
-  EXPECT_EQ(hooks_installed, 1);
+  hooks_install(keyboard_handler);
+  EXPECT_EQ(interrupts.hooks_installed, 1);
   EXPECT_EQ(sim.vector(Vector::keyboard), keyboard_handler);
   EXPECT_EQ(sim.vector(Vector::user_tick), tick_handler);
   for (std::size_t i = 0; i < found.size(); ++i) {
     EXPECT_NE(sim.vector(platform::hooked_vectors[i]), found[i]) << i;
     EXPECT_EQ(saved_vector(platform::hooked_vectors[i]), found[i]) << i;
   }
-  edit_capture = 1;
+  interrupts.edit_capture = 1;
   hooks_remove();
-  EXPECT_EQ(hooks_installed, 0);
-  EXPECT_EQ(edit_capture, 0);
+  EXPECT_EQ(interrupts.hooks_installed, 0);
+  EXPECT_EQ(interrupts.edit_capture, 0);
   for (std::size_t i = 0; i < found.size(); ++i) {
     EXPECT_EQ(sim.vector(platform::hooked_vectors[i]), found[i]) << i;
   }
@@ -50,7 +51,7 @@ TEST_F(HooksTest, BreaksPrintScreenAndDivideFaultsDoNothingWhileHooked) {
   sim.interrupt_at(ms(10), Vector::divide_error);
   sim.interrupt_at(ms(10), Vector::critical_error);
   sim.interrupt_at(ms(30), Vector::ctrl_break);
-  hooks_install();
+  hooks_install(keyboard_handler);
   sim.wait_until(ms(20));
   EXPECT_TRUE(sim.events_of(SimEventKind::system_interrupt).empty());
   hooks_remove();
@@ -60,16 +61,16 @@ TEST_F(HooksTest, BreaksPrintScreenAndDivideFaultsDoNothingWhileHooked) {
 }
 
 TEST_F(HooksTest, TickHandlerCountsDownAndChainsToTheSavedRoutine) {
-  last_key = 7;
-  last_function_key = 3;
-  hooks_install();
-  EXPECT_EQ(last_key, 0);
-  EXPECT_EQ(last_function_key, 0);
-  tick_countdown = 3;
+  interrupts.last_key = 7;
+  interrupts.last_function_key = 3;
+  hooks_install(keyboard_handler);
+  EXPECT_EQ(interrupts.last_key, 0);
+  EXPECT_EQ(interrupts.last_function_key, 0);
+  interrupts.tick_countdown = 3;
   sim.wait_until(tick * 2);
-  EXPECT_EQ(tick_countdown, 1);
+  EXPECT_EQ(interrupts.tick_countdown, 1);
   sim.wait_until(tick * 4);
-  EXPECT_EQ(tick_countdown, 0xFFFF) << "the counter wraps";
+  EXPECT_EQ(interrupts.tick_countdown, 0xFFFF) << "the counter wraps";
   EXPECT_EQ(sim.system_ticks(), 4u) << "every tick goes on to the system's routine";
   hooks_remove();
   // The temporary handler of a wait without hooks does not chain.
@@ -110,7 +111,7 @@ TEST_F(HooksTest, TickDelayWithoutHooksBringsItsOwnHandlerAndPutsTheVectorBack) 
   EXPECT_EQ(during, delay_tick_handler);
   EXPECT_EQ(sim.vector(Vector::user_tick), marker_a);
 
-  hooks_install();
+  hooks_install(keyboard_handler);
   sim.probe_at(sim.now() + ms(100), [&] { during = sim.vector(Vector::user_tick); });
   tick_delay(5);
   EXPECT_EQ(during, tick_handler) << "with the hooks in, vector 1Ch is left alone";
@@ -118,30 +119,26 @@ TEST_F(HooksTest, TickDelayWithoutHooksBringsItsOwnHandlerAndPutsTheVectorBack) 
   hooks_remove();
 }
 
-TEST_F(HooksTest, CalibrationCountsAbout380LoopsOver84TicksBehindItsWindow) {
+TEST_F(HooksTest, CalibrationCountsAbout380LoopsOver84TicksWithItsOwnTickHandler) {
   screen_clear(0x07);
-  std::string shown;
+  const auto before = sim.row_text(7);
   platform::InterruptHandler during = nullptr;
-  sim.probe_at(ms(2000), [&] {
-    shown = sim.row_text(7);
-    during = sim.vector(Vector::user_tick);
-  });
-  hooks_install();  // the calibration brings its own handler regardless
-  const std::uint16_t count = calibrate_loop(84);
+  sim.probe_at(ms(2000), [&] { during = sim.vector(Vector::user_tick); });
+  hooks_install(keyboard_handler);  // the calibration brings its own handler regardless
+  const std::uint16_t count = calibrate_loop(calibration_ticks);
   hooks_remove();
   EXPECT_GE(count, 376);
   EXPECT_LE(count, 381);
-  EXPECT_EQ(shown.substr(20, 40), " \xBA  * * CALCULATING  CLOCK SPEED * *  \xBA ");
   EXPECT_EQ(during, delay_tick_handler);
   EXPECT_GE(sim.now(), platform::tick_time_ns(83));
-  EXPECT_LE(sim.now(),
-            platform::tick_time_ns(84) +
-                static_cast<platform::Nanoseconds>(5000 * loop_step_ns(LoopStep::calibration)));
-  EXPECT_EQ(sim.row_text(7), std::string(80, ' ')) << "the window is closed";
+  EXPECT_LE(sim.now(), platform::tick_time_ns(84) +
+                           static_cast<platform::Nanoseconds>(calibration_loop_steps *
+                                                              loop_step_ns(LoopStep::calibration)));
+  EXPECT_EQ(sim.row_text(7), before) << "the calibration draws nothing itself";
 }
 
 TEST_F(HooksTest, KeyboardHandlerDropsCtrlNumLockAndEscOnlyDuringALinePrompt) {
-  hooks_install();
+  hooks_install(keyboard_handler);
   using namespace platform;
   const KeyEvent keys[] = {
       {scan::ctrl, 0},                 // dropped
@@ -157,7 +154,7 @@ TEST_F(HooksTest, KeyboardHandlerDropsCtrlNumLockAndEscOnlyDuringALinePrompt) {
   EXPECT_EQ(sim.console_read(), 0x1B);
   EXPECT_FALSE(sim.console_char_waiting());
 
-  line_prompt_active = 1;
+  interrupts.line_prompt_active = 1;
   sim.key_at(ms(30), character_key(0x1B));
   sim.key_at(ms(31), character_key('b'));
   sim.wait_until(ms(40));

@@ -5,6 +5,7 @@
 #include "machine/loop_timing.h"
 #include "machine/sounder.h"
 #include "platform/pc_keys.h"
+#include "screen/keyer_message.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
 #include "support/program_test.h"
@@ -173,7 +174,9 @@ TEST_P(KeyerCheckTest, WithTheLineDownTheMessageWaitsForAKey) {
     frame = sim.cell(5, 20);
   });
   sim.type_at(ms(500), ' ');
+  // As the receiving screens use it: the check, and its message.
   EXPECT_EQ(keyer_check(), 1);
+  keyer_message();
   EXPECT_EQ(message, "* * * KEYDOWN OR PORT ERROR * * *");
   EXPECT_EQ(highlight >> 8, 0x0F);
   EXPECT_EQ(key_line, "< KEY >");

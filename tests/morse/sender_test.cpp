@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "interrupt/interrupt_state.h"
 #include "machine/hooks.h"
 #include "machine/loop_timing.h"
 #include "platform/pc_keys.h"
@@ -231,8 +232,8 @@ TEST_F(SenderTest, AKeyBetweenCharactersIsSeenByTheNextOne) {
 }
 
 TEST_F(SenderTest, WhileThePaneHasTheKeyboardOnlyEscAndFunctionKeysCount) {
-  hooks_install();
-  edit_capture = 1;
+  hooks_install(keyboard_handler);
+  interrupts.edit_capture = 1;
   start_ = sim.now();
   sim.key_at(at_unit(0.5), platform::extended_key(scan::f1 + 3));  // F4
   sim.key_at(at_unit(2.5), platform::character_key('a'));          // consumed as 0
@@ -243,7 +244,7 @@ TEST_F(SenderTest, WhileThePaneHasTheKeyboardOnlyEscAndFunctionKeysCount) {
   sim.key_at(at_unit(0.5), platform::character_key(0x1B));
   send_char('E');
   EXPECT_EQ(pending_key, 27);
-  edit_capture = 0;
+  interrupts.edit_capture = 0;
   hooks_remove();
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "interrupt/interrupt_state.h"
 #include "machine/hooks.h"
 #include "platform/pc_keys.h"
 #include "screen/screen.h"
@@ -21,7 +22,7 @@ namespace scan = platform::scan;
 // The keyboard as the program has it while it runs: the handler installed.
 class KeyboardTest : public testing::ProgramTest {
  protected:
-  KeyboardTest() { hooks_install(); }
+  KeyboardTest() { hooks_install(keyboard_handler); }
   ~KeyboardTest() override { hooks_remove(); }
 
   // Scripts a key by its key code, from now on every 10 ms.
@@ -45,7 +46,7 @@ class KeyboardTest : public testing::ProgramTest {
 };
 
 TEST_F(KeyboardTest, CaptureSlotHoldsOnlyTheLatestInterruptsKey) {
-  edit_capture = 1;
+  interrupts.edit_capture = 1;
 
   // Pressed and released before any reader looks: the release empties it.
   press('a');
@@ -71,7 +72,7 @@ TEST_F(KeyboardTest, CaptureSlotHoldsOnlyTheLatestInterruptsKey) {
 TEST_F(KeyboardTest, KeysWaitingWhenCaptureBeginsGoAsOneWithTheNextKey) {
   type("abc");
   settle();
-  edit_capture = 1;
+  interrupts.edit_capture = 1;
   press('d');
   settle();
   EXPECT_EQ(key_poll(), 'a') << "the oldest waiting entry";
@@ -80,19 +81,19 @@ TEST_F(KeyboardTest, KeysWaitingWhenCaptureBeginsGoAsOneWithTheNextKey) {
 }
 
 TEST_F(KeyboardTest, FunctionKeyNumberOutlivesItsKeyUntilAReaderTakesAKey) {
-  edit_capture = 1;
+  interrupts.edit_capture = 1;
   // F5 pressed and released unseen: the key is gone, its number is not.
   press(key_f1 + 4);
   release(key_f1 + 4);
   settle();
-  EXPECT_EQ(last_key, 0);
-  EXPECT_EQ(last_function_key, 5);
+  EXPECT_EQ(interrupts.last_key, 0);
+  EXPECT_EQ(interrupts.last_function_key, 5);
   EXPECT_EQ(key_poll_fkeys(), 0) << "nothing to take: the number stays";
-  EXPECT_EQ(last_function_key, 5);
+  EXPECT_EQ(interrupts.last_function_key, 5);
   press('a');
   settle();
   EXPECT_EQ(key_poll_fkeys(), 5) << "reported for the next key taken";
-  EXPECT_EQ(last_function_key, 0);
+  EXPECT_EQ(interrupts.last_function_key, 0);
 
   // F3 and then a, neither taken.
   press(key_f1 + 2);
@@ -114,7 +115,7 @@ TEST_F(KeyboardTest, FunctionKeyNumberOutlivesItsKeyUntilAReaderTakesAKey) {
   press('z');
   settle();
   EXPECT_EQ(key_poll(), 'z');
-  EXPECT_EQ(last_function_key, 0);
+  EXPECT_EQ(interrupts.last_function_key, 0);
 }
 
 TEST_F(KeyboardTest, ReadersReportKeyCodesInBothModes) {
@@ -141,7 +142,7 @@ TEST_F(KeyboardTest, ReadersReportKeyCodesInBothModes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.key));
     for (const std::uint8_t capture : {0, 1}) {
-      edit_capture = capture;
+      interrupts.edit_capture = capture;
       EXPECT_EQ(key_poll(), 0);
       EXPECT_EQ(key_poll_fkeys(), 0);
       press(c.key);
@@ -171,7 +172,7 @@ TEST_F(KeyboardTest, ConsoleKeysWaitInTheBufferForThePollingReaders) {
 TEST_F(KeyboardTest, KeyWaitDiscardsKeysTypedBeforeAndWaitsForANewOne) {
   for (const std::uint8_t capture : {0, 1}) {
     SCOPED_TRACE(int{capture});
-    edit_capture = capture;
+    interrupts.edit_capture = capture;
     press('a');
     press(key_f1 + 3);
     settle();
@@ -179,12 +180,12 @@ TEST_F(KeyboardTest, KeyWaitDiscardsKeysTypedBeforeAndWaitsForANewOne) {
     const Nanoseconds down_at = at_;
     EXPECT_EQ(key_wait(), key_down);
     EXPECT_EQ(sim.now(), down_at) << "taken as it came";
-    EXPECT_EQ(last_function_key, 0);
+    EXPECT_EQ(interrupts.last_function_key, 0);
 
     press(key_f1 + 6);
     EXPECT_EQ(key_wait(), 0xC1) << "an F-key comes back as its key code";
-    EXPECT_EQ(last_key, 0);
-    EXPECT_EQ(last_function_key, 0);
+    EXPECT_EQ(interrupts.last_key, 0);
+    EXPECT_EQ(interrupts.last_function_key, 0);
   }
 }
 
@@ -210,7 +211,7 @@ TEST_F(KeyboardTest, LinePromptBlanksTheFieldShowsTheCursorAndKeepsTheAttributes
     EXPECT_EQ(sim.cursor_row(), 7);
     EXPECT_EQ(sim.cursor_column(), 25) << "column 26, right after the prompt";
     EXPECT_EQ(sim.cursor_type(), cursor_shape_visible);
-    EXPECT_EQ(line_prompt_active, 1);
+    EXPECT_EQ(interrupts.line_prompt_active, 1);
   });
   type("hello\r");
   EXPECT_EQ(line_prompt(8, 15, 35, "File name: "), 5);
@@ -222,7 +223,7 @@ TEST_F(KeyboardTest, LinePromptBlanksTheFieldShowsTheCursorAndKeepsTheAttributes
     EXPECT_EQ(sim.cell(7, column) >> 8, 0x17) << "column " << column;
   }
   EXPECT_EQ(sim.cursor_type(), cursor_shape_hidden);
-  EXPECT_EQ(line_prompt_active, 0);
+  EXPECT_EQ(interrupts.line_prompt_active, 0);
 }
 
 TEST_F(KeyboardTest, LinePromptEditsRefusesPastItsLengthAndIgnoresEsc) {

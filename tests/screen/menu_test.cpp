@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "interrupt/interrupt_state.h"
 #include "machine/hooks.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
@@ -18,7 +19,7 @@ using testing::ms;
 class MenuTest : public testing::ProgramTest {
  protected:
   MenuTest() {
-    hooks_install();
+    hooks_install(keyboard_handler);
     screen_clear(attribute_normal);
     const char* items[] = {"^A~pple", "^B~ean", "^C~orn", "^D~ate"};
     for (int i = 0; i < 4; ++i) screen_write(5 + i, 12, attribute_normal, items[i]);
@@ -143,7 +144,7 @@ TEST_F(MenuTest, BarRecoloursTheStripButKeepsHighlightedCellsAndPutsCellsBack) {
 }
 
 TEST_F(MenuTest, RunsOnTheCaptureSlotWhileTheEditPaneHasTheKeyboard) {
-  edit_capture = 1;
+  interrupts.edit_capture = 1;
   menu_hotkeys('A', 'B', 'C', 'D', 0, 0, 0, 0, 0, 0);
   press(key_down);
   press(key_down);

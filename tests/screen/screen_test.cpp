@@ -1,5 +1,6 @@
 #include "screen/screen.h"
 
+#include "interrupt/interrupt_state.h"
 #include "machine/hooks.h"
 #include "screen/keyboard.h"
 #include "support/program_test.h"
@@ -70,13 +71,13 @@ TEST_F(ScreenTest, ClearFillsEveryCellWithABlank) {
 
 TEST_F(ScreenTest, InitHidesTheCursorClearsAndPicksTheTextMemory) {
   screen_write(1, 1, 0x70, "x");
-  edit_capture = 1;
-  line_prompt_active = 1;
-  hooks_installed = 1;
+  interrupts.edit_capture = 1;
+  interrupts.line_prompt_active = 1;
+  interrupts.hooks_installed = 1;
   screen_init();
-  EXPECT_EQ(edit_capture, 0);
-  EXPECT_EQ(line_prompt_active, 0);
-  EXPECT_EQ(hooks_installed, 0);
+  EXPECT_EQ(interrupts.edit_capture, 0);
+  EXPECT_EQ(interrupts.line_prompt_active, 0);
+  EXPECT_EQ(interrupts.hooks_installed, 0);
   EXPECT_EQ(sim.cursor_type(), cursor_shape_hidden);
   EXPECT_EQ(at(1, 1), blank());
   EXPECT_EQ(screen_segment, segment_colour_text);

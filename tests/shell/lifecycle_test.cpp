@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "interrupt/interrupt_state.h"
 #include "machine/hooks.h"
 #include "platform/pc_keys.h"
 #include "settings/settings.h"
@@ -159,7 +160,7 @@ TEST_F(LifecycleTest, TakesTheMachineOverAndGivesItBackInOrder) {
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(sim.events_of(SimEventKind::standard_output).front().time, platform::tick_time_ns(5))
       << "the operator sign follows the 5-tick delay";
-  EXPECT_EQ(hooks_installed, 0);
+  EXPECT_EQ(interrupts.hooks_installed, 0);
   EXPECT_EQ(sim.vector(platform::Vector::keyboard), &platform::Machine::system_keyboard_routine);
 }
 
@@ -203,7 +204,7 @@ TEST_F(LifecycleTest, ShutdownRequestRunsTheOrderlyShutdownAndSavesTheSettings) 
   file_write(file(), image_of(stored));
   sim.shutdown_at(seconds(3));
   EXPECT_EQ(program_run(), 0);
-  EXPECT_EQ(hooks_installed, 0);
+  EXPECT_EQ(interrupts.hooks_installed, 0);
   EXPECT_EQ(sim.modem_control(ComPort::com1), 0);
   EXPECT_EQ(sim.process_output(), "XJ9QZV\n" + file().string() + "\n");
   EXPECT_EQ(file_bytes(file()), image_of(stored));

@@ -24,7 +24,7 @@ class MainMenuTest : public testing::ProgramTest {
  protected:
   MainMenuTest() {
     screen_init();
-    hooks_install();
+    hooks_install(keyboard_handler);
   }
   ~MainMenuTest() override { hooks_remove(); }
 

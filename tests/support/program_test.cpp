@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "machine/hooks.h"
+#include "interrupt/interrupt_state.h"
 #include "morse/sender.h"
 #include "screen/keyboard.h"
 #include "screen/menu.h"
@@ -20,15 +20,10 @@ void program_globals_reset() {
   screen_segment = segment_colour_text;
   window_state = {};
   window_save_area.fill(0);
-  edit_capture = 0;
-  line_prompt_active = 0;
-  last_key = 0;
-  last_function_key = 0;
+  interrupts.reset();
   line_buffer = {};
   hotkey_slots.fill(0);
   bar_save_area.fill(0);
-  hooks_installed = 0;
-  tick_countdown = 0;
   random_state = 0;
   extra_space = 0;
   pending_key = 0;
