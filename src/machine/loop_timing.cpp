@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "machine/machine_interface_state.h"
 #include "settings/settings.h"
 
 namespace beeplo {
@@ -11,9 +12,6 @@ namespace {
 constexpr double tick_period_ns =
     1e9 * static_cast<double>(platform::timer_ticks_divisor) / platform::timer_clock_hz;
 constexpr double steps_per_loop_unit = 380.0;
-
-// The deadline of the busy loop that ended last.
-platform::Nanoseconds last_deadline = -1;
 
 }  // namespace
 
@@ -34,11 +32,11 @@ void busy_loop(std::uint32_t steps, LoopStep step) {
   platform::Machine& m = platform::machine();
   const platform::Nanoseconds now = m.now();
   const bool chained =
-      last_deadline >= 0 && now >= last_deadline && now - last_deadline <= m.timing_chain_slack();
-  const platform::Nanoseconds start = chained ? last_deadline : now;
+      machine_interface.last_deadline >= 0 && now >= machine_interface.last_deadline && now - machine_interface.last_deadline <= m.timing_chain_slack();
+  const platform::Nanoseconds start = chained ? machine_interface.last_deadline : now;
   const auto length = static_cast<platform::Nanoseconds>(std::llround(steps * loop_step_ns(step)));
-  last_deadline = start + length;
-  m.wait_until(last_deadline);
+  machine_interface.last_deadline = start + length;
+  m.wait_until(machine_interface.last_deadline);
 }
 
 void loop_unit() { busy_loop(settings.loop_speed, LoopStep::countdown); }

@@ -3,14 +3,12 @@
 #include "machine/key_line.h"
 #include "machine/loop_timing.h"
 #include "machine/sounder.h"
+#include "morse/morse_state.h"
 #include "morse/tables.h"
 #include "screen/keyboard.h"
 #include "settings/settings.h"
 
 namespace beeplo {
-
-std::uint8_t extra_space = 0;
-std::uint8_t pending_key = 0;
 
 namespace {
 
@@ -36,7 +34,7 @@ void morse_unit() {
   busy_loop(static_cast<std::uint32_t>(settings.send_unit_factor) * settings.loop_speed,
             LoopStep::countdown);
   const std::uint8_t key = key_poll_fkeys();
-  if (key != 0) pending_key = key;
+  if (key != 0) morse.pending_key = key;
 }
 
 void send_dot() { send_element(1); }
@@ -44,7 +42,7 @@ void send_dot() { send_element(1); }
 void send_dash() { send_element(3); }
 
 void char_gap() {
-  const std::uint8_t extra = extra_space;
+  const std::uint8_t extra = morse.extra_space;
   morse_unit();
   morse_unit();
   for (std::uint8_t i = 0; i < extra; ++i) morse_unit();
@@ -57,7 +55,7 @@ void word_gap() {
 }
 
 void send_char(std::uint8_t c) {
-  pending_key = 0;
+  morse.pending_key = 0;
   if (c == ' ' || c == '\n' || c == '\r') {
     word_gap();
     return;

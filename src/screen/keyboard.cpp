@@ -8,10 +8,10 @@
 #include "platform/pc_keys.h"
 #include "screen/edit_pane.h"
 #include "screen/screen.h"
+#include "screen/toolkit_state.h"
 
 namespace beeplo {
 
-platform::LineInputBlock line_buffer;
 
 namespace {
 
@@ -130,8 +130,8 @@ std::uint8_t key_poll_fkeys() {
 int line_prompt(int row, int column, int n, const char* prompt) {
   platform::Machine& m = platform::machine();
   n = std::clamp(n, 0, line_most_characters);
-  line_buffer.text[0] = 0;
-  line_buffer.maximum = static_cast<std::uint8_t>(n + 1);
+  toolkit.line_buffer.text[0] = 0;
+  toolkit.line_buffer.maximum = static_cast<std::uint8_t>(n + 1);
   cursor_show();
   m.cursor_position_set(row - 1, column - 1);
   int length = 0;
@@ -143,17 +143,17 @@ int line_prompt(int row, int column, int n, const char* prompt) {
   {
     const LinePromptActive active;
     m.console_flush();
-    m.console_read_line(line_buffer);
-    line_buffer.text[line_buffer.count] = 0;
+    m.console_read_line(toolkit.line_buffer);
+    toolkit.line_buffer.text[toolkit.line_buffer.count] = 0;
     cursor_hide();
   }
-  return line_buffer.count;
+  return toolkit.line_buffer.count;
 }
 
 std::int16_t number_prompt(int row, int column, const char* prompt) {
   if (line_prompt(row, column, number_most_characters, prompt) == 0) return 0;
   const long value =
-      std::strtol(reinterpret_cast<const char*>(line_buffer.text.data()), nullptr, 10);
+      std::strtol(reinterpret_cast<const char*>(toolkit.line_buffer.text.data()), nullptr, 10);
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<unsigned long>(value)));
 }
 

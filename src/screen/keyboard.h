@@ -39,9 +39,6 @@ constexpr bool is_function_key(std::uint8_t key_code) {
   return key_code >= key_f1 && key_code <= key_f10;
 }
 
-// The line typed at the last line_prompt, NUL-terminated in its text.
-extern platform::LineInputBlock line_buffer;
-
 // The program's keyboard interrupt routine: drops Ctrl and Num Lock (and Esc
 // while a line is typed), chains to the previous routine, and in capture mode
 // takes the key out of the keyboard buffer for the edit pane.
@@ -57,7 +54,8 @@ std::uint8_t key_poll_fkeys();
 
 // Shows the prompt at the 1-based (row, column), blanks the entry field of
 // n characters (at most 81) and reads a line with echo; Esc does nothing,
-// Enter ends it. The number of characters typed; the text is in line_buffer.
+// Enter ends it. The number of characters typed; the text is in
+// toolkit.line_buffer.
 // Not for capture mode.
 int line_prompt(int row, int column, int n, const char* prompt);
 // A line of at most 5 characters read as a decimal number, kept to its low

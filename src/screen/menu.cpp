@@ -5,11 +5,9 @@
 #include "platform/machine.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "screen/toolkit_state.h"
 
 namespace beeplo {
-
-std::array<std::uint8_t, 16> hotkey_slots{};
-std::array<std::uint16_t, 80> bar_save_area{};
 
 namespace {
 
@@ -26,7 +24,7 @@ struct Bar {
     platform::Machine& m = platform::machine();
     for (int i = 0; i < width; ++i) {
       const std::uint16_t cell = m.cell_read(first_cell + i);
-      bar_save_area[static_cast<std::size_t>(i)] = cell;
+      toolkit.bar_save_area[static_cast<std::size_t>(i)] = cell;
       if ((cell >> 8) & attribute_bright) continue;
       m.cell_write(first_cell + i, static_cast<std::uint16_t>((attribute << 8) | (cell & 0xFF)));
     }
@@ -34,7 +32,7 @@ struct Bar {
   void remove() const {
     platform::Machine& m = platform::machine();
     for (int i = 0; i < width; ++i) {
-      m.cell_write(first_cell + i, bar_save_area[static_cast<std::size_t>(i)]);
+      m.cell_write(first_cell + i, toolkit.bar_save_area[static_cast<std::size_t>(i)]);
     }
   }
 };
@@ -46,7 +44,7 @@ void menu_hotkeys(std::uint16_t k1, std::uint16_t k2, std::uint16_t k3, std::uin
                   std::uint16_t k9, std::uint16_t k10) {
   const std::uint16_t keys[] = {k1, k2, k3, k4, k5, k6, k7, k8, k9, k10};
   for (std::size_t i = 0; i < std::size(keys); ++i) {
-    hotkey_slots[i] = static_cast<std::uint8_t>(keys[i]);
+    toolkit.hotkey_slots[i] = static_cast<std::uint8_t>(keys[i]);
   }
 }
 
@@ -54,7 +52,7 @@ void menu_hotkeys_more(std::uint16_t k11, std::uint16_t k12, std::uint16_t k13, 
                        std::uint16_t k15, std::uint16_t k16) {
   const std::uint16_t keys[] = {k11, k12, k13, k14, k15, k16};
   for (std::size_t i = 0; i < std::size(keys); ++i) {
-    hotkey_slots[10 + i] = static_cast<std::uint8_t>(keys[i]);
+    toolkit.hotkey_slots[10 + i] = static_cast<std::uint8_t>(keys[i]);
   }
 }
 
@@ -62,7 +60,7 @@ std::int16_t menu_select(int row, int column, int width, int step, int count, in
                          std::uint16_t bar_attribute) {
   // The program's menus keep to these ranges; anything else is brought
   // inside them so that nothing is written past the save area.
-  width = std::clamp(width, 1, static_cast<int>(bar_save_area.size()));
+  width = std::clamp(width, 1, static_cast<int>(toolkit.bar_save_area.size()));
   count = std::max(count, 1);
   current = std::clamp(current, 1, count);
 
@@ -81,8 +79,8 @@ std::int16_t menu_select(int row, int column, int width, int step, int count, in
     std::uint8_t folded = c;
     if (folded >= 'a' && folded <= 'z') folded &= 0x5F;
     if (folded >= hotkey_lowest && folded <= hotkey_highest) {
-      for (std::size_t slot = 0; slot < hotkey_slots.size(); ++slot) {
-        if (hotkey_slots[slot] == folded) return static_cast<std::int16_t>(slot + 1);
+      for (std::size_t slot = 0; slot < toolkit.hotkey_slots.size(); ++slot) {
+        if (toolkit.hotkey_slots[slot] == folded) return static_cast<std::int16_t>(slot + 1);
       }
     }
     if (c == key_down || c == key_up) {

@@ -3,16 +3,13 @@
 // chosen with Enter, Esc or a hot key.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 namespace beeplo {
 
-// Hot-key slot i (1 to 16) chooses result i; 0 is an empty slot. Only typed
-// characters '0' to 'Z' are compared, lower-case letters folded to upper.
-extern std::array<std::uint8_t, 16> hotkey_slots;
-// The cells under the bar before it was drawn (one full row at most).
-extern std::array<std::uint16_t, 80> bar_save_area;
+// Hot keys: slot i (1 to 16) of toolkit.hotkey_slots chooses result i; 0 is
+// an empty slot. Only typed characters '0' to 'Z' are compared, lower-case
+// letters folded to upper.
 
 // Sets slots 1 to 10 (only the low byte of each counts).
 void menu_hotkeys(std::uint16_t k1, std::uint16_t k2, std::uint16_t k3, std::uint16_t k4,

@@ -2,17 +2,16 @@
 
 #include "interrupt/interrupt_state.h"
 #include "platform/machine.h"
+#include "screen/toolkit_state.h"
 
 namespace beeplo {
-
-std::uint16_t screen_segment = segment_colour_text;
 
 void screen_init() {
   interrupts.edit_capture = 0;
   interrupts.line_prompt_active = 0;
   interrupts.hooks_installed = 0;
   platform::Machine& m = platform::machine();
-  screen_segment = m.crt_controller_port() == platform::crt_port_colour ? segment_colour_text
+  toolkit.screen_segment = m.crt_controller_port() == platform::crt_port_colour ? segment_colour_text
                                                                         : segment_monochrome_text;
   m.display_page_select(0);
   cursor_hide();

@@ -17,9 +17,6 @@ inline constexpr std::uint8_t attribute_normal = 0x07;
 inline constexpr std::uint8_t attribute_inverse = 0x70;
 inline constexpr std::uint8_t attribute_bright = 0x08;
 
-// The text memory in use; colour text until screen_init has looked.
-extern std::uint16_t screen_segment;
-
 // A cell: character low, attribute high.
 constexpr std::uint16_t screen_cell(std::uint8_t character, std::uint8_t attribute) {
   return static_cast<std::uint16_t>((attribute << 8) | character);

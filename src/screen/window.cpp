@@ -2,11 +2,9 @@
 
 #include "platform/machine.h"
 #include "screen/screen.h"
+#include "screen/toolkit_state.h"
 
 namespace beeplo {
-
-WindowState window_state;
-std::array<std::uint16_t, 2201> window_save_area{};
 
 namespace {
 
@@ -21,18 +19,18 @@ constexpr std::uint8_t tee_right = 0xC7;  // double vertical, single branch righ
 constexpr std::uint8_t tee_left = 0xB6;   // double vertical, single branch left
 constexpr std::uint8_t single_horizontal = 0xC4;
 
-int rectangle_width() { return window_state.inner_width + 4; }
-int rectangle_height() { return window_state.inner_height + 2; }
+int rectangle_width() { return toolkit.window_state.inner_width + 4; }
+int rectangle_height() { return toolkit.window_state.inner_height + 2; }
 
 // Every row of a window: blank, left character, the inner cells, right
 // character, blank; all but the inner cells in the frame attribute.
 void window_row(int index, std::uint8_t left, std::uint8_t fill, std::uint8_t fill_attribute,
                 std::uint8_t right) {
   platform::Machine& m = platform::machine();
-  const std::uint8_t frame = window_state.frame_attribute;
+  const std::uint8_t frame = toolkit.window_state.frame_attribute;
   m.cell_write(index++, screen_cell(blank, frame));
   m.cell_write(index++, screen_cell(left, frame));
-  for (int i = 0; i < window_state.inner_width; ++i) {
+  for (int i = 0; i < toolkit.window_state.inner_width; ++i) {
     m.cell_write(index++, screen_cell(fill, fill_attribute));
   }
   m.cell_write(index++, screen_cell(right, frame));
@@ -46,8 +44,8 @@ void for_each_window_cell(F f) {
   std::size_t slot = 0;
   for (int row = 0; row < rectangle_height(); ++row) {
     for (int column = 0; column < rectangle_width(); ++column, ++slot) {
-      if (slot >= window_save_area.size()) return;
-      f(slot, window_state.origin + row * platform::screen_columns + column);
+      if (slot >= toolkit.window_save_area.size()) return;
+      f(slot, toolkit.window_state.origin + row * platform::screen_columns + column);
     }
   }
 }
@@ -65,22 +63,22 @@ void window_open(int left, int top, int right, int bottom, std::uint16_t interio
   if (right - left < 3) right = left + 3;
   if (bottom - top < 2) bottom = top + 2;
 
-  window_state.origin = static_cast<std::uint16_t>(top * platform::screen_columns + left);
-  window_state.inner_width = static_cast<std::uint8_t>(right - left - 3);
-  window_state.inner_height = static_cast<std::uint8_t>(bottom - top - 1);
-  window_state.interior_attribute = static_cast<std::uint8_t>(interior_attribute);
-  window_state.frame_attribute = static_cast<std::uint8_t>(frame_attribute);
+  toolkit.window_state.origin = static_cast<std::uint16_t>(top * platform::screen_columns + left);
+  toolkit.window_state.inner_width = static_cast<std::uint8_t>(right - left - 3);
+  toolkit.window_state.inner_height = static_cast<std::uint8_t>(bottom - top - 1);
+  toolkit.window_state.interior_attribute = static_cast<std::uint8_t>(interior_attribute);
+  toolkit.window_state.frame_attribute = static_cast<std::uint8_t>(frame_attribute);
 
   platform::Machine& m = platform::machine();
   for_each_window_cell(
-      [&](std::size_t slot, int index) { window_save_area[slot] = m.cell_read(index); });
+      [&](std::size_t slot, int index) { toolkit.window_save_area[slot] = m.cell_read(index); });
 
-  const std::uint8_t frame = window_state.frame_attribute;
-  int index = window_state.origin;
+  const std::uint8_t frame = toolkit.window_state.frame_attribute;
+  int index = toolkit.window_state.origin;
   window_row(index, double_top_left, double_horizontal, frame, double_top_right);
-  for (int row = 0; row < window_state.inner_height; ++row) {
+  for (int row = 0; row < toolkit.window_state.inner_height; ++row) {
     index += platform::screen_columns;
-    window_row(index, double_vertical, blank, window_state.interior_attribute, double_vertical);
+    window_row(index, double_vertical, blank, toolkit.window_state.interior_attribute, double_vertical);
   }
   index += platform::screen_columns;
   window_row(index, double_bottom_left, double_horizontal, frame, double_bottom_right);
@@ -89,12 +87,12 @@ void window_open(int left, int top, int right, int bottom, std::uint16_t interio
 void window_close() {
   platform::Machine& m = platform::machine();
   for_each_window_cell(
-      [&](std::size_t slot, int index) { m.cell_write(index, window_save_area[slot]); });
+      [&](std::size_t slot, int index) { m.cell_write(index, toolkit.window_save_area[slot]); });
 }
 
 void window_separator(int row) {
-  window_row(window_state.origin + row * platform::screen_columns, tee_right, single_horizontal,
-             window_state.interior_attribute, tee_left);
+  window_row(toolkit.window_state.origin + row * platform::screen_columns, tee_right, single_horizontal,
+             toolkit.window_state.interior_attribute, tee_left);
 }
 
 }  // namespace beeplo

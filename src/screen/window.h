@@ -3,22 +3,12 @@
 // one save area; windows do not stack.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 namespace beeplo {
 
-struct WindowState {
-  std::uint16_t origin = 0;  // cell index of the top-left cell
-  std::uint8_t inner_width = 0;
-  std::uint8_t inner_height = 0;
-  std::uint8_t interior_attribute = 0;
-  std::uint8_t frame_attribute = 0;
-};
-
-extern WindowState window_state;
-// The cells covered by the last window_open, row by row.
-extern std::array<std::uint16_t, 2201> window_save_area;
+// The window and its save area are toolkit.window_state and
+// toolkit.window_save_area (screen/toolkit_state.h).
 
 // Coordinates are 0-based, column first, inclusive.
 void window_open(int left, int top, int right, int bottom, std::uint16_t interior_attribute,

@@ -1,14 +1,14 @@
 #include "trainer/random_groups.h"
 
+#include "trainer/trainer_state.h"
+
 namespace beeplo {
 
-std::uint32_t random_state = 0;
-
-void random_seed(std::uint16_t seed) { random_state = seed; }
+void random_seed(std::uint16_t seed) { trainer.random_state = seed; }
 
 std::uint16_t random_draw() {
-  random_state = random_state * 214013U + 2531011U;
-  return static_cast<std::uint16_t>((random_state >> 16) & 0x7FFF);
+  trainer.random_state = trainer.random_state * 214013U + 2531011U;
+  return static_cast<std::uint16_t>((trainer.random_state >> 16) & 0x7FFF);
 }
 
 }  // namespace beeplo

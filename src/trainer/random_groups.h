@@ -5,9 +5,7 @@
 
 namespace beeplo {
 
-extern std::uint32_t random_state;
-
-// Seeds the generator; its upper 16 bits become 0.
+// Seeds the generator (trainer.random_state); its upper 16 bits become 0.
 void random_seed(std::uint16_t seed);
 // The next number, 0 to 32767.
 std::uint16_t random_draw();

@@ -5,6 +5,7 @@
 #include "platform/pc_keys.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "shell/program_state.h"
 #include "support/program_test.h"
 
 namespace beeplo {
@@ -94,7 +95,7 @@ TEST_F(HooksTest, TickDelayLastsUpToItsTicks) {
       {ms(10), 65530, platform::tick_time_ns(65530)},  // the largest that waits
   };
   for (const Case& c : cases) {
-    testing::program_globals_reset();
+    program_state_reset();
     platform::SimMachine m;
     m.idle_limit_set(testing::seconds(7200));
     m.wait_until(c.start);

@@ -8,6 +8,7 @@
 #include "screen/keyer_message.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
+#include "shell/program_state.h"
 #include "support/program_test.h"
 
 namespace beeplo {
@@ -37,7 +38,7 @@ TEST_F(KeyLineTest, ComPortOneIsCom1AndEveryOtherValueCom2) {
       {255, ComPort::com2, 0x2FC, 0x2FE},
   };
   for (const Case& c : cases) {
-    testing::program_globals_reset();
+    program_state_reset();
     platform::SimMachine m;
     settings.com_port = c.com_port;
     const ComPort other = c.port == ComPort::com1 ? ComPort::com2 : ComPort::com1;

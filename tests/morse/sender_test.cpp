@@ -9,6 +9,7 @@
 #include "platform/pc_keys.h"
 #include "screen/keyboard.h"
 #include "settings/settings.h"
+#include "morse/morse_state.h"
 #include "support/program_test.h"
 
 namespace beeplo {
@@ -121,7 +122,7 @@ TEST_F(SenderTest, CharactersKeyTheirElementsAndGapsInUnits) {
       {'@', 0, "#_#_#_###_#_###___"},  // ...-.-
   };
   for (const Case& c : cases) {
-    extra_space = c.extra_space;
+    morse.extra_space = c.extra_space;
     EXPECT_EQ(send(c.character), both(c.keyed)) << c.character << " e=" << int{c.extra_space};
     EXPECT_FALSE(sim.speaker_on());
     EXPECT_EQ(sim.modem_control(ComPort::com1), 1) << "DTR only between characters";
@@ -185,7 +186,7 @@ TEST_F(SenderTest, EveryGapReadsExtraSpaceWhenItBegins) {
   // Changed during the first of a word gap's three character gaps: that gap
   // keeps its 2 units, the next two have 2 + 9.
   start_ = sim.now();
-  sim.probe_at(at_unit(0.5), [] { extra_space = 9; });
+  sim.probe_at(at_unit(0.5), [] { morse.extra_space = 9; });
   send_char(' ');
   EXPECT_EQ(sim.now() - start_, 24 * unit());
 }
@@ -215,12 +216,12 @@ TEST_F(SenderTest, KeysPolledDuringACharacterAreLeftInPendingKey) {
     start_ = begin;
     for (const auto& [u, key] : c.keys) sim.key_at(at_unit(u), key);
     send_char(c.character);
-    EXPECT_EQ(pending_key, c.pending) << c.what;
+    EXPECT_EQ(morse.pending_key, c.pending) << c.what;
   }
   // The next character starts afresh.
-  pending_key = 7;
+  morse.pending_key = 7;
   send('E');
-  EXPECT_EQ(pending_key, 0);
+  EXPECT_EQ(morse.pending_key, 0);
 }
 
 TEST_F(SenderTest, AKeyBetweenCharactersIsSeenByTheNextOne) {
@@ -228,7 +229,7 @@ TEST_F(SenderTest, AKeyBetweenCharactersIsSeenByTheNextOne) {
   sim.key_at(ms(1), platform::extended_key(scan::f1));
   sim.wait_until(ms(2));
   send('T');
-  EXPECT_EQ(pending_key, 1);
+  EXPECT_EQ(morse.pending_key, 1);
 }
 
 TEST_F(SenderTest, WhileThePaneHasTheKeyboardOnlyEscAndFunctionKeysCount) {
@@ -238,12 +239,12 @@ TEST_F(SenderTest, WhileThePaneHasTheKeyboardOnlyEscAndFunctionKeysCount) {
   sim.key_at(at_unit(0.5), platform::extended_key(scan::f1 + 3));  // F4
   sim.key_at(at_unit(2.5), platform::character_key('a'));          // consumed as 0
   send_char('E');
-  EXPECT_EQ(pending_key, 4);
+  EXPECT_EQ(morse.pending_key, 4);
 
   start_ = sim.now();
   sim.key_at(at_unit(0.5), platform::character_key(0x1B));
   send_char('E');
-  EXPECT_EQ(pending_key, 27);
+  EXPECT_EQ(morse.pending_key, 27);
   interrupts.edit_capture = 0;
   hooks_remove();
 }

@@ -8,6 +8,7 @@
 #include "machine/hooks.h"
 #include "platform/pc_keys.h"
 #include "screen/screen.h"
+#include "screen/toolkit_state.h"
 #include "support/program_test.h"
 
 namespace beeplo {
@@ -216,8 +217,8 @@ TEST_F(KeyboardTest, LinePromptBlanksTheFieldShowsTheCursorAndKeepsTheAttributes
   type("hello\r");
   EXPECT_EQ(line_prompt(8, 15, 35, "File name: "), 5);
   EXPECT_TRUE(probed);
-  EXPECT_STREQ(reinterpret_cast<const char*>(line_buffer.text.data()), "hello");
-  EXPECT_EQ(line_buffer.maximum, 36);
+  EXPECT_STREQ(reinterpret_cast<const char*>(toolkit.line_buffer.text.data()), "hello");
+  EXPECT_EQ(toolkit.line_buffer.maximum, 36);
   EXPECT_EQ(cells_text(sim, 7, 25, 6), "hello ");
   for (int column = 0; column < 80; ++column) {
     EXPECT_EQ(sim.cell(7, column) >> 8, 0x17) << "column " << column;
@@ -233,7 +234,7 @@ TEST_F(KeyboardTest, LinePromptEditsRefusesPastItsLengthAndIgnoresEsc) {
   press(key_escape);
   type("x\r");
   EXPECT_EQ(line_prompt(3, 1, 3, ">"), 3);
-  EXPECT_STREQ(reinterpret_cast<const char*>(line_buffer.text.data()), "abx");
+  EXPECT_STREQ(reinterpret_cast<const char*>(toolkit.line_buffer.text.data()), "abx");
   EXPECT_EQ(sim.events_of(SimEventKind::beep).size(), 1u);
   EXPECT_EQ(cells_text(sim, 2, 0, 6), ">abx  ");
 
@@ -245,11 +246,11 @@ TEST_F(KeyboardTest, LinePromptEditsRefusesPastItsLengthAndIgnoresEsc) {
 TEST_F(KeyboardTest, LinePromptAcceptsAnEmptyLineAndAtMost81Characters) {
   type("\r");
   EXPECT_EQ(line_prompt(1, 1, 10, ""), 0);
-  EXPECT_EQ(line_buffer.text[0], 0);
+  EXPECT_EQ(toolkit.line_buffer.text[0], 0);
 
   type(std::string(90, 'k') + "\r");
   EXPECT_EQ(line_prompt(1, 1, 200, ""), 81);
-  EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(line_buffer.text.data())), 81u);
+  EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(toolkit.line_buffer.text.data())), 81u);
 }
 
 TEST_F(KeyboardTest, NumberPromptReadsTheLowSixteenBitsOfADecimalNumber) {

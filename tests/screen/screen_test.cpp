@@ -3,6 +3,7 @@
 #include "interrupt/interrupt_state.h"
 #include "machine/hooks.h"
 #include "screen/keyboard.h"
+#include "screen/toolkit_state.h"
 #include "support/program_test.h"
 
 namespace beeplo {
@@ -80,10 +81,10 @@ TEST_F(ScreenTest, InitHidesTheCursorClearsAndPicksTheTextMemory) {
   EXPECT_EQ(interrupts.hooks_installed, 0);
   EXPECT_EQ(sim.cursor_type(), cursor_shape_hidden);
   EXPECT_EQ(at(1, 1), blank());
-  EXPECT_EQ(screen_segment, segment_colour_text);
+  EXPECT_EQ(toolkit.screen_segment, segment_colour_text);
   sim.crt_controller_port_set(platform::crt_port_monochrome);
   screen_init();
-  EXPECT_EQ(screen_segment, segment_monochrome_text);
+  EXPECT_EQ(toolkit.screen_segment, segment_monochrome_text);
 }
 
 TEST_F(ScreenTest, CursorShapesLeaveThePositionAlone) {

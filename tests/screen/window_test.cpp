@@ -1,6 +1,7 @@
 #include "screen/window.h"
 
 #include "screen/screen.h"
+#include "screen/toolkit_state.h"
 #include "support/program_test.h"
 
 namespace beeplo {
@@ -44,8 +45,8 @@ class WindowTest : public testing::ProgramTest {
 
 TEST_F(WindowTest, FullScreenWindowDrawsTheFrameAndCloseRestoresAllCells) {
   window_open(0, 0, 79, 24, 0x07, 0x70);
-  EXPECT_EQ(window_state.inner_width, 76);
-  EXPECT_EQ(window_state.inner_height, 23);
+  EXPECT_EQ(toolkit.window_state.inner_width, 76);
+  EXPECT_EQ(toolkit.window_state.inner_height, 23);
   EXPECT_EQ(row_at(0, 0, 80), frame_row(0xC9, 0xCD, 0x70, 0xBB, 76));
   for (int row = 1; row <= 23; ++row) {
     ASSERT_EQ(row_at(row, 0, 80), frame_row(0xBA, ' ', 0x07, 0xBA, 76)) << row;

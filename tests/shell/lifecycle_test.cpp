@@ -6,6 +6,8 @@
 #include "machine/hooks.h"
 #include "platform/pc_keys.h"
 #include "settings/settings.h"
+#include "trainer/trainer_state.h"
+#include "shell/program_state.h"
 #include "support/program_test.h"
 #include "trainer/random_groups.h"
 
@@ -187,14 +189,14 @@ TEST_F(LifecycleTest, SeedIsTheLowByteOfTheCalendarSeconds) {
   file_write(file(), image_of(settings_default_values));
   // Starts in the same second, or 256 s apart, seed alike.
   for (const std::int64_t at : {1'000'000'123LL, 1'000'000'123LL + 256, 1'000'000'124LL}) {
-    testing::program_globals_reset();
+    program_state_reset();
     platform::SimMachine m;
     m.current_directory_set(dir.str());
     m.calendar_seconds_set(at);
     m.type_at(seconds(1), 0x1B);
     m.type_at(seconds(1.1), 'y');
     program_run();
-    EXPECT_EQ(random_state, static_cast<std::uint32_t>(at & 0xFF)) << at;
+    EXPECT_EQ(trainer.random_state, static_cast<std::uint32_t>(at & 0xFF)) << at;
   }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/pc_keys.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
+#include "shell/program_state.h"
 #include "support/program_test.h"
 
 namespace beeplo {
@@ -144,7 +145,7 @@ TEST_F(SetupScreensTest, PortMenuDropsTheLinesAndRaisesDtrOnThePortChosen) {
        2},
   };
   for (const Case& c : cases) {
-    testing::program_globals_reset();
+    program_state_reset();
     platform::SimMachine m;
     settings = settings_default_values;
     settings.com_port = c.com_port;

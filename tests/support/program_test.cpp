@@ -4,30 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "interrupt/interrupt_state.h"
-#include "morse/sender.h"
-#include "screen/keyboard.h"
-#include "screen/menu.h"
-#include "screen/screen.h"
-#include "screen/window.h"
-#include "settings/settings.h"
-#include "trainer/random_groups.h"
-
 namespace beeplo::testing {
-
-void program_globals_reset() {
-  settings.reset();
-  screen_segment = segment_colour_text;
-  window_state = {};
-  window_save_area.fill(0);
-  interrupts.reset();
-  line_buffer = {};
-  hotkey_slots.fill(0);
-  bar_save_area.fill(0);
-  random_state = 0;
-  extra_space = 0;
-  pending_key = 0;
-}
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "beeplo-test-XXXXXX").string();

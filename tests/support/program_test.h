@@ -1,4 +1,4 @@
-// Test support: a simulated machine with the program's globals as at load,
+// Test support: a simulated machine with the program's state as at load,
 // and temporary folders.
 #pragma once
 
@@ -10,16 +10,15 @@
 #include <vector>
 
 #include "platform/sim/sim_machine.h"
+#include "shell/program_state.h"
 
 namespace beeplo::testing {
 
-// Puts every global of the program back to its value at program load.
-void program_globals_reset();
-
-// A fresh simulated machine, installed, over freshly reset globals.
+// A fresh simulated machine, installed, over the program's state reset as a
+// whole (program_state_reset).
 class ProgramTest : public ::testing::Test {
  protected:
-  ProgramTest() { program_globals_reset(); }
+  ProgramTest() { program_state_reset(); }
   platform::SimMachine sim;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "trainer/trainer_state.h"
+
 namespace beeplo {
 namespace {
 
@@ -12,9 +14,9 @@ TEST(RandomDraw, FollowsTheLinearCongruentialSequence) {
   EXPECT_EQ(random_draw(), 6334);
   random_seed(0);
   EXPECT_EQ(random_draw(), 38);
-  random_state = 0xFFFFFFFF;
+  trainer.random_state = 0xFFFFFFFF;
   random_seed(7);
-  EXPECT_EQ(random_state, 7u) << "seeding clears the upper bits";
+  EXPECT_EQ(trainer.random_state, 7u) << "seeding clears the upper bits";
 }
 
 }  // namespace

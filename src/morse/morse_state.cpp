@@ -1,0 +1,7 @@
+#include "morse/morse_state.h"
+
+namespace beeplo {
+
+MorseState morse;
+
+}  // namespace beeplo

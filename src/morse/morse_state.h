@@ -1,0 +1,21 @@
+// The Morse engine's state.
+#pragma once
+
+#include <cstdint>
+
+namespace beeplo {
+
+struct MorseState {
+  // Units added to every character gap (0 to 9); not stored.
+  std::uint8_t extra_space = 0;
+  // The last key that a timed loop polled: from the sender, the last
+  // non-zero key_poll_fkeys result of the current character (1 to 10 for F1
+  // to F10, 27 for Esc, else a key code), 0 when none.
+  std::uint8_t pending_key = 0;
+
+  void reset() { *this = MorseState(); }
+};
+
+extern MorseState morse;
+
+}  // namespace beeplo

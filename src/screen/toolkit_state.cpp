@@ -1,0 +1,7 @@
+#include "screen/toolkit_state.h"
+
+namespace beeplo {
+
+ToolkitState toolkit;
+
+}  // namespace beeplo

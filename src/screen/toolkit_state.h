@@ -1,0 +1,43 @@
+// The text screen toolkit's state: its records, save areas and slots.
+//
+// Every global of the toolkit is a field here, under its own name; a part
+// of the toolkit that needs a new one adds it here with its initial value.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/machine.h"
+#include "screen/screen.h"
+
+namespace beeplo {
+
+// The current framed window.
+struct WindowState {
+  std::uint16_t origin = 0;  // cell index of the top-left cell
+  std::uint8_t inner_width = 0;
+  std::uint8_t inner_height = 0;
+  std::uint8_t interior_attribute = 0;
+  std::uint8_t frame_attribute = 0;
+};
+
+struct ToolkitState {
+  // The text memory in use; colour text until screen_init has looked.
+  std::uint16_t screen_segment = segment_colour_text;
+  // The one window and the cells covered by the last window_open, row by
+  // row.
+  WindowState window_state{};
+  std::array<std::uint16_t, 2201> window_save_area{};
+  // The menu selector: hot-key slot i (1 to 16) chooses result i, 0 is an
+  // empty slot; the cells under the bar before it was drawn.
+  std::array<std::uint8_t, 16> hotkey_slots{};
+  std::array<std::uint16_t, platform::screen_columns> bar_save_area{};
+  // The line typed at the last line_prompt, NUL-terminated in its text.
+  platform::LineInputBlock line_buffer{};
+
+  void reset() { *this = ToolkitState(); }
+};
+
+extern ToolkitState toolkit;
+
+}  // namespace beeplo

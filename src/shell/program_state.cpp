@@ -1,0 +1,21 @@
+#include "shell/program_state.h"
+
+#include "interrupt/interrupt_state.h"
+#include "machine/machine_interface_state.h"
+#include "morse/morse_state.h"
+#include "screen/toolkit_state.h"
+#include "settings/settings.h"
+#include "trainer/trainer_state.h"
+
+namespace beeplo {
+
+void program_state_reset() {
+  interrupts.reset();
+  settings.reset();
+  toolkit.reset();
+  machine_interface.reset();
+  morse.reset();
+  trainer.reset();
+}
+
+}  // namespace beeplo

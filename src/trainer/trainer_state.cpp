@@ -1,0 +1,7 @@
+#include "trainer/trainer_state.h"
+
+namespace beeplo {
+
+TrainerState trainer;
+
+}  // namespace beeplo
