@@ -83,7 +83,7 @@ void Machine::start_display_mode_set(std::uint8_t mode) {
   display_mode_.store(mode);
 }
 
-bool Machine::display_mode_set(std::uint8_t mode) {
+bool Machine::do_display_mode_set(std::uint8_t mode) {
   const bool known = mode == video_mode_text_80x25 || mode == video_mode_text_80x25_colour ||
                      mode == video_mode_graphics_640x200 || mode == start_display_mode_;
   if (!known) return false;
@@ -111,6 +111,32 @@ void Machine::vector_set(Vector v, InterruptHandler handler) {
   vector_written(v);
 }
 
+void Machine::interrupts_disable() {
+  if (!interrupts_disabled()) {
+    interrupt_lock_.lock();
+    interrupt_lock_owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  }
+  ++interrupt_lock_depth_;
+}
+
+void Machine::interrupts_enable() {
+  if (!interrupts_disabled()) {
+    programming_error("interrupts_enable on a thread that has not disabled interrupts");
+  }
+  if (--interrupt_lock_depth_ == 0) {
+    interrupt_lock_owner_.store(std::thread::id(), std::memory_order_relaxed);
+    interrupt_lock_.unlock();
+  }
+}
+
+void Machine::programming_error(const std::string& message) { throw InterruptLockError(message); }
+
+void Machine::wait_under_lock(const char* operation) {
+  programming_error(std::string(operation) +
+                    " with interrupts disabled: no interrupt could end the wait (the "
+                    "interrupt lock is held by the waiting thread)");
+}
+
 void Machine::system_keyboard_routine() {
   Machine& m = machine();
   m.keyboard_acknowledge();
@@ -123,7 +149,7 @@ void Machine::system_keyboard_routine() {
 
 void Machine::deliver_key(KeyEvent key) {
   {
-    std::lock_guard lock(interrupt_lock_);
+    const InterruptsDisabled disabled(*this);
     keyboard_port_ = key.scan_code;
     keyboard_pending_entry_ = key.buffer_entry;
     if (InterruptHandler handler = vector(Vector::keyboard)) handler();
@@ -134,7 +160,7 @@ void Machine::deliver_key(KeyEvent key) {
 
 void Machine::deliver_tick() {
   {
-    std::lock_guard lock(interrupt_lock_);
+    const InterruptsDisabled disabled(*this);
     if (InterruptHandler handler = vector(Vector::user_tick)) handler();
   }
   interrupt_delivered();
@@ -144,21 +170,22 @@ void Machine::deliver_interrupt(Vector v) {
   if (v == Vector::keyboard) return deliver_key({});
   if (v == Vector::user_tick) return deliver_tick();
   {
-    std::lock_guard lock(interrupt_lock_);
+    const InterruptsDisabled disabled(*this);
     if (InterruptHandler handler = vector(v)) handler();
   }
   interrupt_delivered();
 }
 
 bool Machine::console_char_waiting() {
-  std::lock_guard lock(interrupt_lock_);
+  const InterruptsDisabled disabled(*this);
   return pending_extended_scan_ >= 0 || !keyboard_buffer_.empty();
 }
 
 std::uint8_t Machine::console_read() {
+  wait_allowed_check("console_read");
   for (;;) {
     {
-      std::lock_guard lock(interrupt_lock_);
+      const InterruptsDisabled disabled(*this);
       if (pending_extended_scan_ >= 0) {
         const auto scan = static_cast<std::uint8_t>(pending_extended_scan_);
         pending_extended_scan_ = -1;
@@ -179,7 +206,7 @@ std::uint8_t Machine::console_read() {
 }
 
 void Machine::console_flush() {
-  std::lock_guard lock(interrupt_lock_);
+  const InterruptsDisabled disabled(*this);
   keyboard_buffer_.clear();
   pending_extended_scan_ = -1;
 }
@@ -188,6 +215,7 @@ void Machine::console_read_line(LineInputBlock& block) {
   constexpr std::uint8_t backspace = 0x08;
   constexpr std::uint8_t enter = 0x0D;
   constexpr std::uint8_t escape = 0x1B;
+  wait_allowed_check("console_read_line");
   block.count = 0;
   if (block.maximum == 0) return;
   const std::size_t limit = std::min<std::size_t>(block.maximum - 1U, block.text.size() - 1);

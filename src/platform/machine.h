@@ -12,8 +12,13 @@
 // by calling the handler in the matching vector while holding the interrupt
 // lock. The main flow takes the same lock (`interrupts_disable`) where the
 // PC would clear the interrupt flag, so a handler never runs in the middle of
-// such a section. The hardware-like state (cells, keyboard buffer, cursor,
-// vectors) lives in this base class and is shared by both machines.
+// such a section. Like the flag it stands for, disabling nests on a thread,
+// and nothing may wait while the lock is held: with interrupts disabled no
+// key and no tick could come, so a wait there is a fault of the program,
+// reported at once (`InterruptLockError` on the simulated machine, an abort
+// with a message on Linux) instead of hanging. The hardware-like state
+// (cells, keyboard buffer, cursor, vectors) lives in this base class and is
+// shared by both machines.
 #pragma once
 
 #include <array>
@@ -24,8 +29,10 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace beeplo::platform {
 
@@ -124,6 +131,14 @@ class ShutdownRequested : public std::exception {
   const char* what() const noexcept override { return "shutdown requested"; }
 };
 
+// A fault of the program found by the machine: a wait, a console read or a
+// request that would wait for the machine's threads while the calling
+// thread has interrupts disabled, or an enable without a disable.
+class InterruptLockError : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
 class Machine {
  public:
   Machine();
@@ -159,8 +174,12 @@ class Machine {
   // The mode in effect; at start the operator's own mode.
   std::uint8_t display_mode() const { return display_mode_.load(); }
   // Switches the mode; false when the machine refuses it. Switching back to
-  // the mode found at start gives the operator's screen back.
-  virtual bool display_mode_set(std::uint8_t mode);
+  // the mode found at start gives the operator's screen back (on Linux it
+  // waits for the terminal's threads, so not with interrupts disabled).
+  bool display_mode_set(std::uint8_t mode) {
+    wait_allowed_check("display_mode_set");
+    return do_display_mode_set(mode);
+  }
   virtual void graphics_clear();
   // Text at a 0-based row and column in a text colour, in either mode. In
   // text mode it writes cells with the colour as their attribute.
@@ -171,9 +190,15 @@ class Machine {
   InterruptHandler vector(Vector v) const;
   // Write a vector; the caller holds the interrupt lock.
   void vector_set(Vector v, InterruptHandler handler);
-  // The lock that stands for disabled interrupts. Not recursive.
-  void interrupts_disable() { interrupt_lock_.lock(); }
-  void interrupts_enable() { interrupt_lock_.unlock(); }
+  // The lock that stands for disabled interrupts. Disabling again on the
+  // same thread nests; the lock is released at the outermost enable. An
+  // enable on a thread that has not disabled is a fault of the program.
+  void interrupts_disable();
+  void interrupts_enable();
+  // Whether the calling thread has interrupts disabled.
+  bool interrupts_disabled() const {
+    return interrupt_lock_owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+  }
   // While a keyboard interrupt is being delivered: its scan code.
   std::uint8_t keyboard_port_read() const { return keyboard_port_; }
   // Keyboard acknowledge and end of interrupt; nothing else to do off a PC.
@@ -191,7 +216,8 @@ class Machine {
   // handler, which runs with them disabled).
   KeyboardBuffer& keyboard_buffer() { return keyboard_buffer_; }
 
-  // ---- Console services, built on the keyboard buffer and the cells.
+  // ---- Console services, built on the keyboard buffer and the cells. The
+  // reads wait for keys, so not with interrupts disabled.
   bool console_char_waiting();
   // Reads one character without echo, waiting for it; an extended key reads
   // as 0 followed by its scan code.
@@ -208,13 +234,19 @@ class Machine {
   // A short beep (the console's answer to a refused character).
   virtual void console_beep() {}
 
-  // ---- Time.
+  // ---- Time. Waits only with interrupts enabled: they go on meanwhile.
   virtual Nanoseconds now() const = 0;
-  // Waits until the deadline on the monotonic clock; interrupts go on.
-  virtual void wait_until(Nanoseconds deadline) = 0;
+  // Waits until the deadline on the monotonic clock.
+  void wait_until(Nanoseconds deadline) {
+    wait_allowed_check("wait_until");
+    do_wait_until(deadline);
+  }
   // For polling loops that are not timing loops: waits until the next
   // interrupt or a few milliseconds, whichever comes first.
-  virtual void idle_wait() = 0;
+  void idle_wait() {
+    wait_allowed_check("idle_wait");
+    do_idle_wait();
+  }
   // Whether the program has been asked to end. Once it has, wait_until and
   // idle_wait throw ShutdownRequested; the shutdown itself must not wait.
   bool shutdown_requested() const { return shutdown_requested_.load(); }
@@ -240,7 +272,10 @@ class Machine {
   // The current directory in full; nothing when it cannot be determined.
   virtual std::optional<std::string> current_directory() const = 0;
   // Runs the command interpreter and waits for it; its exit status.
-  virtual int command_interpreter_run() = 0;
+  int command_interpreter_run() {
+    wait_allowed_check("command_interpreter_run");
+    return do_command_interpreter_run();
+  }
 
   // Files. Reads up to into.size() bytes of an existing file that can be
   // opened for reading and writing; nothing when it cannot be opened.
@@ -255,6 +290,24 @@ class Machine {
   virtual bool file_replace(const std::string& path, std::span<const std::uint8_t> bytes);
 
  protected:
+  // What each machine does its own way, behind the checks above.
+  virtual void do_wait_until(Nanoseconds deadline) = 0;
+  virtual void do_idle_wait() = 0;
+  virtual int do_command_interpreter_run() = 0;
+  // Keeps the mode in effect and whether the program's screen is shown;
+  // false for a mode that is not known.
+  virtual bool do_display_mode_set(std::uint8_t mode);
+
+  // A fault of the program: nothing the program could go on from. Throws
+  // InterruptLockError with the message; the Linux machine gives the
+  // terminal back, prints the message and aborts.
+  [[noreturn]] virtual void programming_error(const std::string& message);
+  // A wait (or a request that waits) named `operation` is about to start:
+  // a programming error when the calling thread has interrupts disabled.
+  void wait_allowed_check(const char* operation) {
+    if (interrupts_disabled()) wait_under_lock(operation);
+  }
+
   // Delivers interrupts: each takes the lock and calls the vector's handler.
   void deliver_key(KeyEvent key);
   void deliver_tick();
@@ -283,8 +336,15 @@ class Machine {
   std::uint8_t start_display_mode_ = video_mode_text_80x25_colour;
   std::atomic<bool> program_screen_shown_{true};
   std::atomic<bool> shutdown_requested_{false};
+  void wait_under_lock(const char* operation);
+
   std::array<InterruptHandler, 256> vectors_{};
   std::mutex interrupt_lock_;
+  // The thread that holds the lock (no thread: nobody), and how often it
+  // has disabled interrupts without enabling them again. The depth is
+  // touched only by the holder.
+  std::atomic<std::thread::id> interrupt_lock_owner_{};
+  int interrupt_lock_depth_ = 0;
   std::uint8_t keyboard_port_ = 0;
   std::uint16_t keyboard_pending_entry_ = 0;
   KeyboardBuffer keyboard_buffer_;
@@ -298,13 +358,17 @@ void machine_install(Machine* m);
 // The installed machine, or nullptr.
 Machine* machine_installed();
 
-// Holds the interrupt lock for a scope.
+// Holds the interrupt lock of a machine (the installed one unless given)
+// for a scope; nests.
 class InterruptsDisabled {
  public:
-  InterruptsDisabled() { machine().interrupts_disable(); }
-  ~InterruptsDisabled() { machine().interrupts_enable(); }
+  explicit InterruptsDisabled(Machine& m = machine()) : machine_(m) { machine_.interrupts_disable(); }
+  ~InterruptsDisabled() { machine_.interrupts_enable(); }
   InterruptsDisabled(const InterruptsDisabled&) = delete;
   InterruptsDisabled& operator=(const InterruptsDisabled&) = delete;
+
+ private:
+  Machine& machine_;
 };
 
 }  // namespace beeplo::platform

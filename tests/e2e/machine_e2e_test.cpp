@@ -278,6 +278,21 @@ TEST(LinuxMachineFailure, AnExceptionAtInterruptLevelGivesTheTerminalBack) {
   EXPECT_NE(t.screen_text().find("keyboard handler failure"), std::string::npos) << t.screen_text();
 }
 
+TEST(LinuxMachineFailure, AWaitWithInterruptsDisabledAbortsWithAMessageOnTheOperatorsScreen) {
+  ScratchDir dir;
+  PtyTerminal t(probe("wait-disabled", dir));
+  ASSERT_TRUE(t.wait_for_text("READY", 5s));
+  t.type("x");
+  const std::optional<int> status = t.wait_exit(5s);
+  ASSERT_TRUE(status.has_value());
+  ASSERT_TRUE(WIFSIGNALED(*status)) << *status;
+  EXPECT_EQ(WTERMSIG(*status), SIGABRT);
+  expect_terminal_given_back(t);
+  EXPECT_NE(t.screen_text().find("beeplo: internal error: idle_wait with interrupts disabled"),
+            std::string::npos)
+      << t.screen_text();
+}
+
 // The probe that runs the command interpreter, which is a script that says
 // where it is, waits for a line and exits with 7.
 PtyTerminal::Options shell_probe(const ScratchDir& dir) {

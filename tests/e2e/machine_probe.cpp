@@ -162,6 +162,12 @@ int probe() {
       key_wait();
       throw std::runtime_error("probe failure");
     }
+    if (mode == "wait-disabled") {
+      text_at(0, 0, "READY");
+      key_wait();
+      const InterruptsDisabled disabled;
+      m.idle_wait();
+    }
     if (mode == "handler-throw") {
       {
         InterruptsDisabled disabled;

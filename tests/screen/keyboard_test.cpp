@@ -81,6 +81,30 @@ TEST_F(KeyboardTest, KeysWaitingWhenCaptureBeginsGoAsOneWithTheNextKey) {
   EXPECT_FALSE(sim.console_char_waiting()) << "b, c and d are gone";
 }
 
+// A reader called where interrupts are already disabled (as the edit pane
+// will, from inside the keyboard interrupt) takes the slot at once; a reader
+// that would wait there fails instead of hanging.
+TEST_F(KeyboardTest, ReadersWithInterruptsAlreadyDisabled) {
+  interrupts.edit_capture = 1;
+  press('q');
+  settle();
+  {
+    const platform::InterruptsDisabled disabled;
+    EXPECT_EQ(key_poll(), 'q');
+    EXPECT_EQ(key_poll_fkeys(), 0);
+    EXPECT_THROW(key_wait(), platform::InterruptLockError);
+  }
+  interrupts.edit_capture = 0;
+  press('r');
+  settle();
+  {
+    const platform::InterruptsDisabled disabled;
+    EXPECT_THROW(key_poll(), platform::InterruptLockError)
+        << "the console read, although a key is waiting";
+  }
+  EXPECT_EQ(key_poll(), 'r');
+}
+
 TEST_F(KeyboardTest, FunctionKeyNumberOutlivesItsKeyUntilAReaderTakesAKey) {
   interrupts.edit_capture = 1;
   // F5 pressed and released unseen: the key is gone, its number is not.

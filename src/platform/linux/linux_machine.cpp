@@ -648,7 +648,7 @@ void LinuxMachine::cursor_type_set(std::uint16_t cursor_type) {
   screen_changed();
 }
 
-bool LinuxMachine::display_mode_set(std::uint8_t mode) {
+bool LinuxMachine::do_display_mode_set(std::uint8_t mode) {
   const bool switched = mode != video_mode_graphics_640x200 && display_mode_switch(mode);
   impl_->devices->display_mode_traced(mode, switched);
   return switched;
@@ -656,7 +656,7 @@ bool LinuxMachine::display_mode_set(std::uint8_t mode) {
 
 bool LinuxMachine::display_mode_switch(std::uint8_t mode) {
   const bool was_shown = program_screen_shown();
-  if (!Machine::display_mode_set(mode)) return false;
+  if (!Machine::do_display_mode_set(mode)) return false;
   const bool shown = program_screen_shown();
   if (was_shown && !shown) impl_->ask(Impl::Request::release);
   if (!was_shown && shown) impl_->ask(Impl::Request::take);
@@ -670,14 +670,14 @@ void LinuxMachine::console_beep() {
 
 Nanoseconds LinuxMachine::now() const { return impl_->now(); }
 
-void LinuxMachine::wait_until(Nanoseconds deadline) {
+void LinuxMachine::do_wait_until(Nanoseconds deadline) {
   if (shutdown_requested()) throw ShutdownRequested();
   Impl& i = *impl_;
   i.waiter.wait_until(i.clock_start + deadline, [this] { return shutdown_requested(); });
   if (shutdown_requested()) throw ShutdownRequested();
 }
 
-void LinuxMachine::idle_wait() {
+void LinuxMachine::do_idle_wait() {
   if (shutdown_requested()) throw ShutdownRequested();
   Impl& i = *impl_;
   {
@@ -716,7 +716,7 @@ std::optional<std::string> LinuxMachine::current_directory() const {
   return result;
 }
 
-int LinuxMachine::command_interpreter_run() {
+int LinuxMachine::do_command_interpreter_run() {
   Impl& i = *impl_;
   const bool had_screen = program_screen_shown();
   i.interpreter_running.store(true);
@@ -784,5 +784,12 @@ int LinuxMachine::command_interpreter_run() {
 }
 
 void LinuxMachine::process_output_write(std::string_view text) { write_fully(STDOUT_FILENO, text); }
+
+void LinuxMachine::programming_error(const std::string& message) {
+  terminal_rescue_run();
+  const std::string line = "beeplo: internal error: " + message + "\n";
+  write_fully(STDERR_FILENO, line);
+  std::abort();
+}
 
 }  // namespace beeplo::platform

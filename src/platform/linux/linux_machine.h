@@ -48,13 +48,9 @@ class LinuxMachine final : public Machine {
   ~LinuxMachine() override;
 
   void cursor_type_set(std::uint16_t cursor_type) override;
-  // The graphics mode is refused: this machine has no graphics screen.
-  bool display_mode_set(std::uint8_t mode) override;
   void console_beep() override;
 
   Nanoseconds now() const override;
-  void wait_until(Nanoseconds deadline) override;
-  void idle_wait() override;
   Nanoseconds timing_chain_slack() const override { return 2'000'000; }
 
   // The sidetone, the key line devices and the trace (machine_devices.h).
@@ -69,12 +65,18 @@ class LinuxMachine final : public Machine {
 
   std::int64_t calendar_seconds() const override;
   std::optional<std::string> current_directory() const override;
+ protected:
+  // The graphics mode is refused: this machine has no graphics screen.
+  bool do_display_mode_set(std::uint8_t mode) override;
+  void do_wait_until(Nanoseconds deadline) override;
+  void do_idle_wait() override;
   // Runs $SHELL (or /bin/sh) on the terminal, which is given back for the
   // time it runs; its exit status (128 + n when killed by signal n, -1 when
   // it could not be started).
-  int command_interpreter_run() override;
-
- protected:
+  int do_command_interpreter_run() override;
+  // Gives the terminal back, prints the message on standard error and
+  // aborts.
+  [[noreturn]] void programming_error(const std::string& message) override;
   void screen_changed() override;
   void interrupt_delivered() override;
   void process_output_write(std::string_view text) override;

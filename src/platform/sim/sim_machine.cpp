@@ -111,9 +111,9 @@ void SimMachine::cursor_type_set(std::uint16_t cursor_type) {
   record(SimEventKind::cursor_type, 0, cursor_type);
 }
 
-bool SimMachine::display_mode_set(std::uint8_t mode) {
+bool SimMachine::do_display_mode_set(std::uint8_t mode) {
   if (mode == video_mode_graphics_640x200 && graphics_refused_) return false;
-  if (!Machine::display_mode_set(mode)) return false;
+  if (!Machine::do_display_mode_set(mode)) return false;
   record(SimEventKind::display_mode, 0, mode);
   return true;
 }
@@ -168,7 +168,7 @@ void SimMachine::advance_to(Nanoseconds until) {
   now_ = std::max(now_, until);
 }
 
-void SimMachine::wait_until(Nanoseconds deadline) {
+void SimMachine::do_wait_until(Nanoseconds deadline) {
   if (shutdown_requested()) throw ShutdownRequested();
   stall_check();
   advance_to(deadline);
@@ -186,7 +186,7 @@ void SimMachine::stall_check() const {
   }
 }
 
-void SimMachine::idle_wait() {
+void SimMachine::do_idle_wait() {
   if (shutdown_requested()) throw ShutdownRequested();
   stall_check();
   const std::optional<Nanoseconds> key = next_key_time();
@@ -230,7 +230,7 @@ void SimMachine::standard_output_write(std::string_view text) {
   Machine::standard_output_write(text);
 }
 
-int SimMachine::command_interpreter_run() {
+int SimMachine::do_command_interpreter_run() {
   record(SimEventKind::command_interpreter, 0, 0);
   return 0;
 }

@@ -113,13 +113,12 @@ class SimMachine : public Machine {
   // ---- The contract.
   std::uint16_t crt_controller_port() const override { return crt_port_; }
   void cursor_type_set(std::uint16_t cursor_type) override;
-  bool display_mode_set(std::uint8_t mode) override;
+
   void graphics_clear() override;
   void pixel_set(int x, int y, std::uint8_t colour) override;
   void console_beep() override;
   Nanoseconds now() const override { return now_; }
-  void wait_until(Nanoseconds deadline) override;
-  void idle_wait() override;
+
   void tone_divisor_set(std::uint16_t divisor) override;
   void speaker_set(bool on) override;
   void modem_control_write(ComPort port, std::uint8_t value) override;
@@ -127,13 +126,17 @@ class SimMachine : public Machine {
   void standard_output_write(std::string_view text) override;
   std::int64_t calendar_seconds() const override { return calendar_seconds_; }
   std::optional<std::string> current_directory() const override { return current_directory_; }
-  int command_interpreter_run() override;
+
   void system_interrupt_ran(Vector v) override;
   void system_tick_ran() override { ++system_ticks_; }
   // How often the system's own tick routine ran.
   std::uint64_t system_ticks() const { return system_ticks_; }
 
  protected:
+  bool do_display_mode_set(std::uint8_t mode) override;
+  void do_wait_until(Nanoseconds deadline) override;
+  void do_idle_wait() override;
+  int do_command_interpreter_run() override;
   void process_output_write(std::string_view text) override { process_output_ += text; }
   void vector_written(Vector v) override;
 
