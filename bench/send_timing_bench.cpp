@@ -68,11 +68,11 @@ int child_program() {
   settings.loop_speed = 380;
   settings.send_unit_factor = static_cast<std::uint8_t>(child_factor);
   settings.com_port = 1;
-  const std::uint8_t start_mode = m.display_mode();
+  const auto start_mode = m.display_mode();
   lines_set(1);
   screen_init();
   hooks_install(keyboard_handler);
-  m.display_mode_set(platform::video_mode_text_80x25);
+  m.display_mode_set(platform::DisplayMode::text_80x25);
   screen_clear(attribute_normal);
   tone_set(sidetone_divisor);
   tick_delay(2);  // the terminal drawn, the threads settled

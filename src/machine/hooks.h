@@ -9,14 +9,10 @@
 
 #include <cstdint>
 
+#include "machine/loop_timing.h"
 #include "platform/machine.h"
 
 namespace beeplo {
-
-// The calibration: calibrate_loop(calibration_ticks) counts busy loops of
-// calibration_loop_steps steps over that many timer ticks.
-inline constexpr std::uint16_t calibration_ticks = 84;
-inline constexpr std::uint32_t calibration_loop_steps = 5000;
 
 // Takes the six vectors over; the keyboard vector gets `keyboard_handler`
 // (the screen toolkit's), which chains through its saved vector.

@@ -11,18 +11,28 @@ namespace {
 
 constexpr double tick_period_ns =
     1e9 * static_cast<double>(platform::timer_ticks_divisor) / platform::timer_clock_hz;
-constexpr double steps_per_loop_unit = 380.0;
+
+// The countdown: at nominal_loop_speed, reference_units loop_units make one
+// PARIS unit (1200 / wpm ms) at reference_wpm, the send speed of 41.
+constexpr double reference_wpm = 26;
+constexpr double reference_units = 41;
+// The key sample at nominal_loop_speed: the middle of the receive speeds'
+// ranges.
+constexpr double key_sample_ms = 2.42;
+
+static_assert(settings_default_values.loop_speed == nominal_loop_speed,
+              "a fresh calibration gives about the default loop_speed");
 
 }  // namespace
 
 double loop_step_ns(LoopStep step) {
   switch (step) {
     case LoopStep::calibration:
-      return tick_period_ns * 84.0 / 5000.0 / steps_per_loop_unit;
+      return tick_period_ns * calibration_ticks / calibration_loop_steps / nominal_loop_speed;
     case LoopStep::countdown:
-      return 1e6 * 1200.0 / 26.0 / 41.0 / steps_per_loop_unit;
+      return 1e6 * 1200.0 / reference_wpm / reference_units / nominal_loop_speed;
     case LoopStep::key_sample:
-      return 1e6 * 2.42 / steps_per_loop_unit;
+      return 1e6 * key_sample_ms / nominal_loop_speed;
   }
   return 0;
 }

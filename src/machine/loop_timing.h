@@ -5,7 +5,7 @@
 // that starts right after the previous one ended is chained to that loop's
 // deadline, so the lateness of single waits never adds up.
 //
-// Nominal step lengths:
+// Nominal step lengths, with the calibration's constants below:
 //  - calibration: 84/5000 of a tick period / 380 (about 2.43 us), so that
 //    calibrate_loop(84) counts about 380;
 //  - countdown (a loop_unit of the sender and the recorder): 1200/26/41 ms
@@ -20,6 +20,14 @@
 #include "platform/machine.h"
 
 namespace beeplo {
+
+// The calibration: calibrate_loop(calibration_ticks) counts busy loops of
+// calibration_loop_steps steps over that many timer ticks.
+inline constexpr std::uint16_t calibration_ticks = 84;
+inline constexpr std::uint32_t calibration_loop_steps = 5000;
+// The loop_speed at which every step has its nominal length: what the
+// calibration counts, and the default loop_speed.
+inline constexpr std::uint16_t nominal_loop_speed = 380;
 
 enum class LoopStep { calibration, countdown, key_sample };
 

@@ -11,15 +11,6 @@ namespace {
 // Read by the threads that deliver interrupts, so atomic.
 std::atomic<Machine*> installed_machine{nullptr};
 
-// The system's own routines, the ones the vectors hold before the program
-// takes them over. Each is a distinct function so that a restored vector can
-// be compared with what was there.
-void system_divide_error() { machine().system_interrupt_ran(Vector::divide_error); }
-void system_print_screen() { machine().system_interrupt_ran(Vector::print_screen); }
-void system_user_tick() { machine().system_tick_ran(); }
-void system_ctrl_break() { machine().system_interrupt_ran(Vector::ctrl_break); }
-void system_critical_error() { machine().system_interrupt_ran(Vector::critical_error); }
-
 constexpr std::uint8_t blank = 0x20;
 
 }  // namespace
@@ -48,22 +39,35 @@ std::uint16_t KeyboardBuffer::pop() {
   return entry;
 }
 
+MachineRecorder::~MachineRecorder() = default;
+
+// The system's own routines, the ones the vectors hold before the program
+// takes them over. Each is a distinct function so that a restored vector can
+// be compared with what was there; they do nothing but let a recorder see
+// that they ran.
+template <Vector v>
+void Machine::system_routine() {
+  Machine& m = machine();
+  if (m.recorder_ != nullptr) m.recorder_->system_routine_ran(v);
+}
+
 Machine::Machine() {
-  for (auto& cell : cells_) cell.store(0x0720, std::memory_order_relaxed);
-  vectors_[static_cast<std::size_t>(Vector::divide_error)] = system_divide_error;
-  vectors_[static_cast<std::size_t>(Vector::print_screen)] = system_print_screen;
-  vectors_[static_cast<std::size_t>(Vector::keyboard)] = system_keyboard_routine;
-  vectors_[static_cast<std::size_t>(Vector::user_tick)] = system_user_tick;
-  vectors_[static_cast<std::size_t>(Vector::ctrl_break)] = system_ctrl_break;
-  vectors_[static_cast<std::size_t>(Vector::critical_error)] = system_critical_error;
+  for (auto& cell : cells_) cell.store(Cell{}.word(), std::memory_order_relaxed);
+  const auto initial = [this](Vector v, InterruptHandler handler) {
+    vectors_[static_cast<std::size_t>(v)].store(handler, std::memory_order_relaxed);
+  };
+  initial(Vector::divide_error, system_routine<Vector::divide_error>);
+  initial(Vector::print_screen, system_routine<Vector::print_screen>);
+  initial(Vector::keyboard, system_keyboard_routine);
+  initial(Vector::user_tick, system_routine<Vector::user_tick>);
+  initial(Vector::ctrl_break, system_routine<Vector::ctrl_break>);
+  initial(Vector::critical_error, system_routine<Vector::critical_error>);
 }
 
 Machine::~Machine() {
   Machine* self = this;
   installed_machine.compare_exchange_strong(self, nullptr);
 }
-
-void Machine::display_page_select(std::uint8_t) {}
 
 void Machine::cursor_type_set(std::uint16_t cursor_type) { cursor_type_.store(cursor_type); }
 
@@ -73,42 +77,32 @@ void Machine::cursor_position_set(int row, int column) {
   screen_changed();
 }
 
-void Machine::start_display_mode_set(std::uint8_t mode) {
-  // The operator's mode must differ from the modes the program switches to,
-  // or switching to text mode would count as giving the screen back.
-  if (mode == video_mode_text_80x25 || mode == video_mode_graphics_640x200) {
-    mode = video_mode_text_80x25_colour;
-  }
-  start_display_mode_ = mode;
-  display_mode_.store(mode);
-}
-
-bool Machine::do_display_mode_set(std::uint8_t mode) {
-  const bool known = mode == video_mode_text_80x25 || mode == video_mode_text_80x25_colour ||
-                     mode == video_mode_graphics_640x200 || mode == start_display_mode_;
+bool Machine::do_display_mode_set(DisplayMode mode) {
+  const bool known = mode == DisplayMode::text_80x25 || mode == DisplayMode::text_80x25_colour ||
+                     mode == DisplayMode::graphics_640x200;
   if (!known) return false;
   display_mode_.store(mode);
-  program_screen_shown_set(mode != start_display_mode_);
+  program_screen_shown_set(mode != start_display_mode);
   return true;
 }
 
 void Machine::graphics_clear() {}
 
 void Machine::display_text(int row, int column, std::uint8_t colour, std::string_view text) {
-  if (display_mode() == video_mode_graphics_640x200) return;
+  if (display_mode() == DisplayMode::graphics_640x200) return;
   int index = row * screen_columns + column;
-  for (const char c : text) {
-    cell_write(index++, static_cast<std::uint16_t>((colour << 8) | static_cast<std::uint8_t>(c)));
-  }
+  for (const char c : text) cell_write(index++, {static_cast<std::uint8_t>(c), colour});
 }
 
 void Machine::pixel_set(int, int, std::uint8_t) {}
 
-InterruptHandler Machine::vector(Vector v) const { return vectors_[static_cast<std::size_t>(v)]; }
+InterruptHandler Machine::vector(Vector v) const {
+  return vectors_[static_cast<std::size_t>(v)].load(std::memory_order_relaxed);
+}
 
 void Machine::vector_set(Vector v, InterruptHandler handler) {
-  vectors_[static_cast<std::size_t>(v)] = handler;
-  vector_written(v);
+  vectors_[static_cast<std::size_t>(v)].store(handler, std::memory_order_relaxed);
+  if (recorder_ != nullptr) recorder_->vector_written(v);
 }
 
 void Machine::interrupts_disable() {
@@ -267,7 +261,7 @@ void Machine::console_write(std::uint8_t c) {
       break;
     default: {
       const int index = row * screen_columns + column;
-      cell_write(index, static_cast<std::uint16_t>((cell_read(index) & 0xFF00) | c));
+      cell_write(index, {c, cell_read(index).attribute});
       if (++column == screen_columns) {
         column = 0;
         ++row;
@@ -277,8 +271,7 @@ void Machine::console_write(std::uint8_t c) {
   if (row >= screen_rows) {
     // Scroll the whole screen up one row; the new bottom row takes the
     // attribute of the bottom row's first cell.
-    const std::uint16_t fill = static_cast<std::uint16_t>(
-        (cell_read((screen_rows - 1) * screen_columns) & 0xFF00) | blank);
+    const Cell fill{blank, cell_read((screen_rows - 1) * screen_columns).attribute};
     for (int i = 0; i < (screen_rows - 1) * screen_columns; ++i) {
       cell_write(i, cell_read(i + screen_columns));
     }

@@ -58,10 +58,32 @@ constexpr Nanoseconds tick_time_ns(std::int64_t tick_number) {
 inline constexpr std::uint16_t crt_port_colour = 0x3D4;
 inline constexpr std::uint16_t crt_port_monochrome = 0x3B4;
 
-// Video modes of the display facility.
-inline constexpr std::uint8_t video_mode_text_80x25 = 2;
-inline constexpr std::uint8_t video_mode_text_80x25_colour = 3;
-inline constexpr std::uint8_t video_mode_graphics_640x200 = 6;
+// The modes of the display facility, by their PC video mode numbers.
+enum class DisplayMode : std::uint8_t {
+  text_80x25 = 2,         // the program's text mode
+  text_80x25_colour = 3,  // the operator's mode at start, on both machines
+  graphics_640x200 = 6,   // two colours, for the telegraph recorder
+};
+
+// One cell of the text screen: a code page 437 character and a PC text
+// attribute (foreground in bits 0-3, bit 3 the bright bit; background in
+// bits 4-6; bit 7 blink). In screen memory a cell is one 16-bit word with
+// the attribute in the high byte, so it is always stored and read whole.
+struct Cell {
+  std::uint8_t character = ' ';
+  std::uint8_t attribute = 0x07;
+
+  constexpr std::uint16_t word() const {
+    return static_cast<std::uint16_t>(attribute << 8 | character);
+  }
+  static constexpr Cell of_word(std::uint16_t word) {
+    return {static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>(word >> 8)};
+  }
+  constexpr bool operator==(const Cell&) const = default;
+};
+
+// The cursor-type bit that hides the cursor: bit 5 of the start line.
+inline constexpr std::uint16_t cursor_type_hidden = 0x2000;
 
 // The interrupt vectors that the program takes over while it runs.
 enum class Vector : std::uint8_t {
@@ -123,6 +145,17 @@ struct KeyboardBuffer {
   void clear() { tail = head; }
 };
 
+// Sees what a machine's own routines do that the program never reads back:
+// the vectors written and the system's own interrupt routines run. The
+// simulated machine records them for the tests; nothing else attaches one.
+class MachineRecorder {
+ public:
+  virtual ~MachineRecorder();
+  virtual void vector_written(Vector v) = 0;
+  // The routine a vector held at start ran (the tick's, or another's).
+  virtual void system_routine_ran(Vector v) = 0;
+};
+
 // Thrown out of the machine's waits once the operator's system has asked the
 // program to end (SIGTERM, SIGHUP): the program unwinds to its shutdown,
 // which then runs as after a confirmed exit.
@@ -141,26 +174,30 @@ class InterruptLockError : public std::logic_error {
 
 class Machine {
  public:
+  // The mode the operator's screen is in when a machine starts.
+  static constexpr DisplayMode start_display_mode = DisplayMode::text_80x25_colour;
+
   Machine();
   virtual ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  // ---- Text screen: cells hold the character low, the attribute high.
-  // Indices outside the screen are ignored on write and read as 0.
-  void cell_write(int index, std::uint16_t cell) {
+  // ---- Text screen: 2000 cells, row by row. Indices outside the screen
+  // are ignored on write and read as character 0 in attribute 0.
+  void cell_write(int index, Cell cell) {
     if (index >= 0 && index < screen_cell_count) {
-      cells_[static_cast<std::size_t>(index)].store(cell, std::memory_order_relaxed);
+      cells_[static_cast<std::size_t>(index)].store(cell.word(), std::memory_order_relaxed);
       screen_changed();
     }
   }
-  std::uint16_t cell_read(int index) const {
-    if (index < 0 || index >= screen_cell_count) return 0;
-    return cells_[static_cast<std::size_t>(index)].load(std::memory_order_relaxed);
+  Cell cell_read(int index) const {
+    if (index < 0 || index >= screen_cell_count) return {0, 0};
+    return Cell::of_word(cells_[static_cast<std::size_t>(index)].load(std::memory_order_relaxed));
   }
   // The BIOS word naming the active CRT controller.
   virtual std::uint16_t crt_controller_port() const { return crt_port_colour; }
-  virtual void display_page_select(std::uint8_t page);
+  // Selects the display page; there is only page 0, so nothing changes.
+  void display_page_select(std::uint8_t) {}
   // Cursor type as the BIOS word: start scan line high, end scan line low;
   // bit 5 of the start line hides the cursor.
   virtual void cursor_type_set(std::uint16_t cursor_type);
@@ -172,11 +209,11 @@ class Machine {
 
   // ---- Display facility.
   // The mode in effect; at start the operator's own mode.
-  std::uint8_t display_mode() const { return display_mode_.load(); }
+  DisplayMode display_mode() const { return display_mode_.load(); }
   // Switches the mode; false when the machine refuses it. Switching back to
   // the mode found at start gives the operator's screen back (on Linux it
   // waits for the terminal's threads, so not with interrupts disabled).
-  bool display_mode_set(std::uint8_t mode) {
+  bool display_mode_set(DisplayMode mode) {
     wait_allowed_check("display_mode_set");
     return do_display_mode_set(mode);
   }
@@ -201,17 +238,12 @@ class Machine {
   }
   // While a keyboard interrupt is being delivered: its scan code.
   std::uint8_t keyboard_port_read() const { return keyboard_port_; }
-  // Keyboard acknowledge and end of interrupt; nothing else to do off a PC.
-  virtual void keyboard_acknowledge() {}
-  virtual void end_of_interrupt() {}
+  // Keyboard acknowledge and end of interrupt: nothing to do off a PC.
+  void keyboard_acknowledge() {}
+  void end_of_interrupt() {}
   // The system's keyboard routine, the one vector 09h holds at start: it
   // appends the current key's buffer entry to the keyboard buffer.
   static void system_keyboard_routine();
-  // The system's own routine of a vector other than the keyboard and the
-  // tick ran (the simulated machine records it).
-  virtual void system_interrupt_ran(Vector) {}
-  // The system's own tick routine ran.
-  virtual void system_tick_ran() {}
   // The keyboard buffer; touch only with interrupts disabled (or from a
   // handler, which runs with them disabled).
   KeyboardBuffer& keyboard_buffer() { return keyboard_buffer_; }
@@ -294,9 +326,8 @@ class Machine {
   virtual void do_wait_until(Nanoseconds deadline) = 0;
   virtual void do_idle_wait() = 0;
   virtual int do_command_interpreter_run() = 0;
-  // Keeps the mode in effect and whether the program's screen is shown;
-  // false for a mode that is not known.
-  virtual bool do_display_mode_set(std::uint8_t mode);
+  // Keeps the mode in effect and whether the program's screen is shown.
+  virtual bool do_display_mode_set(DisplayMode mode);
 
   // A fault of the program: nothing the program could go on from. Throws
   // InterruptLockError with the message; the Linux machine gives the
@@ -314,31 +345,33 @@ class Machine {
   void deliver_interrupt(Vector v);
   // Called after every cell write (the Linux machine wakes its drawing).
   virtual void screen_changed() {}
-  // Called after a vector was written.
-  virtual void vector_written(Vector) {}
   // Called after an interrupt has been delivered.
   virtual void interrupt_delivered() {}
+  // What this machine's own routines do is shown to `recorder` from now on
+  // (nullptr: to nobody).
+  void recorder_attach(MachineRecorder* recorder) { recorder_ = recorder; }
 
   // Whether standard output goes into the cells (the program's screen).
   bool program_screen_shown() const { return program_screen_shown_.load(); }
   void program_screen_shown_set(bool shown) { program_screen_shown_.store(shown); }
   // Writes text to the process's real standard output (or a record of it).
   virtual void process_output_write(std::string_view text) = 0;
-  std::uint8_t start_display_mode() const { return start_display_mode_; }
-  void start_display_mode_set(std::uint8_t mode);
 
  private:
   std::array<std::atomic<std::uint16_t>, screen_cell_count> cells_{};
   std::atomic<std::uint16_t> cursor_type_{0x0607};
   std::atomic<int> cursor_row_{0};
   std::atomic<int> cursor_column_{0};
-  std::atomic<std::uint8_t> display_mode_{video_mode_text_80x25_colour};
-  std::uint8_t start_display_mode_ = video_mode_text_80x25_colour;
+  std::atomic<DisplayMode> display_mode_{start_display_mode};
   std::atomic<bool> program_screen_shown_{true};
   std::atomic<bool> shutdown_requested_{false};
   void wait_under_lock(const char* operation);
+  template <Vector v>
+  static void system_routine();
 
-  std::array<InterruptHandler, 256> vectors_{};
+  // Written with the interrupt lock held, read by the delivering threads.
+  std::array<std::atomic<InterruptHandler>, 256> vectors_{};
+  MachineRecorder* recorder_ = nullptr;
   std::mutex interrupt_lock_;
   // The thread that holds the lock (no thread: nobody), and how often it
   // has disabled interrupts without enabling them again. The depth is

@@ -23,10 +23,10 @@ struct Bar {
   void draw() const {
     platform::Machine& m = platform::machine();
     for (int i = 0; i < width; ++i) {
-      const std::uint16_t cell = m.cell_read(first_cell + i);
+      const platform::Cell cell = m.cell_read(first_cell + i);
       toolkit.bar_save_area[static_cast<std::size_t>(i)] = cell;
-      if ((cell >> 8) & attribute_bright) continue;
-      m.cell_write(first_cell + i, static_cast<std::uint16_t>((attribute << 8) | (cell & 0xFF)));
+      if ((cell.attribute & attribute_bright) != 0) continue;
+      m.cell_write(first_cell + i, {cell.character, attribute});
     }
   }
   void remove() const {

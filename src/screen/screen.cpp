@@ -20,7 +20,7 @@ void screen_init() {
 
 void screen_clear(std::uint16_t attribute) {
   platform::Machine& m = platform::machine();
-  const std::uint16_t blank = screen_cell(' ', static_cast<std::uint8_t>(attribute));
+  const platform::Cell blank{' ', static_cast<std::uint8_t>(attribute)};
   for (int i = 0; i < platform::screen_cell_count; ++i) m.cell_write(i, blank);
 }
 
@@ -45,7 +45,7 @@ void screen_write(int row, int column, std::uint16_t attribute, const char* text
         position = line_start;
         break;
       default:
-        m.cell_write(position++, screen_cell(c, current));
+        m.cell_write(position++, {c, current});
     }
   }
 }

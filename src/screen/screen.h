@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/machine.h"
+
 namespace beeplo {
 
 inline constexpr std::uint16_t segment_colour_text = 0xB800;
@@ -17,12 +19,10 @@ inline constexpr std::uint8_t attribute_normal = 0x07;
 inline constexpr std::uint8_t attribute_inverse = 0x70;
 inline constexpr std::uint8_t attribute_bright = 0x08;
 
-// A cell: character low, attribute high.
-constexpr std::uint16_t screen_cell(std::uint8_t character, std::uint8_t attribute) {
-  return static_cast<std::uint16_t>((attribute << 8) | character);
-}
 // Cell index of a 1-based (row, column) position.
-constexpr int screen_index(int row, int column) { return (row - 1) * 80 + (column - 1); }
+constexpr int screen_index(int row, int column) {
+  return (row - 1) * platform::screen_columns + (column - 1);
+}
 
 void screen_init();
 // Every cell becomes a blank in the attribute.

@@ -17,7 +17,9 @@ constexpr int line_column = 6;
 constexpr int foot_row = 24;
 
 // The column from which a text of `length` visible cells is centred.
-int centred(std::size_t length) { return 1 + (80 - static_cast<int>(length)) / 2; }
+int centred(std::size_t length) {
+  return 1 + (platform::screen_columns - static_cast<int>(length)) / 2;
+}
 
 }  // namespace
 

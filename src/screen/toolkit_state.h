@@ -27,11 +27,11 @@ struct ToolkitState {
   // The one window and the cells covered by the last window_open, row by
   // row.
   WindowState window_state{};
-  std::array<std::uint16_t, 2201> window_save_area{};
+  std::array<platform::Cell, 2201> window_save_area{};
   // The menu selector: hot-key slot i (1 to 16) chooses result i, 0 is an
   // empty slot; the cells under the bar before it was drawn.
   std::array<std::uint8_t, 16> hotkey_slots{};
-  std::array<std::uint16_t, platform::screen_columns> bar_save_area{};
+  std::array<platform::Cell, platform::screen_columns> bar_save_area{};
   // The line typed at the last line_prompt, NUL-terminated in its text.
   platform::LineInputBlock line_buffer{};
 

@@ -28,13 +28,13 @@ void window_row(int index, std::uint8_t left, std::uint8_t fill, std::uint8_t fi
                 std::uint8_t right) {
   platform::Machine& m = platform::machine();
   const std::uint8_t frame = toolkit.window_state.frame_attribute;
-  m.cell_write(index++, screen_cell(blank, frame));
-  m.cell_write(index++, screen_cell(left, frame));
+  m.cell_write(index++, {blank, frame});
+  m.cell_write(index++, {left, frame});
   for (int i = 0; i < toolkit.window_state.inner_width; ++i) {
-    m.cell_write(index++, screen_cell(fill, fill_attribute));
+    m.cell_write(index++, {fill, fill_attribute});
   }
-  m.cell_write(index++, screen_cell(right, frame));
-  m.cell_write(index, screen_cell(blank, frame));
+  m.cell_write(index++, {right, frame});
+  m.cell_write(index, {blank, frame});
 }
 
 // Calls f(save area slot, cell index) for each cell of the rectangle that

@@ -43,14 +43,14 @@ void start_up() {
   lines_set(1);
   screen_init();
   hooks_install(keyboard_handler);
-  m.display_mode_set(platform::video_mode_text_80x25);
+  m.display_mode_set(platform::DisplayMode::text_80x25);
   screen_clear(attribute_normal);
   cursor_hide();
 }
 
 // Shutdown: gives everything back and writes the settings file last; the
 // exit status.
-int shut_down(std::uint8_t start_mode) {
+int shut_down(platform::DisplayMode start_mode) {
   platform::Machine& m = platform::machine();
   if (interrupts.hooks_installed == 1) hooks_remove();
   lines_set(0);
@@ -68,7 +68,7 @@ int shut_down(std::uint8_t start_mode) {
 }  // namespace
 
 int program_run() {
-  const std::uint8_t start_mode = platform::machine().display_mode();
+  const platform::DisplayMode start_mode = platform::machine().display_mode();
   // The operator's system may ask the program to end (a signal) at any
   // wait: that ends the run as a confirmed exit does, and the shutdown runs
   // in full. During start-up the settings saved are those known so far.

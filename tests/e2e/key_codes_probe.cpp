@@ -29,10 +29,10 @@ std::uint16_t next_key() {
 
 int probe() {
   beeplo::platform::Machine& m = machine();
-  const std::uint8_t start_mode = m.display_mode();
+  const auto start_mode = m.display_mode();
   beeplo::screen_init();
   beeplo::hooks_install(beeplo::keyboard_handler);
-  m.display_mode_set(beeplo::platform::video_mode_text_80x25);
+  m.display_mode_set(beeplo::platform::DisplayMode::text_80x25);
   beeplo::screen_clear(beeplo::attribute_normal);
   beeplo::interrupts.edit_capture = capture ? 1 : 0;
   beeplo::screen_write(1, 1, beeplo::attribute_normal, "CODES 0");

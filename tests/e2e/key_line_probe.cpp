@@ -52,11 +52,11 @@ int probe() {
   settings = settings_default_values;
   settings.loop_speed = 380;
   settings.com_port = 1;
-  const std::uint8_t start_mode = m.display_mode();
+  const auto start_mode = m.display_mode();
   lines_set(1);
   screen_init();
   hooks_install(keyboard_handler);
-  m.display_mode_set(platform::video_mode_text_80x25);
+  m.display_mode_set(platform::DisplayMode::text_80x25);
   screen_clear(attribute_normal);
   try {
     if (mode == "keyer") keyer();

@@ -52,15 +52,15 @@ void glyphs() {
   Machine& m = machine();
   m.cursor_type_set(0x3F20);
   for (int b = 0; b < 256; ++b) {
-    m.cell_write((1 + b / 64) * 80 + b % 64, static_cast<std::uint16_t>(0x0700 | b));
+    m.cell_write((1 + b / 64) * 80 + b % 64, {static_cast<std::uint8_t>(b), 0x07});
   }
   for (int background = 0; background < 8; ++background) {
     for (int foreground = 0; foreground < 16; ++foreground) {
       m.cell_write((6 + background) * 80 + foreground,
-                   static_cast<std::uint16_t>(((background << 4 | foreground) << 8) | 'X'));
+                   {'X', static_cast<std::uint8_t>(background << 4 | foreground)});
     }
   }
-  m.cell_write(24 * 80 + 79, 0x1F00 | 'Z');  // the last cell
+  m.cell_write(24 * 80 + 79, {'Z', 0x1F});  // the last cell
   text_at(20, 0, "READY");
   for (;;) m.idle_wait();
 }
@@ -115,7 +115,7 @@ void busy() {
 
 void output() {
   Machine& m = machine();
-  for (int column = 0; column < 80; ++column) m.cell_write(3 * 80 + column, 0x1E20);
+  for (int column = 0; column < 80; ++column) m.cell_write(3 * 80 + column, {' ', 0x1E});
   m.cursor_position_set(3, 10);
   m.standard_output_write("HELLO");
   text_at(0, 0, "READY");
@@ -147,8 +147,8 @@ void stubborn() {
 
 int probe() {
   Machine& m = machine();
-  const std::uint8_t start_mode = m.display_mode();
-  m.display_mode_set(beeplo::platform::video_mode_text_80x25);
+  const auto start_mode = m.display_mode();
+  m.display_mode_set(beeplo::platform::DisplayMode::text_80x25);
   try {
     if (mode == "glyphs") glyphs();
     if (mode == "keys") keys();

@@ -80,7 +80,7 @@ class MainMenuOnTerminal : public ::testing::Test {
 };
 
 TEST_F(MainMenuOnTerminal, ScreenMatchesTheLayoutCellForCell) {
-  const std::vector<std::uint16_t> expected = testing::main_menu_expected_cells();
+  const std::vector<platform::Cell> expected = testing::main_menu_expected_cells();
   t().pump(200ms);
   for (int row = 0; row < 25; ++row) {
     for (int column = 0; column < 80; ++column) {
@@ -89,9 +89,9 @@ TEST_F(MainMenuOnTerminal, ScreenMatchesTheLayoutCellForCell) {
       SCOPED_TRACE(::testing::Message() << "row " << row << ", column " << column);
       const std::u32string text = c.text.empty() ? U" " : c.text;
       EXPECT_EQ(text, std::u32string(
-                          1, platform::cp437_glyph(static_cast<std::uint8_t>(expected[i] & 0xFF))));
-      EXPECT_EQ(c.foreground, platform::terminal_colour((expected[i] >> 8) & 0x0F));
-      EXPECT_EQ(c.background, platform::terminal_colour((expected[i] >> 12) & 0x07));
+                          1, platform::cp437_glyph(expected[i].character)));
+      EXPECT_EQ(c.foreground, platform::terminal_colour(expected[i].attribute & 0x0F));
+      EXPECT_EQ(c.background, platform::terminal_colour((expected[i].attribute >> 4) & 0x07));
     }
   }
   EXPECT_FALSE(t().cursor_visible());

@@ -130,8 +130,8 @@ TEST_F(KeyLineTest, ToneSetSwitchesOffBeforeLoadingTheDivisor) {
   EXPECT_FALSE(sim.speaker_on());
 }
 
-std::vector<std::uint16_t> cells_of(const platform::SimMachine& m) {
-  std::vector<std::uint16_t> all;
+std::vector<platform::Cell> cells_of(const platform::SimMachine& m) {
+  std::vector<platform::Cell> all;
   for (int i = 0; i < platform::screen_cell_count; ++i) all.push_back(m.cell_read(i));
   return all;
 }
@@ -166,8 +166,8 @@ TEST_P(KeyerCheckTest, WithTheLineDownTheMessageWaitsForAKey) {
   }
   std::string message;
   std::string key_line;
-  std::uint16_t highlight = 0;
-  std::uint16_t frame = 0;
+  platform::Cell highlight;
+  platform::Cell frame;
   sim.probe_at(ms(300), [&] {
     message = sim.row_text(8).substr(23, 33);
     highlight = sim.cell(8, 23);
@@ -179,9 +179,9 @@ TEST_P(KeyerCheckTest, WithTheLineDownTheMessageWaitsForAKey) {
   EXPECT_EQ(keyer_check(), 1);
   keyer_message();
   EXPECT_EQ(message, "* * * KEYDOWN OR PORT ERROR * * *");
-  EXPECT_EQ(highlight >> 8, 0x0F);
+  EXPECT_EQ(highlight.attribute, 0x0F);
   EXPECT_EQ(key_line, "< KEY >");
-  EXPECT_EQ(frame >> 8, 0x70);
+  EXPECT_EQ(frame.attribute, 0x70);
   EXPECT_GE(sim.now(), ms(500));
   EXPECT_EQ(cells_of(sim), before) << "the screen under the window is back";
 }

@@ -56,7 +56,7 @@ TEST(InterruptLock, AWaitWithInterruptsDisabledFailsWithAMessage) {
          block.maximum = 5;
          m.console_read_line(block);
        }},
-      {"display_mode_set", [](SimMachine& m) { m.display_mode_set(video_mode_text_80x25); }},
+      {"display_mode_set", [](SimMachine& m) { m.display_mode_set(DisplayMode::text_80x25); }},
       {"command_interpreter_run", [](SimMachine& m) { m.command_interpreter_run(); }},
   };
   for (const Case& c : cases) {

@@ -222,7 +222,7 @@ std::string cells_text(const platform::SimMachine& sim, int row, int column, int
 
 TEST_F(KeyboardTest, LinePromptBlanksTheFieldShowsTheCursorAndKeepsTheAttributes) {
   for (int column = 0; column < 80; ++column) {
-    sim.cell_write(7 * 80 + column, screen_cell('x', 0x17));
+    sim.cell_write(7 * 80 + column, platform::Cell{'x', 0x17});
   }
   type("zz");  // typed ahead: discarded
   settle();
@@ -245,7 +245,7 @@ TEST_F(KeyboardTest, LinePromptBlanksTheFieldShowsTheCursorAndKeepsTheAttributes
   EXPECT_EQ(toolkit.line_buffer.maximum, 36);
   EXPECT_EQ(cells_text(sim, 7, 25, 6), "hello ");
   for (int column = 0; column < 80; ++column) {
-    EXPECT_EQ(sim.cell(7, column) >> 8, 0x17) << "column " << column;
+    EXPECT_EQ(sim.cell(7, column).attribute, 0x17) << "column " << column;
   }
   EXPECT_EQ(sim.cursor_type(), cursor_shape_hidden);
   EXPECT_EQ(interrupts.line_prompt_active, 0);

@@ -40,7 +40,7 @@ class MenuTest : public testing::ProgramTest {
   int bar_item() const {
     int found = 0;
     for (int item = 1; item <= 4; ++item) {
-      if (sim.cell(4 + item - 1, 9) >> 8 == attribute_inverse) {
+      if (sim.cell(4 + item - 1, 9).attribute == attribute_inverse) {
         EXPECT_EQ(found, 0) << "one bar only";
         found = item;
       }
@@ -113,8 +113,8 @@ TEST_F(MenuTest, KeysTypedBeforeTheMenuAreTaken) {
 }
 
 TEST_F(MenuTest, BarRecoloursTheStripButKeepsHighlightedCellsAndPutsCellsBack) {
-  sim.cell_write(screen_index(6, 17), screen_cell('*', 0x78));
-  std::vector<std::uint16_t> before;
+  sim.cell_write(screen_index(6, 17), platform::Cell{'*', 0x78});
+  std::vector<platform::Cell> before;
   for (int i = 0; i < 80 * 25; ++i) before.push_back(sim.cell_read(i));
 
   bool probed = false;
@@ -123,11 +123,11 @@ TEST_F(MenuTest, BarRecoloursTheStripButKeepsHighlightedCellsAndPutsCellsBack) {
     // Bar on item 2 (row 6): every cell of columns 10 to 17 in 0x70 but
     // the bright B and the bright star.
     for (int column = 10; column <= 17; ++column) {
-      const std::uint16_t cell = sim.cell_read(screen_index(6, column));
-      const std::uint16_t old = before[static_cast<std::size_t>(screen_index(6, column))];
-      EXPECT_EQ(cell & 0xFF, old & 0xFF) << column;
-      const int expected = (column == 12 || column == 17) ? old >> 8 : attribute_inverse;
-      EXPECT_EQ(cell >> 8, expected) << column;
+      const platform::Cell cell = sim.cell_read(screen_index(6, column));
+      const platform::Cell old = before[static_cast<std::size_t>(screen_index(6, column))];
+      EXPECT_EQ(cell.character, old.character) << column;
+      const int expected = (column == 12 || column == 17) ? old.attribute : attribute_inverse;
+      EXPECT_EQ(cell.attribute, expected) << column;
     }
     EXPECT_EQ(sim.cell_read(screen_index(6, 9)), before[screen_index(6, 9)]);
     EXPECT_EQ(sim.cell_read(screen_index(6, 18)), before[screen_index(6, 18)]);
@@ -140,7 +140,7 @@ TEST_F(MenuTest, BarRecoloursTheStripButKeepsHighlightedCellsAndPutsCellsBack) {
   press(key_enter);
   EXPECT_EQ(select(4, 1), 2);
   EXPECT_TRUE(probed);
-  EXPECT_EQ(sim.cell(5, 9) >> 8, attribute_inverse) << "the bar stays after Enter";
+  EXPECT_EQ(sim.cell(5, 9).attribute, attribute_inverse) << "the bar stays after Enter";
 }
 
 TEST_F(MenuTest, RunsOnTheCaptureSlotWhileTheEditPaneHasTheKeyboard) {
@@ -157,9 +157,9 @@ TEST_F(MenuTest, RunsOnTheCaptureSlotWhileTheEditPaneHasTheKeyboard) {
 TEST_F(MenuTest, OutOfRangeArgumentsStayInsideTheScreenAndTheSaveArea) {
   press(key_enter);
   EXPECT_EQ(menu_select(25, 70, 200, 1, 0, 5, attribute_inverse), 1);
-  EXPECT_EQ(sim.cell(24, 69) >> 8, attribute_inverse);
-  EXPECT_EQ(sim.cell(24, 79) >> 8, attribute_inverse);
-  EXPECT_EQ(sim.cell(24, 68) >> 8, attribute_normal);
+  EXPECT_EQ(sim.cell(24, 69).attribute, attribute_inverse);
+  EXPECT_EQ(sim.cell(24, 79).attribute, attribute_inverse);
+  EXPECT_EQ(sim.cell(24, 68).attribute, attribute_normal);
 }
 
 }  // namespace

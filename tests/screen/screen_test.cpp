@@ -12,33 +12,33 @@ namespace {
 class ScreenTest : public testing::ProgramTest {
  protected:
   ScreenTest() { screen_clear(0x07); }
-  std::uint16_t at(int row, int column) const { return sim.cell(row - 1, column - 1); }
-  static std::uint16_t blank() { return screen_cell(' ', 0x07); }
+  platform::Cell at(int row, int column) const { return sim.cell(row - 1, column - 1); }
+  static platform::Cell blank() { return platform::Cell{' ', 0x07}; }
 };
 
 TEST_F(ScreenTest, CarriageReturnAndLineFeedEachMoveOneRowToTheStartColumn) {
   screen_write(5, 10, 0x07, "AB\r\nCD");
-  EXPECT_EQ(at(5, 10), screen_cell('A', 0x07));
-  EXPECT_EQ(at(5, 11), screen_cell('B', 0x07));
+  EXPECT_EQ(at(5, 10), (platform::Cell{'A', 0x07}));
+  EXPECT_EQ(at(5, 11), (platform::Cell{'B', 0x07}));
   EXPECT_EQ(sim.row_text(5), std::string(80, ' ')) << "row 6 is untouched";
-  EXPECT_EQ(at(7, 10), screen_cell('C', 0x07));
-  EXPECT_EQ(at(7, 11), screen_cell('D', 0x07));
+  EXPECT_EQ(at(7, 10), (platform::Cell{'C', 0x07}));
+  EXPECT_EQ(at(7, 11), (platform::Cell{'D', 0x07}));
 }
 
 TEST_F(ScreenTest, MarkupSwitchesTheAttributeAndIsNeverShown) {
   struct Case {
     const char* text;
     std::uint8_t base;
-    std::vector<std::uint16_t> cells;  // from row 1, column 1
+    std::vector<platform::Cell> cells;  // from row 1, column 1
   };
   const Case cases[] = {
-      {"^S~end", 0x07, {screen_cell('S', 0x0F), screen_cell('e', 0x07), screen_cell('n', 0x07)}},
-      {"a^^b~~c", 0x07, {screen_cell('a', 0x07), screen_cell('b', 0x0F), screen_cell('c', 0x07)}},
-      {"~x", 0x70, {screen_cell('x', 0x70)}},
-      {"^x~y", 0x70, {screen_cell('x', 0x78), screen_cell('y', 0x70)}},
-      {"^x~y", 0x0F, {screen_cell('x', 0x0F), screen_cell('y', 0x0F)}},
-      {"z^", 0x07, {screen_cell('z', 0x07), screen_cell(' ', 0x07)}},
-      {"", 0x70, {screen_cell(' ', 0x07)}},
+      {"^S~end", 0x07, {platform::Cell{'S', 0x0F}, platform::Cell{'e', 0x07}, platform::Cell{'n', 0x07}}},
+      {"a^^b~~c", 0x07, {platform::Cell{'a', 0x07}, platform::Cell{'b', 0x0F}, platform::Cell{'c', 0x07}}},
+      {"~x", 0x70, {platform::Cell{'x', 0x70}}},
+      {"^x~y", 0x70, {platform::Cell{'x', 0x78}, platform::Cell{'y', 0x70}}},
+      {"^x~y", 0x0F, {platform::Cell{'x', 0x0F}, platform::Cell{'y', 0x0F}}},
+      {"z^", 0x07, {platform::Cell{'z', 0x07}, platform::Cell{' ', 0x07}}},
+      {"", 0x70, {platform::Cell{' ', 0x07}}},
   };
   for (const Case& c : cases) {
     screen_clear(0x07);
@@ -66,7 +66,7 @@ TEST_F(ScreenTest, ClearFillsEveryCellWithABlank) {
   screen_write(10, 10, 0x07, "text");
   screen_clear(0x70);
   for (int i = 0; i < platform::screen_cell_count; ++i) {
-    ASSERT_EQ(sim.cell_read(i), screen_cell(' ', 0x70)) << i;
+    ASSERT_EQ(sim.cell_read(i), (platform::Cell{' ', 0x70})) << i;
   }
 }
 

@@ -8,14 +8,14 @@ namespace beeplo {
 namespace {
 
 // A row of a window as (character, attribute) pairs, from its left column.
-using Row = std::vector<std::uint16_t>;
+using Row = std::vector<platform::Cell>;
 
 Row frame_row(std::uint8_t left, std::uint8_t fill, std::uint8_t fill_attribute, std::uint8_t right,
               int inner_width, std::uint8_t frame = 0x70) {
-  Row row = {screen_cell(' ', frame), screen_cell(left, frame)};
-  row.insert(row.end(), static_cast<std::size_t>(inner_width), screen_cell(fill, fill_attribute));
-  row.push_back(screen_cell(right, frame));
-  row.push_back(screen_cell(' ', frame));
+  Row row = {{' ', frame}, {left, frame}};
+  row.insert(row.end(), static_cast<std::size_t>(inner_width), {fill, fill_attribute});
+  row.push_back({right, frame});
+  row.push_back({' ', frame});
   return row;
 }
 
@@ -24,7 +24,7 @@ class WindowTest : public testing::ProgramTest {
   WindowTest() {
     // A screen with a different cell everywhere, to see what is restored.
     for (int i = 0; i < platform::screen_cell_count; ++i) {
-      sim.cell_write(i, static_cast<std::uint16_t>(0x1E00 | (i % 251)));
+      sim.cell_write(i, {static_cast<std::uint8_t>(i % 251), 0x1E});
     }
     for (int i = 0; i < platform::screen_cell_count; ++i)
       before[static_cast<std::size_t>(i)] = sim.cell_read(i);
@@ -40,7 +40,7 @@ class WindowTest : public testing::ProgramTest {
     }
     return true;
   }
-  std::array<std::uint16_t, platform::screen_cell_count> before{};
+  std::array<platform::Cell, platform::screen_cell_count> before{};
 };
 
 TEST_F(WindowTest, FullScreenWindowDrawsTheFrameAndCloseRestoresAllCells) {
@@ -83,7 +83,7 @@ TEST_F(WindowTest, OneSaveAreaSecondCloseRestoresTheLastWindowAgain) {
   const auto outer = row_at(2, 10, 31);
   window_open(20, 5, 30, 8, 0x07, 0x70);
   window_close();
-  const Row outer_interior(11, screen_cell(' ', 0x07));
+  const Row outer_interior(11, {' ', 0x07});
   EXPECT_EQ(row_at(5, 20, 11), outer_interior) << "the second window's cells are back";
   window_close();
   EXPECT_EQ(row_at(5, 20, 11), outer_interior) << "restored a second time";

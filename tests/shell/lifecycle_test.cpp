@@ -40,7 +40,7 @@ class LifecycleTest : public testing::ProgramTest {
   // When the display went to text mode 2, right after the settings.
   platform::Nanoseconds text_mode_time() const {
     for (const auto& e : sim.events_of(SimEventKind::display_mode)) {
-      if (e.value == platform::video_mode_text_80x25) return e.time;
+      if (e.value == static_cast<int>(platform::DisplayMode::text_80x25)) return e.time;
     }
     return -1;
   }

@@ -47,7 +47,7 @@ class MainMenuTest : public testing::ProgramTest {
   int bar_item() const {
     int found = 0;
     for (int item = 1; item <= 8; ++item) {
-      if (sim.cell(6 + (item - 1) * 2, 30) >> 8 == frame) {
+      if (sim.cell(6 + (item - 1) * 2, 30).attribute == frame) {
         EXPECT_EQ(found, 0) << "one bar only";
         found = item;
       }
@@ -55,7 +55,7 @@ class MainMenuTest : public testing::ProgramTest {
     return found;
   }
   bool confirmation_shown() const {
-    return sim.row_text(12).substr(31, 18) == "Exit Program (y/n)" && sim.cell(10, 26) == 0x70C9;
+    return sim.row_text(12).substr(31, 18) == "Exit Program (y/n)" && sim.cell(10, 26) == platform::Cell{0xC9, 0x70};
   }
 
   Nanoseconds at_ = 0;
@@ -65,7 +65,7 @@ TEST_F(MainMenuTest, DrawsTheMenuCellForCellWithTheBarOnItemOne) {
   bool probed = false;
   probe([&] {
     probed = true;
-    const std::vector<std::uint16_t> expected = testing::main_menu_expected_cells();
+    const std::vector<platform::Cell> expected = testing::main_menu_expected_cells();
     for (int i = 0; i < 2000; ++i) {
       EXPECT_EQ(sim.cell_read(i), expected[static_cast<std::size_t>(i)])
           << "row " << i / 80 << ", column " << i % 80;

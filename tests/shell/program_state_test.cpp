@@ -57,7 +57,7 @@ TEST(ProgramState, OneResetPutsEverySubsystemBackAsAtLoad) {
   EXPECT_EQ(interrupts.last_function_key, 0);
   EXPECT_EQ(interrupts.tick_countdown, 0);
   EXPECT_EQ(toolkit.window_state.origin, 0);
-  EXPECT_EQ(toolkit.window_save_area[0], 0);
+  EXPECT_EQ(toolkit.window_save_area[0], platform::Cell{});
   EXPECT_EQ(toolkit.hotkey_slots[0], 0);
   EXPECT_EQ(toolkit.line_buffer.count, 0);
   EXPECT_EQ(toolkit.screen_segment, segment_colour_text);

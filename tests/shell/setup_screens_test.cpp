@@ -25,8 +25,8 @@ class SetupScreensTest : public testing::ProgramTest {
     screen_clear(attribute_normal);
     screen_write(3, 21, attribute_normal, "^* * * the main menu * * *~");
   }
-  std::vector<std::uint16_t> cells() const {
-    std::vector<std::uint16_t> all;
+  std::vector<platform::Cell> cells() const {
+    std::vector<platform::Cell> all;
     for (int i = 0; i < platform::screen_cell_count; ++i) all.push_back(sim.cell_read(i));
     return all;
   }
@@ -71,9 +71,9 @@ TEST_F(SetupScreensTest, SpeedCorrectionShowsTheOldSpeedThroughStandardOutput) {
     speed_correction();
     EXPECT_EQ(sim.standard_output().substr(written), shown);
     EXPECT_EQ(text_at(11, 30, 22), std::string(shown).append(22 - std::string(shown).size(), ' '));
-    EXPECT_EQ(sim.cell(10, 29) >> 8, attribute_normal) << "in the window's interior";
+    EXPECT_EQ(sim.cell(10, 29).attribute, attribute_normal) << "in the window's interior";
     EXPECT_EQ(text_at(13, 30, 16), "New Loop Speed: ");
-    EXPECT_EQ(sim.cell(8, 20) >> 8, attribute_inverse) << "the window's frame";
+    EXPECT_EQ(sim.cell(8, 20).attribute, attribute_inverse) << "the window's frame";
     EXPECT_EQ(text_at(9, 22, 1), "\xC9");
   }
 }
@@ -90,7 +90,7 @@ TEST_P(ProgramInfoTest, ShowsThePortAndTheWiringUntilAKey) {
   sim.probe_at(ms(100), [&] {
     for (int row = 6; row <= 22; ++row) shown.push_back(text_at(row, 23, 36));
     for (int column = 23; column <= 58; ++column)
-      attributes.push_back(sim.cell(15, column - 1) >> 8);
+      attributes.push_back(sim.cell(15, column - 1).attribute);
   });
   sim.type_at(ms(200), 'q');
   program_info();
@@ -179,11 +179,11 @@ TEST_F(SetupScreensTest, PortMenuShowsBothPortsWithTheBarOnThePortInUse) {
   std::string com1;
   std::string com2;
   std::vector<std::uint16_t> bar;
-  std::uint16_t frame = 0;
+  platform::Cell frame;
   sim.probe_at(ms(100), [&] {
     com1 = text_at(8, 29, 5);
     com2 = text_at(10, 29, 5);
-    for (int column = 28; column < 35; ++column) bar.push_back(sim.cell(9, column - 1) >> 8);
+    for (int column = 28; column < 35; ++column) bar.push_back(sim.cell(9, column - 1).attribute);
     frame = sim.cell(5, 26);
   });
   sim.type_at(ms(200), 0x1B);
@@ -192,7 +192,7 @@ TEST_F(SetupScreensTest, PortMenuShowsBothPortsWithTheBarOnThePortInUse) {
   EXPECT_EQ(com2, "Com 2");
   const std::vector<std::uint16_t> expected_bar = {0x70, 0x70, 0x70, 0x70, 0x70, 0x0F, 0x70};
   EXPECT_EQ(bar, expected_bar) << "the bar on Com 2, its hot key bright";
-  EXPECT_EQ(frame, screen_cell(0xC9, attribute_normal)) << "frame and interior both 0x07";
+  EXPECT_EQ(frame, (platform::Cell{0xC9, attribute_normal})) << "frame and interior both 0x07";
   EXPECT_EQ(cells(), before) << "the window is closed";
 }
 

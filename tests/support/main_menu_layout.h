@@ -1,5 +1,5 @@
-// The main menu's screen as the operator must see it, cell for cell
-// (character low, attribute high), with the bar on item 1. Written out here,
+// The main menu's screen as the operator must see it, cell for cell, with
+// the bar on item 1. Written out here,
 // apart from the program's drawing code, for the tests on the simulated
 // machine and on a real terminal alike.
 #pragma once
@@ -9,17 +9,19 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/machine.h"
+
 namespace beeplo::testing {
 
-inline std::vector<std::uint16_t> main_menu_expected_cells() {
+inline std::vector<platform::Cell> main_menu_expected_cells() {
   constexpr std::uint8_t frame = 0x70;
   constexpr std::uint8_t interior = 0x07;
   constexpr std::uint8_t bright = 0x0F;
-  std::vector<std::uint16_t> cells(2000, static_cast<std::uint16_t>((interior << 8) | ' '));
+  std::vector<platform::Cell> cells(2000, {' ', interior});
   const auto put = [&](int row, int column, std::string_view text, std::uint8_t attribute) {
     for (const char c : text) {
-      cells[static_cast<std::size_t>(row * 80 + column++)] =
-          static_cast<std::uint16_t>((attribute << 8) | static_cast<std::uint8_t>(c));
+      cells[static_cast<std::size_t>(row * 80 + column++)] = {static_cast<std::uint8_t>(c),
+                                                              attribute};
     }
   };
   const auto frame_row = [&](int row, char left, char fill, std::uint8_t fill_attribute,
@@ -52,8 +54,8 @@ inline std::vector<std::uint16_t> main_menu_expected_cells() {
   put(23, 18, "Morse code practice: listen, key and record", bright);
   // The bar over columns 31 to 50 of item 1 leaves the bright hot key alone.
   for (int column = 30; column < 50; ++column) {
-    std::uint16_t& cell = cells[static_cast<std::size_t>(6 * 80 + column)];
-    if ((cell >> 8) == interior) cell = static_cast<std::uint16_t>((frame << 8) | (cell & 0xFF));
+    platform::Cell& cell = cells[static_cast<std::size_t>(6 * 80 + column)];
+    if (cell.attribute == interior) cell.attribute = frame;
   }
   return cells;
 }

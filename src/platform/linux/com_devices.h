@@ -90,7 +90,6 @@ class SerialKey final : public ComDevice {
 
   void modem_control_write(std::uint8_t value, Nanoseconds now) override;
   std::uint8_t modem_status_read(Nanoseconds now) override;
-  bool is_open() const { return fd_ >= 0; }
 
  private:
   // Opens the device if it is closed and a try is due; whether it is open.

@@ -187,7 +187,7 @@ struct LinuxMachine::Impl {
   bool resize_pending = false;
   bool redraw_all = true;
   bool notice_shown = false;
-  std::array<std::uint16_t, screen_cell_count> shown{};
+  std::array<Cell, screen_cell_count> shown{};
   // The cursor as last set on the terminal: -1 not known, 0 hidden, 1 shown.
   int cursor_shown = -1;
   const char* shape_shown = nullptr;
@@ -310,9 +310,9 @@ struct LinuxMachine::Impl {
     redraw_all = true;
   }
 
-  void cell_draw(int index, std::uint16_t cell) {
-    const auto byte = static_cast<std::uint8_t>(cell & 0xFF);
-    const CellStyle style = cell_style(static_cast<std::uint8_t>(cell >> 8), depth);
+  void cell_draw(int index, Cell cell) {
+    const std::uint8_t byte = cell.character;
+    const CellStyle style = cell_style(cell.attribute, depth);
     attr_t attributes = A_NORMAL;
     if (style.bold) attributes |= A_BOLD;
     if (style.reverse) attributes |= A_REVERSE;
@@ -367,7 +367,7 @@ struct LinuxMachine::Impl {
       clearok(curscr, TRUE);
     }
     for (int i = 0; i < screen_cell_count; ++i) {
-      const std::uint16_t cell = machine.cell_read(i);
+      const Cell cell = machine.cell_read(i);
       if (redraw_all || cell != shown[static_cast<std::size_t>(i)]) {
         cell_draw(i, cell);
         shown[static_cast<std::size_t>(i)] = cell;
@@ -377,7 +377,7 @@ struct LinuxMachine::Impl {
     const std::uint16_t type = machine.cursor_type();
     const int row = machine.cursor_row();
     const int column = machine.cursor_column();
-    const bool visible = (type & 0x2000) == 0 && row >= 0 && row < screen_rows && column >= 0 &&
+    const bool visible = (type & cursor_type_hidden) == 0 && row >= 0 && row < screen_rows && column >= 0 &&
                          column < screen_columns;
     if (visible) {
       wmove(stdscr, row, column);
@@ -648,13 +648,13 @@ void LinuxMachine::cursor_type_set(std::uint16_t cursor_type) {
   screen_changed();
 }
 
-bool LinuxMachine::do_display_mode_set(std::uint8_t mode) {
-  const bool switched = mode != video_mode_graphics_640x200 && display_mode_switch(mode);
-  impl_->devices->display_mode_traced(mode, switched);
+bool LinuxMachine::do_display_mode_set(DisplayMode mode) {
+  const bool switched = mode != DisplayMode::graphics_640x200 && display_mode_switch(mode);
+  impl_->devices->display_mode_traced(static_cast<std::uint8_t>(mode), switched);
   return switched;
 }
 
-bool LinuxMachine::display_mode_switch(std::uint8_t mode) {
+bool LinuxMachine::display_mode_switch(DisplayMode mode) {
   const bool was_shown = program_screen_shown();
   if (!Machine::do_display_mode_set(mode)) return false;
   const bool shown = program_screen_shown();

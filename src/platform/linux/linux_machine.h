@@ -67,7 +67,7 @@ class LinuxMachine final : public Machine {
   std::optional<std::string> current_directory() const override;
  protected:
   // The graphics mode is refused: this machine has no graphics screen.
-  bool do_display_mode_set(std::uint8_t mode) override;
+  bool do_display_mode_set(DisplayMode mode) override;
   void do_wait_until(Nanoseconds deadline) override;
   void do_idle_wait() override;
   // Runs $SHELL (or /bin/sh) on the terminal, which is given back for the
@@ -82,7 +82,7 @@ class LinuxMachine final : public Machine {
   void process_output_write(std::string_view text) override;
 
  private:
-  bool display_mode_switch(std::uint8_t mode);
+  bool display_mode_switch(DisplayMode mode);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -371,14 +371,4 @@ std::unique_ptr<SidetoneSink> sidetone_sink_open(const AudioChoice& choice,
   return std::make_unique<PortAudioSink>(clock_origin, std::move(report));
 }
 
-bool sidetone_wav_write(const std::string& path, std::span<const ToneEvent> events,
-                        Nanoseconds end_time, std::string& error) {
-  SNDFILE* file = wav_create(path, error);
-  if (file == nullptr) return false;
-  const bool rendered = render_into(file, events, end_time, error);
-  const int closed = sf_close(file);
-  if (rendered && closed != 0) error = "cannot write " + path;
-  return rendered && closed == 0;
-}
-
 }  // namespace beeplo::platform

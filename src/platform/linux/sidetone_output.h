@@ -53,10 +53,4 @@ std::unique_ptr<SidetoneSink> sidetone_sink_open(const AudioChoice& choice,
                                                  Nanoseconds clock_origin, SidetoneReport report,
                                                  std::string& error);
 
-// Renders tone events (in time order, times since the clock's start) into
-// a 48 kHz mono WAV file from time 0 to end_time, each edge at the sample of
-// its event's time. False with a message when the file cannot be written.
-bool sidetone_wav_write(const std::string& path, std::span<const ToneEvent> events,
-                        Nanoseconds end_time, std::string& error);
-
 }  // namespace beeplo::platform

@@ -11,7 +11,10 @@ namespace {
 constexpr Nanoseconds release_delay = 1'000'000;
 }
 
-SimMachine::SimMachine() : previous_(machine_installed()) { machine_install(this); }
+SimMachine::SimMachine() : previous_(machine_installed()) {
+  recorder_attach(this);
+  machine_install(this);
+}
 
 // A machine made inside another's lifetime gives the older one back.
 SimMachine::~SimMachine() {
@@ -77,12 +80,6 @@ void SimMachine::shutdown_at(Nanoseconds time) {
 
 void SimMachine::interrupt_at(Nanoseconds time, Vector v) { schedule({time, false, {}, v, {}}); }
 
-void SimMachine::tick_offset_set(Nanoseconds offset) {
-  tick_offset_ = offset;
-  next_tick_number_ = 0;
-  while (next_tick_time() <= now_) ++next_tick_number_;
-}
-
 std::vector<SimEvent> SimMachine::events_of(SimEventKind kind) const {
   std::vector<SimEvent> result;
   std::copy_if(events_.begin(), events_.end(), std::back_inserter(result),
@@ -93,7 +90,7 @@ std::vector<SimEvent> SimMachine::events_of(SimEventKind kind) const {
 std::string SimMachine::row_text(int row) const {
   std::string text;
   for (int column = 0; column < screen_columns; ++column) {
-    text += static_cast<char>(cell(row, column) & 0xFF);
+    text += static_cast<char>(cell(row, column).character);
   }
   return text;
 }
@@ -111,10 +108,10 @@ void SimMachine::cursor_type_set(std::uint16_t cursor_type) {
   record(SimEventKind::cursor_type, 0, cursor_type);
 }
 
-bool SimMachine::do_display_mode_set(std::uint8_t mode) {
-  if (mode == video_mode_graphics_640x200 && graphics_refused_) return false;
+bool SimMachine::do_display_mode_set(DisplayMode mode) {
+  if (mode == DisplayMode::graphics_640x200 && graphics_refused_) return false;
   if (!Machine::do_display_mode_set(mode)) return false;
-  record(SimEventKind::display_mode, 0, mode);
+  record(SimEventKind::display_mode, 0, static_cast<int>(mode));
   return true;
 }
 
@@ -126,9 +123,7 @@ void SimMachine::pixel_set(int x, int y, std::uint8_t colour) {
 
 void SimMachine::console_beep() { record(SimEventKind::beep, 0, 0); }
 
-Nanoseconds SimMachine::next_tick_time() const {
-  return tick_offset_ + tick_time_ns(next_tick_number_);
-}
+Nanoseconds SimMachine::next_tick_time() const { return tick_time_ns(next_tick_number_); }
 
 bool SimMachine::input_pending() const {
   return std::any_of(keys_.begin() + static_cast<std::ptrdiff_t>(next_key_), keys_.end(),
@@ -235,7 +230,11 @@ int SimMachine::do_command_interpreter_run() {
   return 0;
 }
 
-void SimMachine::system_interrupt_ran(Vector v) {
+void SimMachine::system_routine_ran(Vector v) {
+  if (v == Vector::user_tick) {
+    ++system_ticks_;
+    return;
+  }
   record(SimEventKind::system_interrupt, 0, static_cast<int>(v));
 }
 

@@ -5,9 +5,11 @@
 // an interrupt when the clock passes it, also in the middle of a busy wait.
 // An idle wait advances to the next tick or key; once nothing more is
 // scripted and the program still waits, it throws `SimulationStalled` instead
-// of hanging (so does a timed wait that goes on that long). Tone, modem-control, display-mode,
-// pixel and cursor events are recorded with their virtual times, and standard output is kept as
-// text.
+// of hanging (so does a timed wait that goes on that long). Tone,
+// modem-control, display-mode, pixel, cursor, beep and standard-output
+// events are recorded with their virtual times, and so are, as the
+// machine's recorder, the vectors written and the system's own interrupt
+// routines run; standard output is kept as text.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +54,7 @@ struct SimEvent {
   bool operator==(const SimEvent&) const = default;
 };
 
-class SimMachine : public Machine {
+class SimMachine : public Machine, private MachineRecorder {
  public:
   SimMachine();
   ~SimMachine() override;
@@ -89,8 +91,6 @@ class SimMachine : public Machine {
   void graphics_refused_set(bool refused) { graphics_refused_ = refused; }
   // How long an idle wait may go on past the last scripted input.
   void idle_limit_set(Nanoseconds limit) { idle_limit_ = limit; }
-  // Moves the first tick: ticks then fall at offset + n × period.
-  void tick_offset_set(Nanoseconds offset);
 
   // ---- Reading back.
   const std::vector<SimEvent>& events() const { return events_; }
@@ -102,10 +102,8 @@ class SimMachine : public Machine {
   const std::string& process_output() const { return process_output_; }
   // The characters of a 0-based screen row, and one cell.
   std::string row_text(int row) const;
-  std::uint16_t cell(int row, int column) const { return cell_read(row * screen_columns + column); }
-  bool screen_shown() const { return program_screen_shown(); }
+  Cell cell(int row, int column) const { return cell_read(row * screen_columns + column); }
   std::uint64_t ticks_delivered() const { return ticks_delivered_; }
-  bool keys_pending() const { return input_pending(); }
   // The last value written to a port's modem control register.
   std::uint8_t modem_control(ComPort port) const;
   bool speaker_on() const { return speaker_on_; }
@@ -126,21 +124,21 @@ class SimMachine : public Machine {
   void standard_output_write(std::string_view text) override;
   std::int64_t calendar_seconds() const override { return calendar_seconds_; }
   std::optional<std::string> current_directory() const override { return current_directory_; }
-
-  void system_interrupt_ran(Vector v) override;
-  void system_tick_ran() override { ++system_ticks_; }
   // How often the system's own tick routine ran.
   std::uint64_t system_ticks() const { return system_ticks_; }
 
  protected:
-  bool do_display_mode_set(std::uint8_t mode) override;
+  bool do_display_mode_set(DisplayMode mode) override;
   void do_wait_until(Nanoseconds deadline) override;
   void do_idle_wait() override;
   int do_command_interpreter_run() override;
   void process_output_write(std::string_view text) override { process_output_ += text; }
-  void vector_written(Vector v) override;
 
  private:
+  // The recorder.
+  void vector_written(Vector v) override;
+  void system_routine_ran(Vector v) override;
+
   struct ScriptedInterrupt {
     Nanoseconds time;
     bool is_key;
@@ -163,7 +161,6 @@ class SimMachine : public Machine {
 
   Machine* previous_;
   Nanoseconds now_ = 0;
-  Nanoseconds tick_offset_ = 0;
   std::int64_t next_tick_number_ = 1;
   std::uint64_t ticks_delivered_ = 0;
   std::uint64_t system_ticks_ = 0;

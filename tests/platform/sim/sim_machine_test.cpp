@@ -75,7 +75,7 @@ TEST(SimMachine, KeyLineFollowsItsTimelinePerPort) {
 
 TEST(SimMachine, LineInputEchoesEditsAndRefusesPastTheMaximum) {
   SimMachine sim;
-  for (int i = 0; i < 80; ++i) sim.cell_write(160 + i, 0x1E20);
+  for (int i = 0; i < 80; ++i) sim.cell_write(160 + i, {' ', 0x1E});
   sim.cursor_position_set(2, 5);
   sim.type_text_at(ms(1), "abcd\x08xyz\r", ms(1));
   LineInputBlock block;
@@ -84,7 +84,7 @@ TEST(SimMachine, LineInputEchoesEditsAndRefusesPastTheMaximum) {
   EXPECT_EQ(block.count, 4);
   EXPECT_EQ(std::string(block.text.begin(), block.text.begin() + 5), "abcx\r");
   EXPECT_EQ(sim.row_text(2).substr(5, 6), "abcx  ");
-  EXPECT_EQ(sim.cell(2, 5) >> 8, 0x1E) << "echo keeps the cells' attributes";
+  EXPECT_EQ(sim.cell(2, 5).attribute, 0x1E) << "echo keeps the cells' attributes";
   EXPECT_EQ(sim.events_of(SimEventKind::beep).size(), 2u) << "y and z refused";
 }
 
@@ -95,8 +95,8 @@ TEST(SimMachine, StandardOutputGoesToTheCellsUntilTheOperatorsModeIsBack) {
   EXPECT_EQ(sim.row_text(0).substr(0, 2), "AB");
   EXPECT_EQ(sim.row_text(1).substr(0, 1), "C");
   EXPECT_TRUE(sim.process_output().empty());
-  sim.display_mode_set(video_mode_text_80x25);
-  sim.display_mode_set(video_mode_text_80x25_colour);
+  sim.display_mode_set(DisplayMode::text_80x25);
+  sim.display_mode_set(DisplayMode::text_80x25_colour);
   sim.standard_output_write("out\n");
   EXPECT_EQ(sim.process_output(), "out\n");
 }
