@@ -69,7 +69,10 @@ Machine::~Machine() {
   installed_machine.compare_exchange_strong(self, nullptr);
 }
 
-void Machine::cursor_type_set(std::uint16_t cursor_type) { cursor_type_.store(cursor_type); }
+void Machine::cursor_type_set(std::uint16_t cursor_type) {
+  cursor_type_.store(cursor_type);
+  screen_changed();
+}
 
 void Machine::cursor_position_set(int row, int column) {
   cursor_row_.store(row);

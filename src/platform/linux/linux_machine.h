@@ -1,25 +1,27 @@
 // The Linux machine: the program's PC on a Linux terminal.
 //
-// Threads:
-//  - the program's own thread, which runs the program logic and the waits;
-//  - the I/O thread, which owns the terminal and every ncurses call: it draws
-//    the cells that changed since it last drew them, follows the hardware
-//    cursor, decodes the terminal's input into PC keys and delivers each as
-//    a keyboard interrupt, and handles SIGWINCH, SIGCONT, SIGTERM and SIGHUP;
-//  - the tick thread, which delivers the timer tick every 65536/1193182 s on
-//    absolute deadlines.
+// It is put together from pieces, each owning its thread and its state:
+//  - the terminal presenter (terminal_presenter.h), whose thread owns the
+//    terminal's screen and every ncurses call and draws the cells that
+//    changed and the hardware cursor;
+//  - the input reader (input_reader.h), whose thread reads the terminal,
+//    decodes it into PC keys and delivers each as a keyboard interrupt;
+//  - the tick source (tick_source.h), whose thread delivers the timer tick
+//    every 65536/1193182 s on absolute deadlines;
+//  - the shutdown watch (shutdown_watch.h), whose thread turns SIGTERM,
+//    SIGHUP and the terminal going away into a shutdown request and ends a
+//    process that does not end in time;
+//  - the command-interpreter runner (command_interpreter.h), which runs the
+//    interpreter on the program's own thread;
+//  - the devices (machine_devices.h): sidetone, key lines, trace.
+// The program's own thread runs the program logic and the waits.
 //
 // The terminal is taken (alternate screen, raw mode, no signals from keys)
 // when the machine is built, given back when the program switches to the
-// display mode it found at start and while the command interpreter runs, and
-// given back at the latest when the machine is destroyed. A fatal signal, an
-// uncaught exception or exit() gives it back as well (terminal_rescue.h).
-//
-// SIGTERM and SIGHUP (and the terminal going away) ask the program to end
-// through shutdown_request(): its waits then throw ShutdownRequested and the
-// program runs its orderly shutdown. A second signal a second or more later,
-// or a program that has not ended ten seconds after the request, ends the
-// process as the signal would.
+// display mode it found at start and while the command interpreter runs,
+// and given back at the latest when the machine is destroyed. A fatal
+// signal, an uncaught exception or exit() gives it back as well
+// (terminal_rescue.h).
 #pragma once
 
 #include <memory>
@@ -43,11 +45,12 @@ class LinuxMachine final : public Machine {
   // Opens the devices the options name (DeviceError when one cannot be
   // used), then takes the controlling terminal (or standard output or input
   // when they are terminals and there is no controlling terminal). Throws
-  // std::runtime_error when there is no usable terminal.
+  // std::runtime_error when there is no usable terminal. Installs itself as
+  // the machine before its threads start (they deliver interrupts from
+  // their first moment).
   explicit LinuxMachine(const DeviceOptions& devices = {});
   ~LinuxMachine() override;
 
-  void cursor_type_set(std::uint16_t cursor_type) override;
   void console_beep() override;
 
   Nanoseconds now() const override;
@@ -65,9 +68,12 @@ class LinuxMachine final : public Machine {
 
   std::int64_t calendar_seconds() const override;
   std::optional<std::string> current_directory() const override;
+
  protected:
-  // The graphics mode is refused: this machine has no graphics screen.
+  // The graphics mode is refused: this machine has no graphics screen yet.
   bool do_display_mode_set(DisplayMode mode) override;
+  // Sleeps to a margin before the deadline and spins the rest; a long wait
+  // notices a shutdown request between its pieces.
   void do_wait_until(Nanoseconds deadline) override;
   void do_idle_wait() override;
   // Runs $SHELL (or /bin/sh) on the terminal, which is given back for the
@@ -82,7 +88,11 @@ class LinuxMachine final : public Machine {
   void process_output_write(std::string_view text) override;
 
  private:
-  bool display_mode_switch(DisplayMode mode);
+  // The terminal to someone else (the operator's screen, the interpreter),
+  // and back to the program.
+  void terminal_hand_over();
+  void terminal_take_back();
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -24,9 +24,11 @@ struct Rescue {
 };
 Rescue rescue;
 
-std::atomic<int> notify_fd{-1};
+std::atomic<int> terminal_notify{-1};
+std::atomic<int> shutdown_notify{-1};
 
-constexpr std::array<int, 4> notified_signals = {SIGTERM, SIGHUP, SIGWINCH, SIGCONT};
+constexpr std::array<int, 2> terminal_signals = {SIGWINCH, SIGCONT};
+constexpr std::array<int, 2> shutdown_signals = {SIGTERM, SIGHUP};
 constexpr std::array<int, 14> fatal_signals = {SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,
                                                SIGBUS,  SIGFPE,  SIGSEGV, SIGUSR1, SIGUSR2,
                                                SIGALRM, SIGXCPU, SIGXFSZ, SIGSYS};
@@ -36,7 +38,8 @@ struct SavedAction {
   int signal_number;
   struct sigaction action;
 };
-std::array<SavedAction, notified_signals.size() + fatal_signals.size() + ignored_signals.size()>
+std::array<SavedAction, terminal_signals.size() + shutdown_signals.size() + fatal_signals.size() +
+                            ignored_signals.size()>
     saved_actions{};
 bool installed = false;
 std::terminate_handler previous_terminate = nullptr;
@@ -53,7 +56,8 @@ void write_all(int fd, const char* data, std::size_t length) {
 
 void notify_handler(int signal_number) {
   const int saved_errno = errno;
-  const int fd = notify_fd.load();
+  const bool terminal = signal_number == SIGWINCH || signal_number == SIGCONT;
+  const int fd = terminal ? terminal_notify.load() : shutdown_notify.load();
   if (fd >= 0) {
     const auto byte = static_cast<char>(signal_number);
     [[maybe_unused]] const ssize_t n = write(fd, &byte, 1);
@@ -91,8 +95,9 @@ void terminal_rescue_run() noexcept {
   tcsetattr(rescue.fd, TCSADRAIN, &rescue.settings);
 }
 
-void process_signals_install(int fd) {
-  notify_fd.store(fd);
+void process_signals_install(int terminal_notify_fd, int shutdown_notify_fd) {
+  terminal_notify.store(terminal_notify_fd);
+  shutdown_notify.store(shutdown_notify_fd);
   if (installed) return;
   installed = true;
   std::size_t slot = 0;
@@ -105,7 +110,8 @@ void process_signals_install(int fd) {
     sigaction(signal_number, &action, &saved_actions[slot].action);
     ++slot;
   };
-  for (const int s : notified_signals) install(s, notify_handler, SA_RESTART);
+  for (const int s : terminal_signals) install(s, notify_handler, SA_RESTART);
+  for (const int s : shutdown_signals) install(s, notify_handler, SA_RESTART);
   for (const int s : fatal_signals) install(s, fatal_handler, SA_RESETHAND | SA_NODEFER);
   for (const int s : ignored_signals) install(s, SIG_IGN, 0);
   previous_terminate = std::set_terminate(terminate_handler);
@@ -123,7 +129,8 @@ void process_signals_remove() {
     sigaction(saved.signal_number, &saved.action, nullptr);
   }
   std::set_terminate(previous_terminate);
-  notify_fd.store(-1);
+  terminal_notify.store(-1);
+  shutdown_notify.store(-1);
 }
 
 void die_by_signal(int signal_number) {

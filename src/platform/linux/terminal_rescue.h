@@ -21,15 +21,27 @@ void terminal_rescue_disarm();
 // Gives the terminal back if the program still has it. Async-signal-safe.
 void terminal_rescue_run() noexcept;
 
-// Signals while the machine runs. SIGTERM, SIGHUP, SIGWINCH and SIGCONT are
-// written as one byte each (the signal number) to `notify_fd`; fatal
-// signals (SIGINT, SIGQUIT, SIGSEGV, SIGABRT, ...) give the terminal back
-// and then take their default action; SIGPIPE and SIGTSTP are ignored (a
-// closed standard output shows as a failed write; the terminal sends no
-// Ctrl-Z). Also installs the std::terminate and exit() rescue.
-void process_signals_install(int notify_fd);
+// Signals while the machine runs. SIGWINCH and SIGCONT are written as one
+// byte each (the signal number) to `terminal_notify_fd`, SIGTERM and SIGHUP
+// to `shutdown_notify_fd`; fatal signals (SIGINT, SIGQUIT, SIGSEGV,
+// SIGABRT, ...) give the terminal back and then take their default action;
+// SIGPIPE and SIGTSTP are ignored (a closed standard output shows as a
+// failed write; the terminal sends no Ctrl-Z). Also installs the
+// std::terminate and exit() rescue.
+void process_signals_install(int terminal_notify_fd, int shutdown_notify_fd);
 // Puts the signal dispositions back as they were.
 void process_signals_remove();
+
+// The process's signals for the lifetime of an object.
+class ProcessSignals {
+ public:
+  ProcessSignals(int terminal_notify_fd, int shutdown_notify_fd) {
+    process_signals_install(terminal_notify_fd, shutdown_notify_fd);
+  }
+  ~ProcessSignals() { process_signals_remove(); }
+  ProcessSignals(const ProcessSignals&) = delete;
+  ProcessSignals& operator=(const ProcessSignals&) = delete;
+};
 // Gives the terminal back and ends the process as the signal's default
 // action would.
 [[noreturn]] void die_by_signal(int signal_number);

@@ -1,0 +1,113 @@
+#include "platform/linux/input_reader.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <vector>
+
+#include "platform/linux/precise_wait.h"
+#include "platform/linux/terminal_input.h"
+
+namespace beeplo::platform {
+
+namespace {
+
+// An Esc with nothing after it for this long is the Esc key.
+constexpr Nanoseconds escape_delay = 50'000'000;
+
+}  // namespace
+
+// The reader thread's own state: the decoder and whether it reads.
+class InputReader::Decoding {
+ public:
+  explicit Decoding(InputReader& reader) : r_(reader) {}
+
+  void run() {
+    for (;;) {
+      int timeout_ms = -1;
+      if (decoder_.holding()) {
+        const Nanoseconds left = std::max<Nanoseconds>(input_last_ + escape_delay - monotonic_ns(), 0);
+        timeout_ms = static_cast<int>((left + 999'999) / 1'000'000);
+      }
+      std::array<pollfd, 2> fds{};
+      fds[0] = {r_.wake_.fd(), POLLIN, 0};
+      nfds_t count = 1;
+      if (reading_ && input_open_) fds[count++] = {r_.terminal_fd_, POLLIN, 0};
+      const int ready = poll(fds.data(), count, timeout_ms);
+      if (ready < 0 && errno != EINTR && errno != EAGAIN) return;
+      if (fds[0].revents != 0 && !requests_run()) return;
+      if (count > 1 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) input_read();
+      if (decoder_.holding() && monotonic_ns() >= input_last_ + escape_delay) {
+        std::vector<KeyEvent> keys;
+        decoder_.time_out(keys);
+        keys_deliver(keys);
+      }
+    }
+  }
+
+ private:
+  void keys_deliver(const std::vector<KeyEvent>& keys) {
+    for (const KeyEvent& key : keys) r_.handlers_.key(key);
+  }
+
+  void input_read() {
+    std::array<std::uint8_t, 512> bytes{};
+    const ssize_t n = read(r_.terminal_fd_, bytes.data(), bytes.size());
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {
+      input_open_ = false;
+      r_.handlers_.terminal_lost();
+      return;
+    }
+    std::vector<KeyEvent> keys;
+    std::vector<bool> left_button;
+    decoder_.feed(std::span(bytes.data(), static_cast<std::size_t>(n)), keys, &left_button);
+    input_last_ = monotonic_ns();
+    for (const bool down : left_button) r_.handlers_.mouse_button(down);
+    keys_deliver(keys);
+  }
+
+  // Runs what was asked; false once asked to stop.
+  bool requests_run() {
+    r_.wake_.clear();
+    const Request request = r_.requests_.take();
+    if (request == Request::stop) return false;
+    if (request == Request::pause) {
+      reading_ = false;
+      std::vector<KeyEvent> dropped;
+      decoder_.time_out(dropped);
+      r_.handlers_.mouse_button(false);
+    }
+    if (request == Request::resume) reading_ = true;
+    if (request != Request::none) r_.requests_.done();
+    return true;
+  }
+
+  InputReader& r_;
+  TerminalInputDecoder decoder_;
+  Nanoseconds input_last_ = 0;
+  bool reading_ = true;
+  // Cleared once the terminal's input has ended.
+  bool input_open_ = true;
+};
+
+InputReader::InputReader(int terminal_fd, Handlers handlers)
+    : terminal_fd_(terminal_fd), handlers_(std::move(handlers)) {
+  thread_ = std::thread([this] { thread_main(); });
+}
+
+InputReader::~InputReader() {
+  requests_.ask(Request::stop);
+  thread_.join();
+}
+
+void InputReader::thread_main() {
+  Decoding decoding(*this);
+  decoding.run();
+  requests_.close();
+}
+
+}  // namespace beeplo::platform

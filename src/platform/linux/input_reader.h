@@ -1,0 +1,57 @@
+// The input reader: the thread that reads the terminal while the program
+// has it, decodes what it reads into PC key presses (terminal_input.h) and
+// delivers each as a keyboard interrupt.
+//
+// What the reader thread alone touches (the decoder and what it holds back)
+// is the state of its InputReader::Decoding, which lives on that thread; the
+// public functions below are all that other threads do with it.
+#pragma once
+
+#include <functional>
+#include <thread>
+
+#include "platform/linux/descriptors.h"
+#include "platform/linux/thread_requests.h"
+#include "platform/machine.h"
+
+namespace beeplo::platform {
+
+class InputReader {
+ public:
+  // What the reader calls, on its own thread.
+  struct Handlers {
+    // A key press: delivered as a keyboard interrupt.
+    std::function<void(const KeyEvent&)> key;
+    // The terminal's left mouse button went down (true) or up.
+    std::function<void(bool)> mouse_button;
+    // The terminal has gone away (its input ended).
+    std::function<void()> terminal_lost;
+  };
+  // Starts the reader thread, reading `terminal_fd` at once (the terminal
+  // has been taken).
+  InputReader(int terminal_fd, Handlers handlers);
+  ~InputReader();
+  InputReader(const InputReader&) = delete;
+  InputReader& operator=(const InputReader&) = delete;
+
+  // ---- The program's thread; each returns once the reader has done it.
+  // Stops reading while someone else has the terminal: what is held back
+  // of an unfinished sequence is dropped, and the mouse button counts as up
+  // (its release would not be seen).
+  void pause() { requests_.ask(Request::pause); }
+  void resume() { requests_.ask(Request::resume); }
+
+ private:
+  class Decoding;
+  enum class Request { none, pause, resume, stop };
+
+  void thread_main();
+
+  const int terminal_fd_;
+  const Handlers handlers_;
+  WakeEvent wake_;
+  ThreadRequests<Request> requests_{Request::none, wake_};
+  std::thread thread_;
+};
+
+}  // namespace beeplo::platform

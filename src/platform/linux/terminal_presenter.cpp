@@ -1,0 +1,385 @@
+#include "platform/linux/terminal_presenter.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/linux/cell_style.h"
+#include "platform/linux/precise_wait.h"
+#include "platform/linux/terminal_rescue.h"
+
+namespace beeplo::platform {
+
+namespace {
+
+constexpr Nanoseconds frame_interval = 2'000'000;
+
+// DECSCUSR: blinking block, blinking underline, and the terminal's own shape.
+constexpr const char* cursor_shape_block = "\x1b[1 q";
+constexpr const char* cursor_shape_underline = "\x1b[3 q";
+constexpr const char* cursor_shape_default = "\x1b[0 q";
+
+// Mouse button reports (X11 press and release, in the SGR encoding).
+constexpr const char* mouse_reports_on = "\x1b[?1000h\x1b[?1006h";
+constexpr const char* mouse_reports_off = "\x1b[?1006l\x1b[?1000l";
+
+constexpr std::array<const char*, 4> small_terminal_notice = {
+    "BEEPLO needs a terminal",
+    "of 80 x 25 characters.",
+    "Please make this one",
+    "larger.",
+};
+
+// A terminfo string as bytes to send, without its padding ("$<5>").
+std::string terminfo_string(const char* name) {
+  char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+  std::string text(value);
+  for (std::size_t at = text.find("$<"); at != std::string::npos; at = text.find("$<", at)) {
+    const std::size_t end = text.find('>', at);
+    if (end == std::string::npos) break;
+    text.erase(at, end - at + 1);
+  }
+  return text;
+}
+
+}  // namespace
+
+// The presenter thread's own state: the ncurses screen and what it shows.
+class TerminalPresenter::Screen {
+ public:
+  explicit Screen(TerminalPresenter& presenter)
+      : p_(presenter), fd_(presenter.terminal_.fd()), mouse_(presenter.options_.mouse) {}
+
+  // Takes the terminal and draws the first frame; throws when the terminal
+  // cannot be used (then it is as it was).
+  void start() {
+    try {
+      terminal_start();
+      frame();
+    } catch (...) {
+      terminal_end();
+      throw;
+    }
+  }
+
+  // Draws and runs requests until asked to stop; then gives the terminal
+  // back.
+  void run() {
+    for (;;) {
+      const Nanoseconds t = monotonic_ns();
+      Nanoseconds next = t + 1'000'000'000;
+      if (taken_ && p_.dirty_.load()) next = std::min(next, last_frame_ + frame_interval);
+      const Nanoseconds timeout = std::max<Nanoseconds>(next - t, 0);
+      const timespec wait{timeout / 1'000'000'000, timeout % 1'000'000'000};
+      std::array<pollfd, 2> fds{};
+      fds[0] = {p_.wake_.fd(), POLLIN, 0};
+      fds[1] = {p_.signal_fd_, POLLIN, 0};
+      const int ready = ppoll(fds.data(), fds.size(), &wait, nullptr);
+      if (ready < 0 && errno != EINTR && errno != EAGAIN) break;
+      if (fds[1].revents != 0) signals_read();
+      if (fds[0].revents != 0 && !requests_run()) break;
+      const bool due = monotonic_ns() >= last_frame_ + frame_interval;
+      if (taken_ && (p_.dirty_.load() || resize_pending_) && due) frame();
+    }
+    terminal_end();
+  }
+
+ private:
+  void terminal_start() {
+    screen_out_ = fdopen(fcntl(fd_, F_DUPFD_CLOEXEC, 3), "w");
+    screen_in_ = fdopen(fcntl(fd_, F_DUPFD_CLOEXEC, 3), "r");
+    if (screen_out_ == nullptr || screen_in_ == nullptr) {
+      throw std::runtime_error("cannot open the terminal");
+    }
+    use_env(TRUE);
+    use_tioctl(TRUE);
+    screen_ = newterm(nullptr, screen_out_, screen_in_);
+    if (screen_ == nullptr) {
+      const char* name = std::getenv("TERM");
+      if (name == nullptr || *name == '\0') throw std::runtime_error("TERM is not set");
+      throw std::runtime_error(std::string("unknown terminal type '") + name + "'");
+    }
+    set_term(screen_);
+    if (terminfo_string("cup").empty()) {
+      const char* name = std::getenv("TERM");
+      throw std::runtime_error(std::string("the terminal type '") + (name != nullptr ? name : "") +
+                               "' cannot move the cursor");
+    }
+    raw();
+    noecho();
+    nonl();
+    meta(stdscr, TRUE);
+    intrflush(stdscr, FALSE);
+    typeahead(-1);
+    leaveok(stdscr, FALSE);
+    scrollok(stdscr, FALSE);
+    if (has_colors() && start_color() == OK) {
+      depth_ = colour_depth(true, COLORS, COLOR_PAIRS);
+      for (const ColourPair& c : colour_pairs(depth_)) init_pair(c.pair, c.foreground, c.background);
+    }
+    shape_settable_ = !terminfo_string("Ss").empty();
+    cursor_hideable_ = !terminfo_string("civis").empty();
+    leave_sequence_ = std::string(mouse_ ? mouse_reports_off : "") + terminfo_string("sgr0") +
+                      terminfo_string("cnorm") + (shape_settable_ ? cursor_shape_default : "") +
+                      terminfo_string("rmcup");
+    taken_ = true;
+    terminal_rescue_arm(fd_, p_.terminal_.settings_at_start(), leave_sequence_);
+    if (mouse_) write_fully(fd_, mouse_reports_on);
+    redraw_all_ = true;
+  }
+
+  void terminal_release() {
+    if (!taken_) return;
+    curs_set(1);
+    endwin();
+    if (shape_settable_) write_fully(fd_, cursor_shape_default);
+    if (mouse_) write_fully(fd_, mouse_reports_off);
+    p_.terminal_.settings_restore();
+    terminal_rescue_disarm();
+    taken_ = false;
+    cursor_shown_ = -1;
+    shape_shown_ = nullptr;
+  }
+
+  void terminal_take() {
+    if (taken_ || screen_ == nullptr) return;
+    terminal_rescue_arm(fd_, p_.terminal_.settings_at_start(), leave_sequence_);
+    taken_ = true;
+    reset_prog_mode();
+    if (mouse_) write_fully(fd_, mouse_reports_on);
+    resize_pending_ = true;
+    redraw_all_ = true;
+  }
+
+  void terminal_end() {
+    terminal_release();
+    if (screen_ != nullptr) {
+      if (isendwin() == FALSE) endwin();
+      delscreen(screen_);
+      screen_ = nullptr;
+    }
+    // Whatever happened on the way, the settings found at start.
+    p_.terminal_.settings_restore();
+    if (screen_out_ != nullptr) std::fclose(screen_out_);
+    if (screen_in_ != nullptr) std::fclose(screen_in_);
+    screen_out_ = screen_in_ = nullptr;
+  }
+
+  void size_follow() {
+    resize_pending_ = false;
+    winsize size{};
+    if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+      resizeterm(size.ws_row, size.ws_col);
+    }
+    redraw_all_ = true;
+  }
+
+  void cell_draw(int index, Cell cell) {
+    const CellStyle style = cell_style(cell.attribute, depth_);
+    attr_t attributes = A_NORMAL;
+    if (style.bold) attributes |= A_BOLD;
+    if (style.reverse) attributes |= A_REVERSE;
+    const int row = index / screen_columns;
+    const int column = index % screen_columns;
+    if (p_.options_.utf8) {
+      const wchar_t text[2] = {
+          style.blank ? L' ' : static_cast<wchar_t>(cp437_glyph(cell.character)), 0};
+      cchar_t c;
+      setcchar(&c, text, attributes, style.pair, nullptr);
+      mvwadd_wch(stdscr, row, column, &c);
+    } else {
+      const chtype c = static_cast<chtype>(static_cast<unsigned char>(
+                           style.blank ? ' ' : cp437_ascii(cell.character))) |
+                       attributes | static_cast<chtype>(COLOR_PAIR(style.pair));
+      mvwaddch(stdscr, row, column, c);
+    }
+  }
+
+  void cursor_visibility(bool visible) {
+    if (cursor_shown_ == (visible ? 1 : 0)) return;
+    curs_set(visible ? 1 : 0);
+    cursor_shown_ = visible ? 1 : 0;
+    shape_shown_ = nullptr;  // showing the cursor may have reset its shape
+  }
+
+  void frame() {
+    last_frame_ = monotonic_ns();
+    // An exchange, so that the cells written before the change was marked
+    // are seen by the reads below.
+    p_.dirty_.exchange(false);
+    if (resize_pending_) size_follow();
+    if (LINES < screen_rows || COLS < screen_columns) {
+      small_terminal_frame();
+      return;
+    }
+    if (notice_shown_) {
+      notice_shown_ = false;
+      redraw_all_ = true;
+    }
+    text_page_frame();
+  }
+
+  // A terminal smaller than the screen shows a notice instead.
+  void small_terminal_frame() {
+    if (redraw_all_ || !notice_shown_) {
+      werase(stdscr);
+      for (std::size_t i = 0; i < small_terminal_notice.size(); ++i) {
+        mvwaddnstr(stdscr, static_cast<int>(i), 0, small_terminal_notice[i], COLS);
+      }
+      notice_shown_ = true;
+      redraw_all_ = false;
+    }
+    cursor_visibility(false);
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
+
+  // The cells that changed since they were drawn, and the hardware cursor.
+  void text_page_frame() {
+    const Machine& machine = p_.machine_;
+    if (redraw_all_) {
+      werase(stdscr);
+      clearok(curscr, TRUE);
+    }
+    for (int i = 0; i < screen_cell_count; ++i) {
+      const Cell cell = machine.cell_read(i);
+      if (redraw_all_ || cell != shown_[static_cast<std::size_t>(i)]) {
+        cell_draw(i, cell);
+        shown_[static_cast<std::size_t>(i)] = cell;
+      }
+    }
+    redraw_all_ = false;
+    const std::uint16_t type = machine.cursor_type();
+    const int row = machine.cursor_row();
+    const int column = machine.cursor_column();
+    const bool visible = (type & cursor_type_hidden) == 0 && row >= 0 && row < screen_rows &&
+                         column >= 0 && column < screen_columns;
+    if (visible) {
+      wmove(stdscr, row, column);
+    } else if (!cursor_hideable_) {
+      // A terminal that cannot hide its cursor gets it out of the way.
+      wmove(stdscr, screen_rows - 1, screen_columns - 1);
+    }
+    wnoutrefresh(stdscr);
+    cursor_visibility(visible);
+    doupdate();
+    if (visible && shape_settable_) {
+      const int start_line = (type >> 8) & 0x1F;
+      const char* shape = start_line <= 3 ? cursor_shape_block : cursor_shape_underline;
+      if (shape != shape_shown_) {
+        write_fully(fd_, shape);
+        shape_shown_ = shape;
+      }
+    }
+  }
+
+  void signals_read() {
+    std::array<std::uint8_t, 64> numbers{};
+    const ssize_t n = read(p_.signal_fd_, numbers.data(), numbers.size());
+    for (ssize_t i = 0; i < n; ++i) {
+      const int s = numbers[static_cast<std::size_t>(i)];
+      if (s == SIGWINCH) {
+        resize_pending_ = true;
+        p_.dirty_.store(true);
+      } else if (s == SIGCONT && taken_) {
+        // Whoever had the terminal while this process was stopped may have
+        // changed its modes: set them again and draw everything.
+        reset_prog_mode();
+        if (mouse_) write_fully(fd_, mouse_reports_on);
+        resize_pending_ = true;
+        redraw_all_ = true;
+        cursor_shown_ = -1;
+        shape_shown_ = nullptr;
+        p_.dirty_.store(true);
+      }
+    }
+  }
+
+  // Runs what was asked; false once asked to stop.
+  bool requests_run() {
+    p_.wake_.clear();
+    if (p_.beep_pending_.exchange(false) && taken_) ::beep();
+    const Request r = p_.requests_.take();
+    if (r == Request::none) return true;
+    if (r == Request::release) terminal_release();
+    if (r == Request::take) {
+      terminal_take();
+      frame();
+    }
+    if (r == Request::stop) return false;  // done once the terminal is back
+    p_.requests_.done();
+    return true;
+  }
+
+  TerminalPresenter& p_;
+  const int fd_;
+  const bool mouse_;
+  SCREEN* screen_ = nullptr;
+  FILE* screen_out_ = nullptr;
+  FILE* screen_in_ = nullptr;
+  ColourDepth depth_ = ColourDepth::none;
+  bool shape_settable_ = false;
+  bool cursor_hideable_ = false;
+  std::string leave_sequence_;
+  bool taken_ = false;
+  bool resize_pending_ = false;
+  bool redraw_all_ = true;
+  bool notice_shown_ = false;
+  std::array<Cell, screen_cell_count> shown_{};
+  // The cursor as last set on the terminal: -1 not known, 0 hidden, 1 shown.
+  int cursor_shown_ = -1;
+  const char* shape_shown_ = nullptr;
+  Nanoseconds last_frame_ = -frame_interval;
+};
+
+TerminalPresenter::TerminalPresenter(const Machine& machine, const TerminalDevice& terminal,
+                                     int signal_fd, Options options)
+    : machine_(machine), terminal_(terminal), signal_fd_(signal_fd), options_(options) {
+  std::promise<void> started;
+  std::future<void> start = started.get_future();
+  thread_ = std::thread(
+      [this, started = std::move(started)]() mutable { thread_main(std::move(started)); });
+  try {
+    start.get();
+  } catch (...) {
+    thread_.join();
+    throw;
+  }
+}
+
+TerminalPresenter::~TerminalPresenter() {
+  if (thread_.joinable()) {
+    requests_.ask(Request::stop);
+    thread_.join();
+  }
+}
+
+void TerminalPresenter::thread_main(std::promise<void> started) {
+  Screen screen(*this);
+  try {
+    screen.start();
+  } catch (...) {
+    requests_.close();
+    started.set_exception(std::current_exception());
+    return;
+  }
+  started.set_value();
+  screen.run();
+  requests_.close();
+}
+
+}  // namespace beeplo::platform
