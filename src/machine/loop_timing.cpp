@@ -41,8 +41,9 @@ void busy_loop(std::uint32_t steps, LoopStep step) {
   if (steps == 0) return;
   platform::Machine& m = platform::machine();
   const platform::Nanoseconds now = m.now();
-  const bool chained =
-      machine_interface.last_deadline >= 0 && now >= machine_interface.last_deadline && now - machine_interface.last_deadline <= m.timing_chain_slack();
+  const bool chained = machine_interface.last_deadline >= 0 &&
+                       now >= machine_interface.last_deadline &&
+                       now - machine_interface.last_deadline <= m.timing_chain_slack();
   const platform::Nanoseconds start = chained ? machine_interface.last_deadline : now;
   const auto length = static_cast<platform::Nanoseconds>(std::llround(steps * loop_step_ns(step)));
   machine_interface.last_deadline = start + length;

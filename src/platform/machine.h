@@ -395,7 +395,9 @@ Machine* machine_installed();
 // for a scope; nests.
 class InterruptsDisabled {
  public:
-  explicit InterruptsDisabled(Machine& m = machine()) : machine_(m) { machine_.interrupts_disable(); }
+  explicit InterruptsDisabled(Machine& m = machine()) : machine_(m) {
+    machine_.interrupts_disable();
+  }
   ~InterruptsDisabled() { machine_.interrupts_enable(); }
   InterruptsDisabled(const InterruptsDisabled&) = delete;
   InterruptsDisabled& operator=(const InterruptsDisabled&) = delete;

@@ -12,7 +12,6 @@
 
 namespace beeplo {
 
-
 namespace {
 
 constexpr std::uint8_t extended_flag = 0x80;

@@ -11,8 +11,9 @@ void screen_init() {
   interrupts.line_prompt_active = 0;
   interrupts.hooks_installed = 0;
   platform::Machine& m = platform::machine();
-  toolkit.screen_segment = m.crt_controller_port() == platform::crt_port_colour ? segment_colour_text
-                                                                        : segment_monochrome_text;
+  toolkit.screen_segment = m.crt_controller_port() == platform::crt_port_colour
+                               ? segment_colour_text
+                               : segment_monochrome_text;
   m.display_page_select(0);
   cursor_hide();
   screen_clear(attribute_normal);

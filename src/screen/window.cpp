@@ -78,7 +78,8 @@ void window_open(int left, int top, int right, int bottom, std::uint16_t interio
   window_row(index, double_top_left, double_horizontal, frame, double_top_right);
   for (int row = 0; row < toolkit.window_state.inner_height; ++row) {
     index += platform::screen_columns;
-    window_row(index, double_vertical, blank, toolkit.window_state.interior_attribute, double_vertical);
+    window_row(index, double_vertical, blank, toolkit.window_state.interior_attribute,
+               double_vertical);
   }
   index += platform::screen_columns;
   window_row(index, double_bottom_left, double_horizontal, frame, double_bottom_right);
@@ -91,8 +92,8 @@ void window_close() {
 }
 
 void window_separator(int row) {
-  window_row(toolkit.window_state.origin + row * platform::screen_columns, tee_right, single_horizontal,
-             toolkit.window_state.interior_attribute, tee_left);
+  window_row(toolkit.window_state.origin + row * platform::screen_columns, tee_right,
+             single_horizontal, toolkit.window_state.interior_attribute, tee_left);
 }
 
 }  // namespace beeplo

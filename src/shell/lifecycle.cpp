@@ -1,14 +1,14 @@
 #include "shell/lifecycle.h"
 
+#include "interrupt/interrupt_state.h"
 #include "machine/hooks.h"
 #include "machine/key_line.h"
-#include "interrupt/interrupt_state.h"
 #include "platform/machine.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "screen/window.h"
-#include "shell/main_menu.h"
 #include "settings/settings.h"
+#include "shell/main_menu.h"
 #include "trainer/random_groups.h"
 
 namespace beeplo {

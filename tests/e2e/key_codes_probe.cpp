@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "machine/hooks.h"
 #include "interrupt/interrupt_state.h"
+#include "machine/hooks.h"
 #include "platform/linux/linux_main.h"
 #include "platform/machine.h"
 #include "screen/keyboard.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "e2e/pty_terminal.h"
-#include "platform/linux/cell_style.h"
 #include "platform/cp437.h"
+#include "platform/linux/cell_style.h"
 
 namespace beeplo::e2e {
 namespace {

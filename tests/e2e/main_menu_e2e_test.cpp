@@ -10,8 +10,8 @@
 
 #include "e2e/pty_terminal.h"
 #include "e2e/settings_files.h"
-#include "platform/linux/cell_style.h"
 #include "platform/cp437.h"
+#include "platform/linux/cell_style.h"
 #include "support/main_menu_layout.h"
 
 namespace beeplo::e2e {
@@ -88,8 +88,7 @@ TEST_F(MainMenuOnTerminal, ScreenMatchesTheLayoutCellForCell) {
       const TerminalCell c = t().cell(row, column);
       SCOPED_TRACE(::testing::Message() << "row " << row << ", column " << column);
       const std::u32string text = c.text.empty() ? U" " : c.text;
-      EXPECT_EQ(text, std::u32string(
-                          1, platform::cp437_glyph(expected[i].character)));
+      EXPECT_EQ(text, std::u32string(1, platform::cp437_glyph(expected[i].character)));
       EXPECT_EQ(c.foreground, platform::terminal_colour(expected[i].attribute & 0x0F));
       EXPECT_EQ(c.background, platform::terminal_colour((expected[i].attribute >> 4) & 0x07));
     }

@@ -6,10 +6,10 @@
 #include "interrupt/interrupt_state.h"
 #include "machine/hooks.h"
 #include "machine/loop_timing.h"
+#include "morse/morse_state.h"
 #include "platform/pc_keys.h"
 #include "screen/keyboard.h"
 #include "settings/settings.h"
-#include "morse/morse_state.h"
 #include "support/program_test.h"
 
 namespace beeplo {

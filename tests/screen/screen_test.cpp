@@ -32,8 +32,12 @@ TEST_F(ScreenTest, MarkupSwitchesTheAttributeAndIsNeverShown) {
     std::vector<platform::Cell> cells;  // from row 1, column 1
   };
   const Case cases[] = {
-      {"^S~end", 0x07, {platform::Cell{'S', 0x0F}, platform::Cell{'e', 0x07}, platform::Cell{'n', 0x07}}},
-      {"a^^b~~c", 0x07, {platform::Cell{'a', 0x07}, platform::Cell{'b', 0x0F}, platform::Cell{'c', 0x07}}},
+      {"^S~end",
+       0x07,
+       {platform::Cell{'S', 0x0F}, platform::Cell{'e', 0x07}, platform::Cell{'n', 0x07}}},
+      {"a^^b~~c",
+       0x07,
+       {platform::Cell{'a', 0x07}, platform::Cell{'b', 0x0F}, platform::Cell{'c', 0x07}}},
       {"~x", 0x70, {platform::Cell{'x', 0x70}}},
       {"^x~y", 0x70, {platform::Cell{'x', 0x78}, platform::Cell{'y', 0x70}}},
       {"^x~y", 0x0F, {platform::Cell{'x', 0x0F}, platform::Cell{'y', 0x0F}}},

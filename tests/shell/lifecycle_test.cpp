@@ -6,10 +6,10 @@
 #include "machine/hooks.h"
 #include "platform/pc_keys.h"
 #include "settings/settings.h"
-#include "trainer/trainer_state.h"
 #include "shell/program_state.h"
 #include "support/program_test.h"
 #include "trainer/random_groups.h"
+#include "trainer/trainer_state.h"
 
 namespace beeplo {
 namespace {

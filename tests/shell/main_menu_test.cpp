@@ -55,7 +55,8 @@ class MainMenuTest : public testing::ProgramTest {
     return found;
   }
   bool confirmation_shown() const {
-    return sim.row_text(12).substr(31, 18) == "Exit Program (y/n)" && sim.cell(10, 26) == platform::Cell{0xC9, 0x70};
+    return sim.row_text(12).substr(31, 18) == "Exit Program (y/n)" &&
+           sim.cell(10, 26) == platform::Cell{0xC9, 0x70};
   }
 
   Nanoseconds at_ = 0;

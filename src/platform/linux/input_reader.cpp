@@ -29,7 +29,8 @@ class InputReader::Decoding {
     for (;;) {
       int timeout_ms = -1;
       if (decoder_.holding()) {
-        const Nanoseconds left = std::max<Nanoseconds>(input_last_ + escape_delay - monotonic_ns(), 0);
+        const Nanoseconds left =
+            std::max<Nanoseconds>(input_last_ + escape_delay - monotonic_ns(), 0);
         timeout_ms = static_cast<int>((left + 999'999) / 1'000'000);
       }
       std::array<pollfd, 2> fds{};

@@ -115,12 +115,11 @@ struct LinuxMachine::Impl {
           idle.interrupt_came();
         },
         interpreter);
-    input.emplace(terminal.fd(),
-                  InputReader::Handlers{
-                      [this](const KeyEvent& key) { machine.deliver_key(key); },
-                      [this](bool down) { devices->mouse_button_set(down); },
-                      [this] { shutdown->terminal_lost(); },
-                  });
+    input.emplace(terminal.fd(), InputReader::Handlers{
+                                     [this](const KeyEvent& key) { machine.deliver_key(key); },
+                                     [this](bool down) { devices->mouse_button_set(down); },
+                                     [this] { shutdown->terminal_lost(); },
+                                 });
     ticks.emplace(clock_start, [this] { machine.deliver_tick(); });
     devices->sound_start();
   }

@@ -129,7 +129,8 @@ class TerminalPresenter::Screen {
     scrollok(stdscr, FALSE);
     if (has_colors() && start_color() == OK) {
       depth_ = colour_depth(true, COLORS, COLOR_PAIRS);
-      for (const ColourPair& c : colour_pairs(depth_)) init_pair(c.pair, c.foreground, c.background);
+      for (const ColourPair& c : colour_pairs(depth_))
+        init_pair(c.pair, c.foreground, c.background);
     }
     shape_settable_ = !terminfo_string("Ss").empty();
     cursor_hideable_ = !terminfo_string("civis").empty();

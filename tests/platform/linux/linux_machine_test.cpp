@@ -53,7 +53,8 @@ TEST(LinuxMachineStart, AFailedStartClosesWhatItOpened) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "11: started, 12: a device refused, 13: descriptors left open";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "11: started, 12: a device refused, 13: descriptors left open";
 }
 
 }  // namespace
