@@ -265,22 +265,19 @@ TEST(LinuxMachineFailure, AnExceptionInTheProgramGivesTheTerminalBackFirst) {
       << "the message lands on the operator's screen: " << t.screen_text();
 }
 
-TEST(LinuxMachineFailure, AnExceptionAtInterruptLevelGivesTheTerminalBack) {
-  ScratchDir dir;
-  PtyTerminal t(probe("handler-throw", dir));
-  ASSERT_TRUE(t.wait_for_text("READY", 5s));
-  t.type("x");
-  const std::optional<int> status = t.wait_exit(5s);
-  ASSERT_TRUE(status.has_value());
-  ASSERT_TRUE(WIFSIGNALED(*status));
-  EXPECT_EQ(WTERMSIG(*status), SIGABRT);
-  expect_terminal_given_back(t);
-  EXPECT_NE(t.screen_text().find("keyboard handler failure"), std::string::npos) << t.screen_text();
-}
+// A fault that the program cannot go on from aborts, the terminal given
+// back first and the message on the operator's screen.
+struct AbortCase {
+  const char* name;
+  const char* mode;
+  const char* message;
+};
 
-TEST(LinuxMachineFailure, AWaitWithInterruptsDisabledAbortsWithAMessageOnTheOperatorsScreen) {
+class LinuxMachineAbort : public ::testing::TestWithParam<AbortCase> {};
+
+TEST_P(LinuxMachineAbort, GivesTheTerminalBackAndShowsTheMessage) {
   ScratchDir dir;
-  PtyTerminal t(probe("wait-disabled", dir));
+  PtyTerminal t(probe(GetParam().mode, dir));
   ASSERT_TRUE(t.wait_for_text("READY", 5s));
   t.type("x");
   const std::optional<int> status = t.wait_exit(5s);
@@ -288,10 +285,18 @@ TEST(LinuxMachineFailure, AWaitWithInterruptsDisabledAbortsWithAMessageOnTheOper
   ASSERT_TRUE(WIFSIGNALED(*status)) << *status;
   EXPECT_EQ(WTERMSIG(*status), SIGABRT);
   expect_terminal_given_back(t);
-  EXPECT_NE(t.screen_text().find("beeplo: internal error: idle_wait with interrupts disabled"),
-            std::string::npos)
-      << t.screen_text();
+  EXPECT_NE(t.screen_text().find(GetParam().message), std::string::npos) << t.screen_text();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LinuxMachineAbort,
+    ::testing::Values(
+        // An exception at interrupt level, out of the input reader's thread.
+        AbortCase{"ExceptionAtInterruptLevel", "handler-throw", "keyboard handler failure"},
+        // A wait that nothing could end.
+        AbortCase{"WaitWithInterruptsDisabled", "wait-disabled",
+                  "beeplo: internal error: idle_wait with interrupts disabled"}),
+    [](const ::testing::TestParamInfo<AbortCase>& info) { return std::string(info.param.name); });
 
 // The probe that runs the command interpreter, which is a script that says
 // where it is, waits for a line and exits with 7.
