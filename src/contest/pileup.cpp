@@ -248,7 +248,7 @@ void Pileup::process_over(const Over& over, std::int64_t end_ns) {
       if (match == CallMatch::exact) exact = &station;
       if (match == CallMatch::nearly) nearly.push_back(&station);
     }
-    if (exact != nullptr) nearly.clear();
+    // The right call is meant alone, however close other calls are.
     Station* worked = exact;
     if (worked == nullptr && nearly.size() == 1 && (over.exchange || nearly[0] == worked_now)) {
       worked = nearly[0];

@@ -20,6 +20,9 @@
 
 namespace beeplo::contest {
 
+// The file's name, in the folder of BEEPLO.INI.
+inline constexpr std::string_view trainer_file_name = "TRAINERS.INI";
+
 class TrainerFile {
  public:
   static constexpr int current_version = 1;
