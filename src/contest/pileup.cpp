@@ -350,6 +350,15 @@ void Pileup::process_over(const Over& over, std::int64_t end_ns) {
       break;
     }
   }
+  // An over that started no QSO (a wrong call, a lone exchange) leaves the
+  // frequency free: the callers that kept quiet call again after a while.
+  if (partner() != nullptr) return;
+  for (Station& station : stations_) {
+    if (station.state != StationState::calling || station.recall_ns >= 0) continue;
+    if (std::find(addressed.begin(), addressed.end(), station.id) != addressed.end()) continue;
+    station.recall_ns = end_ns + random_.between(ms(config_.behaviour.recall_min_ms),
+                                                 ms(config_.behaviour.recall_max_ms));
+  }
 }
 
 // ---- The stations -----------------------------------------------------------

@@ -26,7 +26,8 @@
 //    the operator and sends its exchange after its call. Two callers that
 //    both fit a partial call both answer; the one not worked calls again at
 //    the next CQ or TU.
-//  - A wrong call is ignored.
+//  - A wrong call is ignored; the callers call again after the silence
+//    that follows.
 //  - "?" and AGN bring the last message again (the calls of the callers
 //    when nobody is being worked); NR? brings the exchange.
 //  - The station being worked logs the QSO once it has the operator's

@@ -354,11 +354,16 @@ TEST(PileupTest, CallersCallAgainIntoSilenceButWaitWhileAnotherIsWorked) {
   run.t += 2500 * ms;  // the operator says nothing
   EXPECT_EQ(run.answers(), (Texts{"DL2XYZ: DL2XYZ", "K1ABC: K1ABC"}));
   EXPECT_EQ(run.station("K1ABC").calls, 2);
+  // A wrong call starts no QSO: after a silence they call again.
+  run.send(Message::enter, {"W9QQQ", ""});
+  EXPECT_EQ(run.answers(), Texts{});
+  run.t += 1000 * ms;
+  EXPECT_EQ(run.answers(), (Texts{"DL2XYZ: DL2XYZ", "K1ABC: K1ABC"}));
   run.send(Message::enter, {"K1ABC", ""});
   run.answers();
   run.t += 10'000 * ms;
   EXPECT_EQ(run.answers(), Texts{});
-  EXPECT_EQ(run.station("DL2XYZ").calls, 2);
+  EXPECT_EQ(run.station("DL2XYZ").calls, 3);
 }
 
 TEST(PileupTest, TheHandKeysOversWorkThePileUpToo) {
