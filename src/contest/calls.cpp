@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "contest/text.h"
+
 namespace beeplo::contest {
 
 namespace {
@@ -50,16 +52,13 @@ CallDraw calls_from_list(std::vector<std::string> calls) {
 }
 
 std::string normalize_call(std::string_view call) {
-  while (!call.empty() && (call.front() == ' ' || call.front() == '\t')) call.remove_prefix(1);
-  while (!call.empty() && (call.back() == ' ' || call.back() == '\t')) call.remove_suffix(1);
+  call = trimmed(call);
   if (call.empty() || call.size() > max_call_length) return {};
   if (call.front() == '/' || call.back() == '/') return {};
   std::string result;
   for (const char c : call) {
-    if (c >= 'a' && c <= 'z') {
-      result += static_cast<char>(c - 'a' + 'A');
-    } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-      result += c;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+      result += upper_case(c);
     } else if (c == '/') {
       if (result.back() == '/') return {};
       result += c;
@@ -87,7 +86,7 @@ std::string CallSource::next(Random& random,
   return fallback;
 }
 
-int edit_distance(std::string_view a, std::string_view b) {
+int edit_distance(std::string_view a, std::string_view b, char any) {
   std::vector<int> row(b.size() + 1);
   for (std::size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);
   for (std::size_t i = 1; i <= a.size(); ++i) {
@@ -95,7 +94,8 @@ int edit_distance(std::string_view a, std::string_view b) {
     row[0] = static_cast<int>(i);
     for (std::size_t j = 1; j <= b.size(); ++j) {
       const int above = row[j];
-      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      const bool same = a[i - 1] == b[j - 1] || (any != '\0' && a[i - 1] == any);
+      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
       diagonal = above;
     }
   }

@@ -51,8 +51,9 @@ class CallSource {
   std::size_t position_ = 0;
 };
 
-// Levenshtein distance of two strings.
-int edit_distance(std::string_view a, std::string_view b);
+// Levenshtein distance of two strings; a character `any` in `a` (when not
+// '\0') stands for any character of `b`.
+int edit_distance(std::string_view a, std::string_view b, char any = '\0');
 
 // How a call sent by the operator sounds to the station whose call is
 // `real`.

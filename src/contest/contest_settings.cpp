@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "contest/calls.h"
+#include "contest/text.h"
 
 namespace beeplo::contest {
 
@@ -33,18 +34,6 @@ std::optional<bool> parse_switch(std::string_view text) {
   if (lower == "yes" || lower == "on" || lower == "true" || lower == "1") return true;
   if (lower == "no" || lower == "off" || lower == "false" || lower == "0") return false;
   return std::nullopt;
-}
-
-std::vector<std::string_view> words_of(std::string_view text) {
-  std::vector<std::string_view> words;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    const std::size_t start = i;
-    while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-    if (i > start) words.push_back(text.substr(start, i - start));
-  }
-  return words;
 }
 
 class Reader {

@@ -2,17 +2,11 @@
 
 #include <algorithm>
 
+#include "contest/text.h"
+
 namespace beeplo::contest {
 
-std::string copy_form(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
-}
+std::string copy_form(std::string_view text) { return upper_case(trimmed(text)); }
 
 std::vector<CopyMark> mark_copy(std::string_view sent_text, std::string_view typed_text) {
   const std::string sent = copy_form(sent_text);

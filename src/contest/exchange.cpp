@@ -2,21 +2,11 @@
 
 #include <vector>
 
+#include "contest/text.h"
+
 namespace beeplo::contest {
 
 namespace {
-
-std::vector<std::string_view> fields_of(std::string_view text) {
-  std::vector<std::string_view> fields;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    const std::size_t start = i;
-    while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-    if (i > start) fields.push_back(text.substr(start, i - start));
-  }
-  return fields;
-}
 
 bool valid_rst(int rst) {
   const int r = rst / 100;
@@ -61,7 +51,7 @@ std::optional<int> cut_number(std::string_view field) {
 }
 
 std::optional<Exchange> parse_exchange(std::string_view typed) {
-  const std::vector<std::string_view> fields = fields_of(typed);
+  const std::vector<std::string_view> fields = words_of(typed);
   Exchange exchange;
   std::string_view nr_field;
   if (fields.size() == 1) {

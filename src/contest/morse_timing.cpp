@@ -1,16 +1,13 @@
 #include "contest/morse_timing.h"
 
+#include "contest/text.h"
 #include "morse/tables.h"
 
 namespace beeplo::contest {
 
 namespace {
 
-std::uint8_t code_of(char c) {
-  auto byte = static_cast<std::uint8_t>(c);
-  if (byte >= 'a' && byte <= 'z') byte = static_cast<std::uint8_t>(byte - 'a' + 'A');
-  return morse_code_of(byte);
-}
+std::uint8_t code_of(char c) { return morse_code_of(static_cast<std::uint8_t>(upper_case(c))); }
 
 void add(std::vector<KeyStretch>& keying, bool on, int units) {
   if (!keying.empty() && keying.back().on == on) {

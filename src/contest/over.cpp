@@ -5,43 +5,11 @@
 
 #include "contest/calls.h"
 #include "contest/exchange.h"
+#include "contest/text.h"
 
 namespace beeplo::contest {
 
 namespace {
-
-std::vector<std::string> words_of(std::string_view text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (const char c : text) {
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-      if (!word.empty()) words.push_back(std::move(word));
-      word.clear();
-    } else {
-      word += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-  }
-  if (!word.empty()) words.push_back(std::move(word));
-  return words;
-}
-
-// Edit distance where an unreadable character ('#') in the keyed word
-// stands for any character.
-int keyed_distance(std::string_view keyed, std::string_view word) {
-  std::vector<int> row(word.size() + 1);
-  for (std::size_t j = 0; j <= word.size(); ++j) row[j] = static_cast<int>(j);
-  for (std::size_t i = 1; i <= keyed.size(); ++i) {
-    int diagonal = row[0];
-    row[0] = static_cast<int>(i);
-    for (std::size_t j = 1; j <= word.size(); ++j) {
-      const int above = row[j];
-      const bool same = keyed[i - 1] == word[j - 1] || keyed[i - 1] == '#';
-      row[j] = std::min(std::min(above + 1, row[j - 1] + 1), diagonal + (same ? 0 : 1));
-      diagonal = above;
-    }
-  }
-  return row[word.size()];
-}
 
 // The keyed word is `word` with at most one fault; a word of two characters
 // allows only an unreadable character in place, a word of one no fault.
@@ -53,9 +21,9 @@ bool is_word(std::string_view keyed, std::string_view word) {
   if (word.size() == 1) return keyed == word;
   if (word.size() == 2) {
     if (keyed.size() != word.size()) return false;
-    return keyed_distance(keyed, word) == 0;
+    return edit_distance(keyed, word, '#') == 0;
   }
-  return keyed_distance(keyed, word) <= 1;
+  return edit_distance(keyed, word, '#') <= 1;
 }
 
 bool is_any_of(std::string_view keyed, std::initializer_list<std::string_view> words) {
@@ -200,7 +168,8 @@ OverKind kind_of(const Over& over) {
 Over read_over(std::string_view decoded, std::string_view my_call_text) {
   Over over;
   const std::string my_call = normalize_call(my_call_text);
-  const std::vector<std::string> words = words_of(decoded);
+  std::vector<std::string> words;
+  for (const std::string_view word : words_of(decoded)) words.push_back(upper_case(word));
   for (const std::string& word : words) {
     if (is_word(word, "CQ")) over.cq = true;
   }
@@ -208,7 +177,7 @@ Over read_over(std::string_view decoded, std::string_view my_call_text) {
   for (const std::string& word : words) {
     join(over.text, word);
     if (is_word(word, "CQ") || is_any_of(word, {"TEST", "DE"})) continue;
-    if (!my_call.empty() && word.size() >= 3 && keyed_distance(word, my_call) <= 1) {
+    if (!my_call.empty() && word.size() >= 3 && edit_distance(word, my_call, '#') <= 1) {
       over.my_call = true;
       continue;
     }

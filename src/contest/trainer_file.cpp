@@ -2,15 +2,11 @@
 
 #include <algorithm>
 
+#include "contest/text.h"
+
 namespace beeplo::contest {
 
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
 
 bool has_control(std::string_view line) {
   return std::any_of(line.begin(), line.end(), [](char c) {
