@@ -44,6 +44,8 @@ bool CallList::contains(std::string_view call) const {
 }
 
 const std::string& CallList::draw(CallRandom& random) const {
+  static const std::string none;
+  if (calls.empty()) return none;
   return calls[random.below(static_cast<std::uint32_t>(calls.size()))];
 }
 

@@ -39,7 +39,7 @@ struct CallList {
 
   bool empty() const { return calls.empty(); }
   bool contains(std::string_view call) const;
-  // A call drawn uniformly; the list must not be empty.
+  // A call drawn uniformly; an empty string from an empty list.
   const std::string& draw(CallRandom& random) const;
 };
 
