@@ -7,7 +7,7 @@
 // KA1ABC, DL2ABC, G4XYZ, M0ABC, 2E0ABC, JA1ABC, VK2AB, 9A3X, UA9ABC, KH6AB,
 // ...). Where a country's zone depends on the area digit or the first
 // letter of the suffix, only combinations that the table knows are drawn.
-// About one call in ten is a portable form: /P, /M, /QRP, a guest's
+// About one call in twelve is a portable form: /P, /M, /QRP, a guest's
 // prefix before the call (DL/K1ABC), a guest's prefix after it
 // (DL1ABC/KH6), or another area digit (K1ABC/4). Maritime and aeronautical
 // mobiles are not drawn, since they have no country.
