@@ -14,6 +14,7 @@ set -euo pipefail
 
 layers='
 0 platform        the platform contract and what both machines share
+0 callbook        callsigns and countries (pure: the standard library only)
 1 interrupt       the interrupt-level state
 1 settings        the settings record and file
 2 screen          the text screen toolkit
@@ -21,6 +22,7 @@ layers='
 3 morse           the Morse engine
 4 trainer         the code trainer
 4 telegraph       the telegraph recorder
+4 contest         the model of the contest/DX trainer
 5 shell           the application shell
 top .             src/main.cpp: the beeplo executable
 machine platform/sim    the simulated machine
