@@ -207,8 +207,9 @@ void Contact::absorb(const OverReading& r) {
 StationOver Contact::on_answer_to_cq(const OverReading& r) {
   absorb(r);
   const std::string& c = station().call;
-  if (r.calls.empty() &&
-      (r.asks(Question::repeat) || r.speed_request != SpeedRequest::none || r.cq)) {
+  // Asked again, or slower, or the operator calls CQ as well: the CQ again.
+  if (r.cq ||
+      (r.calls.empty() && (r.asks(Question::repeat) || r.speed_request != SpeedRequest::none))) {
     return repeat_last();
   }
   const CallCheck called = called_check(r, worked_);
@@ -358,7 +359,7 @@ std::string Contact::first_over_text(const OverReading& r) {
                   : std::string(rng_.pick(std::array<std::string_view, 2>{"OM", "DR OM"})));
     add(text, rng_.chance(50) ? "ES TNX FER CALL" : "TNX FER CALL");
   } else {
-    add(text, "R R");
+    if (r.content) add(text, "R R");
     add(text, greeting());
     add(text, operator_name_or_om());
     if (heard_.report != 0) add(text, "TNX FER RPT");
@@ -568,7 +569,7 @@ StationOver Contact::on_contact(const OverReading& r) {
   absorb(r);
   const bool particular = asks_particular(r);
 
-  if (r.closing || (phase_ == Phase::station_closed && r.dit_dit)) {
+  if (r.closing || r.dit_dit) {
     if (phase_ == Phase::in_contact) return finish(final_text(r));
     // The station said its 73 already: the last dits, after any answer.
     const std::string more = answers(r);

@@ -316,7 +316,7 @@ class Reader {
     std::size_t j = i_;
     while (has(j)) {
       const Token& t = at(j);
-      if (t.kind == Kind::call && !t.asks) {
+      if (t.kind == Kind::call) {
         (phrase.de ? phrase.from : phrase.to).push_back(t.call);
         understood(t,
                    t.call.owner == CallOwner::other
@@ -338,6 +338,7 @@ class Reader {
       } else {
         break;
       }
+      if (t.asks) break;  // "W1AW?": the call, asked about, ends the group
     }
     if (!phrase.de) {
       // Without DE: the own call is the sender's, the others are called.

@@ -412,6 +412,16 @@ TEST(ContactTest, ClosesWhenTheOperatorCloses) {
   EXPECT_TRUE(ended.operator_over("DL1ABC DE W1AW K").transmissions.empty());
 }
 
+bool keyable(const std::string& text) {
+  if (text.empty() || text.find("  ") != std::string::npos) return false;
+  for (char ch : text) {
+    const bool ok = (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == ' ' ||
+                    ch == '/' || ch == '?' || ch == '=' || ch == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 // Everything the stations sent in one scripted contact.
 std::vector<Transmission> script(StartMode mode, std::uint64_t seed) {
   Contact c(setup(mode, seed));
@@ -450,20 +460,45 @@ TEST(ContactTest, ReplaysExactlyFromItsSeed) {
 TEST(ContactTest, SendsOnlyWhatTheSenderCanKey) {
   for (std::uint64_t seed = 1; seed <= 40; ++seed) {
     for (StartMode mode : {StartMode::station_calls, StartMode::operator_calls}) {
-      for (const Transmission& t : script(mode, seed)) {
-        const std::string& text = t.text;
-        for (char ch : text) {
-          const bool keyable = (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == ' ' ||
-                               ch == '/' || ch == '?' || ch == '=' || ch == '-';
-          ASSERT_TRUE(keyable) << text;
-        }
-        ASSERT_EQ(text.find("  "), std::string::npos) << text;
-      }
+      for (const Transmission& t : script(mode, seed)) ASSERT_TRUE(keyable(t.text)) << t.text;
     }
   }
   EXPECT_EQ(keyed_text("R TNX 73 ES GL SK E E"), "R TNX 73 ES GL @ E E");
   EXPECT_EQ(keyed_text("= AR KN"), "= > KN");
   EXPECT_EQ(keyed_text("SKED ARE"), "SKED ARE");
+}
+
+// Overs of random pieces of real ones, in both ways: every reply is
+// keyable, and an operator who ends with 73 SK gets the contact ended.
+TEST(ContactTest, TakesAnyOverAndStillEnds) {
+  const char* pieces[] = {"CQ",  "DE",   "DL1ABC", "G4XYZ", "W1AW", "W1AX", "?",    "NAME?",
+                          "QTH", "BOB",  "RST",    "5NN",   "QRS",  "QRQ",  "PSE",  "AGN",
+                          "BK",  "K",    "KN",     "HW?",   "#",    "##",   "RIG?", "DL1?",
+                          "QRZ?", "R R", "TNX",    "WX?",   "=",    ">",    "CALL?"};
+  std::uint64_t state = 99;
+  auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<unsigned>(state >> 33);
+  };
+  for (std::uint64_t seed = 1; seed <= 30; ++seed) {
+    for (StartMode mode : {StartMode::station_calls, StartMode::operator_calls}) {
+      Contact c(setup(mode, seed));
+      c.start();
+      for (int over = 0; over < 40 && !c.finished(); ++over) {
+        std::string text;
+        for (unsigned k = next() % 12; k > 0; --k) text += std::string(pieces[next() % 31]) + " ";
+        for (const Transmission& t : c.operator_over(text, next() % 30).transmissions) {
+          ASSERT_TRUE(keyable(t.text)) << t.text;
+          ASSERT_GE(t.wpm, 6);
+          ASSERT_LE(t.wpm, 45);
+        }
+      }
+      if (c.phase() == Phase::in_contact || c.phase() == Phase::station_closed) {
+        EXPECT_FALSE(c.operator_over("73 SK").transmissions.empty());
+        EXPECT_TRUE(c.finished());
+      }
+    }
+  }
 }
 
 TEST(ContactTest, StartSpeedFromTheSettings) {

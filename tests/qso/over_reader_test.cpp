@@ -65,6 +65,9 @@ TEST(OverReaderTest, UnderstandsCallsWordsAndTheEndOfAnOver) {
       {"< cq cq de w1aw ; ar", "KA CQ CQ DE W1AW SN AR", CallCheck::absent, CallCheck::right, false,
        OverEnd::ar},
       {"TU 73 SK", "TU 73 SK", CallCheck::absent, CallCheck::absent, false, OverEnd::sk},
+      // A call asked about ends its group of calls.
+      {"dl1abc de w1aw? k9zzz? k", "DL1ABC DE W1AW K9ZZZ K", CallCheck::right, CallCheck::right,
+       true, OverEnd::k},
       // Words it cannot read or does not know.
       {"dl1abc de w1aw xqzv ##x k", "DL1ABC DE W1AW K", CallCheck::right, CallCheck::right, true,
        OverEnd::k, "XQZV ##X"},
@@ -205,6 +208,36 @@ TEST(OverReaderTest, NothingUnderstoodFromNoiseOrNothing) {
       context());
   ASSERT_TRUE(typed.name);
   EXPECT_FALSE(typed.name->clear);
+}
+
+// Whatever comes in (noise, long typed lines, any bytes), the reader
+// takes it without a fault.
+TEST(OverReaderTest, ReadsAnyBytes) {
+  std::uint64_t state = 12345;
+  auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<unsigned>(state >> 33);
+  };
+  const std::string pieces[] = {"DL1ABC", "W1AW", "DE", "?", "#", "NAME", "QTH", "RST", "5NN",
+                                "PSE", "AGN", "QRS", "=", ">", "@", "K", "KN", "BK", "73"};
+  for (int i = 0; i < 2000; ++i) {
+    std::string over;
+    const unsigned length = next() % 40;
+    for (unsigned k = 0; k < length; ++k) {
+      if (next() % 2) {
+        over += pieces[next() % std::size(pieces)];
+        over += ' ';
+      } else {
+        over += static_cast<char>(next() % 256);
+      }
+    }
+    const OverReading r = over_read(over, context());
+    for (const Understood& u : r.understood) ASSERT_FALSE(u.text.empty()) << over;
+  }
+  std::string long_line;
+  for (int i = 0; i < 50000; ++i) long_line += "E ";
+  EXPECT_TRUE(over_read(long_line, context()).dit_dit);
+  EXPECT_TRUE(over_read(std::string(100000, 'E'), context()).nothing_understood());
 }
 
 }  // namespace
