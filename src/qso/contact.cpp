@@ -18,15 +18,6 @@ void add(std::string& text, std::string_view words) {
   text += words;
 }
 
-std::string upper_call(std::string_view call) {
-  std::string out;
-  for (char c : call) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/') out += c;
-  }
-  return out;
-}
-
 bool has_hash(std::string_view s) { return s.find('#') != std::string_view::npos; }
 
 // Questions that ask for something particular, not only for a repeat.
@@ -80,7 +71,7 @@ std::string keyed_text(std::string_view text) {
 }
 
 Contact::Contact(ContactSetup setup) : setup_(std::move(setup)), rng_(setup_.seed) {
-  setup_.operator_call = upper_call(setup_.operator_call);
+  setup_.operator_call = call_text(setup_.operator_call);
   if (setup_.stations.empty()) {
     // A contact needs a station; a caller that has none gets this one.
     setup_.stations.push_back({"DL1ABC", "Fed. Rep. of Germany", "EU"});
@@ -199,7 +190,7 @@ void Contact::absorb(const OverReading& r) {
   if (r.name && (r.name->clear || !heard_.name || !heard_.name->clear)) heard_.name = r.name;
   if (r.qth && (r.qth->clear || !heard_.qth || !heard_.qth->clear)) heard_.qth = r.qth;
   if (calls_in_order(r, worked_)) heard_.calls_in_order = true;
-  if (r.closing) heard_.closed = true;
+  if (r.closing || r.dit_dit) heard_.closed = true;
 }
 
 // ---- Before the contact ------------------------------------------------------

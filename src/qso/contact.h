@@ -95,7 +95,7 @@ struct OperatorRecord {
   int report = 0;
   std::optional<Heard> name;
   std::optional<Heard> qth;
-  bool closed = false;  // sent 73 or SK
+  bool closed = false;  // sent 73, SK or the last E E
 };
 
 class Contact {

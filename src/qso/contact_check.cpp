@@ -16,15 +16,6 @@ std::string without_spaces(std::string_view text) {
   return out;
 }
 
-std::string call_form(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/') out += c;
-  }
-  return out;
-}
-
 FieldResult field(std::string_view logged, std::string sent, bool right) {
   FieldResult f;
   f.logged = std::string(logged);
@@ -75,7 +66,7 @@ int LogCheck::right_count() const {
 
 LogCheck log_check(const LogEntry& entry, const SentRecord& sent) {
   LogCheck check;
-  check.call = field(entry.call, sent.call, call_form(entry.call) == sent.call);
+  check.call = field(entry.call, sent.call, call_text(entry.call) == sent.call);
   const int logged_report = report_logged(entry.report);
   check.report = field(entry.report, sent.report != 0 ? std::to_string(sent.report) : "",
                        logged_report != 0 && logged_report == sent.report);

@@ -87,7 +87,7 @@ struct OverWord {
 struct SendingSummary {
   int overs = 0;
   // Never understood: "station DE own call" with both calls right, a
-  // report, a readable name and location, 73 or SK at the end.
+  // report, a readable name and location, 73, SK or E E at the end.
   std::vector<ContactPart> missing;
   std::vector<OverWord> unread;
   std::vector<OverWord> wrong_calls;  // the station's or the own call with an error

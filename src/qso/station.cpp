@@ -305,15 +305,6 @@ std::string weather_draw(int celsius, int local_hour, Rng& rng) {
   return std::string(mild[rng.weighted({35, 30, 20, 10, 5})]);
 }
 
-std::string upper_call(std::string_view call) {
-  std::string out;
-  for (char c : call) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/') out += c;
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string greeting_of_hour(int local_hour) {
@@ -330,7 +321,7 @@ std::string power_text(int power_w) {
 Station station_draw(const StationIdentity& identity, const ContactTime& time, Rng& rng) {
   const Country country = country_of(identity.country, identity.continent);
   Station s;
-  s.call = upper_call(identity.call);
+  s.call = call_text(identity.call);
   s.country = identity.country;
   s.continent = identity.continent;
   s.name = std::string(rng.pick(country.people));

@@ -321,6 +321,15 @@ bool call_shaped(std::string_view token) {
   return letter && digit;
 }
 
+std::string call_text(std::string_view call) {
+  std::string out;
+  for (char c : call) {
+    const char u = upper(c);
+    if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '/') out += u;
+  }
+  return out;
+}
+
 std::string call_base(std::string_view call) {
   std::string_view best;
   std::size_t start = 0;

@@ -77,6 +77,9 @@ int report_logged(std::string_view text);
 // True when a token looks like a call: 3 to 12 letters, digits and '/',
 // with a letter and a digit, starting with a letter or digit.
 bool call_shaped(std::string_view token);
+// A call as given or typed, as the station keys it: upper case, letters,
+// digits and '/' only.
+std::string call_text(std::string_view call);
 // The call without a prefix or suffix after or before '/': "K1ABC" for
 // "DL/K1ABC" and "K1ABC/P" (the longest part that has a digit).
 std::string call_base(std::string_view call);

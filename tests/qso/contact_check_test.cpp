@@ -8,6 +8,17 @@
 namespace beeplo::qso {
 namespace {
 
+// A contact in which the operator W1AW answers DL1ABC's CQ.
+Contact dl1abc(std::uint64_t seed) {
+  ContactSetup setup;
+  setup.operator_call = "W1AW";
+  setup.stations = {{"DL1ABC", "Fed. Rep. of Germany", "EU"}};
+  setup.seed = seed;
+  Contact c(setup);
+  c.start();
+  return c;
+}
+
 const SentRecord sent{"DL1ABC/P", 579, "HANS", "BOSTON MA", "BOSTON"};
 
 TEST(LogCheckTest, ChecksEachFieldAgainstWhatWasSent) {
@@ -17,17 +28,35 @@ TEST(LogCheckTest, ChecksEachFieldAgainstWhatWasSent) {
   };
   const Case cases[] = {
       {{"DL1ABC/P", "579", "HANS", "BOSTON MA"},
-       FieldCheck::right, FieldCheck::right, FieldCheck::right, FieldCheck::right},
+       FieldCheck::right,
+       FieldCheck::right,
+       FieldCheck::right,
+       FieldCheck::right},
       // Case, spaces and punctuation do not count; the city without its state.
       {{" dl1abc/p ", " 579", "Hans", "boston"},
-       FieldCheck::right, FieldCheck::right, FieldCheck::right, FieldCheck::right},
+       FieldCheck::right,
+       FieldCheck::right,
+       FieldCheck::right,
+       FieldCheck::right},
       {{"DL1ABC/P", "57N", "HANS", "Boston, MA"},
-       FieldCheck::right, FieldCheck::right, FieldCheck::right, FieldCheck::right},
+       FieldCheck::right,
+       FieldCheck::right,
+       FieldCheck::right,
+       FieldCheck::right},
       {{"DL1ABC", "599", "HANZ", "BOSTN"},
-       FieldCheck::wrong, FieldCheck::wrong, FieldCheck::wrong, FieldCheck::wrong},
+       FieldCheck::wrong,
+       FieldCheck::wrong,
+       FieldCheck::wrong,
+       FieldCheck::wrong},
       {{"DL1ABC/P", "5", "HANS", "MA"},
-       FieldCheck::right, FieldCheck::wrong, FieldCheck::right, FieldCheck::wrong},
-      {{"", "  ", "", ""}, FieldCheck::empty, FieldCheck::empty, FieldCheck::empty,
+       FieldCheck::right,
+       FieldCheck::wrong,
+       FieldCheck::right,
+       FieldCheck::wrong},
+      {{"", "  ", "", ""},
+       FieldCheck::empty,
+       FieldCheck::empty,
+       FieldCheck::empty,
        FieldCheck::empty},
   };
   for (const Case& c : cases) {
@@ -53,20 +82,14 @@ TEST(LogCheckTest, ChecksEachFieldAgainstWhatWasSent) {
 }
 
 TEST(LogCheckTest, AWholeContactsLog) {
-  ContactSetup setup;
-  setup.operator_call = "W1AW";
-  setup.stations = {{"DL1ABC", "Fed. Rep. of Germany", "EU"}};
-  setup.seed = 3;
-  Contact c(setup);
-  c.start();
+  Contact c = dl1abc(3);
   c.operator_over("DL1ABC DE W1AW K");
   const Station& s = c.station();
   const LogCheck check = log_check({"dl1abc", std::to_string(s.report), s.name, s.city}, c.sent());
   EXPECT_EQ(check.right_count(), 4);
 
   // Ended at the CQ: only the call was sent.
-  Contact early(setup);
-  early.start();
+  Contact early = dl1abc(3);
   early.end();
   const LogCheck nothing = log_check({"DL1ABC", "599", "X", "Y"}, early.sent());
   EXPECT_EQ(nothing.call.check, FieldCheck::right);
@@ -104,14 +127,9 @@ TEST(SpeedFiguresTest, SpeedAndSpreadFromTheReceiversMeasurements) {
 }
 
 TEST(SendingSummaryTest, MissingPartsUnreadWordsAndWrongCalls) {
-  ContactSetup setup;
-  setup.operator_call = "W1AW";
-  setup.stations = {{"DL1ABC", "Fed. Rep. of Germany", "EU"}};
-  setup.seed = 5;
-  Contact c(setup);
-  c.start();
-  c.operator_over("DL1ABD DE W1AW K");        // a wrong call, answered with ??
-  c.operator_over("DL1ABC DE W1AX K");        // the own call wrong
+  Contact c = dl1abc(5);
+  c.operator_over("DL1ABD DE W1AW K");  // a wrong call, answered with ??
+  c.operator_over("DL1ABC DE W1AX K");  // the own call wrong
   c.operator_over("DL1ABC DE W1AW K");
   c.operator_over("W1AW DE DL1ABC UR 599 599 XQZV QTH BOSTON KN");  // reversed; no name
   c.end();
@@ -133,8 +151,7 @@ TEST(SendingSummaryTest, MissingPartsUnreadWordsAndWrongCalls) {
   EXPECT_EQ(contact_part_name(ContactPart::qth), "QTH");
 
   // Only CQ answered with the own call, then ended: everything is missing.
-  Contact bare(setup);
-  bare.start();
+  Contact bare = dl1abc(5);
   bare.operator_over("DE W1AW K");
   bare.end();
   EXPECT_EQ(sending_summary(bare, {}).missing,

@@ -471,9 +471,9 @@ TEST(ContactTest, SendsOnlyWhatTheSenderCanKey) {
 // Overs of random pieces of real ones, in both ways: every reply is
 // keyable, and an operator who ends with 73 SK gets the contact ended.
 TEST(ContactTest, TakesAnyOverAndStillEnds) {
-  const char* pieces[] = {"CQ",  "DE",   "DL1ABC", "G4XYZ", "W1AW", "W1AX", "?",    "NAME?",
-                          "QTH", "BOB",  "RST",    "5NN",   "QRS",  "QRQ",  "PSE",  "AGN",
-                          "BK",  "K",    "KN",     "HW?",   "#",    "##",   "RIG?", "DL1?",
+  const char* pieces[] = {"CQ",   "DE",  "DL1ABC", "G4XYZ", "W1AW", "W1AX", "?",    "NAME?",
+                          "QTH",  "BOB", "RST",    "5NN",   "QRS",  "QRQ",  "PSE",  "AGN",
+                          "BK",   "K",   "KN",     "HW?",   "#",    "##",   "RIG?", "DL1?",
                           "QRZ?", "R R", "TNX",    "WX?",   "=",    ">",    "CALL?"};
   std::uint64_t state = 99;
   auto next = [&state] {

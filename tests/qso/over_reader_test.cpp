@@ -218,8 +218,9 @@ TEST(OverReaderTest, ReadsAnyBytes) {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
     return static_cast<unsigned>(state >> 33);
   };
-  const std::string pieces[] = {"DL1ABC", "W1AW", "DE", "?", "#", "NAME", "QTH", "RST", "5NN",
-                                "PSE", "AGN", "QRS", "=", ">", "@", "K", "KN", "BK", "73"};
+  const std::string pieces[] = {"DL1ABC", "W1AW", "DE",  "?",   "#",   "NAME", "QTH",
+                                "RST",    "5NN",  "PSE", "AGN", "QRS", "=",    ">",
+                                "@",      "K",    "KN",  "BK",  "73"};
   for (int i = 0; i < 2000; ++i) {
     std::string over;
     const unsigned length = next() % 40;
