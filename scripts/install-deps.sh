@@ -8,6 +8,7 @@ packages=(
   libncurses-dev portaudio19-dev libsndfile1-dev
   libgtest-dev libvterm-dev
   clang-format
+  hamradio-files
 )
 
 missing=()

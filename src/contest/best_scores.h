@@ -1,0 +1,43 @@
+// The best scores of the two modes, kept with the speed and the date.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace beeplo::contest {
+
+enum class Mode { single_calls, pile_up };
+
+struct BestScore {
+  int score = 0;
+  // Single Calls: the highest speed copied right; Pile-Up: the operator's
+  // speed. In characters per minute (5 cpm = 1 wpm).
+  int speed_cpm = 0;
+  std::int64_t date = 0;  // calendar seconds
+  Mode mode = Mode::single_calls;
+
+  bool operator==(const BestScore&) const = default;
+};
+
+class BestScores {
+ public:
+  static constexpr std::size_t kept = 10;
+
+  // Enters a score into its mode's list, best first; an equal score stays
+  // below the older ones. Returns its rank (1 = best), or 0 when it is not
+  // among the best `kept` (and is not kept). A score of 0 or less is never
+  // kept.
+  int add(const BestScore& entry);
+
+  // The list of a mode, best first.
+  const std::vector<BestScore>& of(Mode mode) const;
+
+  bool operator==(const BestScores&) const = default;
+
+ private:
+  std::vector<BestScore> single_calls_;
+  std::vector<BestScore> pile_up_;
+};
+
+}  // namespace beeplo::contest

@@ -1,0 +1,185 @@
+// The trainer's settings and best scores in the trainers' settings file.
+#include "contest/contest_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace beeplo::contest {
+namespace {
+
+TEST(ContestSettingsTest, NoFileGivesTheDefaultsWithTheSendSpeed) {
+  const TrainerSettings settings = read_trainer_settings("", 26);
+  EXPECT_FALSE(settings.damaged);
+  ContestSettings expected;
+  expected.start_wpm = 26;
+  EXPECT_EQ(settings.contest, expected);
+  EXPECT_TRUE(settings.contest.call.empty());  // asked at first use
+  EXPECT_EQ(read_trainer_settings("", 2).contest.start_wpm, min_start_wpm);
+  EXPECT_EQ(read_trainer_settings("", 200).contest.start_wpm, max_start_wpm);
+}
+
+TEST(ContestSettingsTest, RoundTripKeepsEveryFieldTheScoresAndOtherTrainersKeys) {
+  const std::string file =
+      "version = 1\n"
+      "\n"
+      "[contest]\n"
+      "call = dl1abc\n"
+      "future_key = kept as it is\n"
+      "\n"
+      "[qso]\n"
+      "partner_wpm = 18\n";
+  TrainerSettings settings = read_trainer_settings(file, 20);
+  EXPECT_FALSE(settings.damaged);
+  EXPECT_EQ(settings.contest.call, "DL1ABC");
+  ContestSettings& c = settings.contest;
+  c.start_wpm = 32;
+  c.pitch_spread_hz = 650;
+  c.run_minutes = 30;
+  c.noise = 0;
+  c.fading = false;
+  c.qrm = true;
+  c.flutter = true;
+  c.lids = true;
+  c.activity = 7;
+  c.hand_key = true;
+  settings.best.add({41'234, 310, 1'700'000'000, Mode::single_calls});
+  settings.best.add({12'000, 250, 1'700'000'100, Mode::single_calls});
+  settings.best.add({87, 150, 1'700'000'200, Mode::pile_up});
+
+  const std::string text = trainer_settings_text(settings);
+  const TrainerSettings again = read_trainer_settings(text, 20);
+  EXPECT_FALSE(again.damaged);
+  EXPECT_EQ(again.contest, settings.contest);
+  EXPECT_EQ(again.best, settings.best);
+  EXPECT_NE(text.find("[qso]\npartner_wpm = 18\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("future_key = kept as it is\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[contest.best.single_calls]\n1 = 41234 310 1700000000\n"
+                      "2 = 12000 250 1700000100\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.rfind("# ", 0), 0U);
+  EXPECT_NE(text.find("\nversion = 1\n"), std::string::npos);
+  // Written again, the text is the same.
+  TrainerSettings third = read_trainer_settings(text, 20);
+  EXPECT_EQ(trainer_settings_text(third), text);
+}
+
+TEST(ContestSettingsTest, ADamagedFileGivesAllTheDefaults) {
+  const char* damaged[] = {
+      "[contest]\ncall = K1ABC\n",  // no version
+      "call = K1ABC\n",             // no version either
+      "version = 0\n[contest]\n",
+      "version = x\n[contest]\n",
+      "version = 1\nversion = 1\n",
+      "version = 1\n[contest]\nthis is no setting\n",
+      "version = 1\n[contest]\ncall = K1ABC\ncall = K1ABD\n",
+      "version = 1\n[contest]\n[contest]\n",
+      "version = 1\n[con test]\n",
+      "version = 1\n[contest\n",
+      "version = 1\n[contest]\nnoise = 3\x01\n",
+      "\xff\xfe binary garbage \x80\n",
+  };
+  for (const char* text : damaged) {
+    const TrainerSettings settings = read_trainer_settings(text, 24);
+    EXPECT_TRUE(settings.damaged) << text;
+    EXPECT_EQ(settings.contest, default_contest_settings(24)) << text;
+    EXPECT_TRUE(settings.best.of(Mode::single_calls).empty());
+  }
+  // A NUL in the middle of the text, read as the bytes they are.
+  const char bytes[] = "version = 1\n[contest]\nnoise = 3\0\n";
+  const std::string with_nul(bytes, sizeof bytes - 1);
+  EXPECT_TRUE(read_trainer_settings(with_nul, 24).damaged);
+}
+
+TEST(ContestSettingsTest, AValueOutOfRangeTakesItsDefaultAndTheRestIsKept) {
+  struct Case {
+    const char* line;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"start_wpm = 200", "start_wpm"},
+      {"start_wpm = -5", "start_wpm"},
+      {"pitch_spread = 1001", "pitch_spread"},
+      {"run_minutes = 0", "run_minutes"},
+      {"noise = 11", "noise"},
+      {"activity = 10", "activity"},
+      {"activity = many", "activity"},
+      {"fading = perhaps", "fading"},
+      {"call = K1 ABC", "call"},
+      {"call = /K1ABC", "call"},
+      {"activity = 99999999999999999999", "activity"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = std::string("version = 1\n[contest]\nqrm = yes\n") + c.line + "\n";
+    const TrainerSettings settings = read_trainer_settings(file, 22);
+    EXPECT_TRUE(settings.damaged) << c.line;
+    EXPECT_TRUE(settings.contest.qrm) << c.line;
+    ContestSettings expected = default_contest_settings(22);
+    expected.qrm = true;
+    EXPECT_EQ(settings.contest, expected) << c.line;
+  }
+}
+
+TEST(ContestSettingsTest, ReadsWhatAPersonMayWrite) {
+  const std::string file =
+      "# my settings\r\n"
+      "version = 1\r\n"
+      "\r\n"
+      "; a comment\r\n"
+      "[ contest ]\r\n"
+      "  activity=5  \r\n"
+      "\tfading = OFF\r\n"
+      "lids = On\r\n"
+      "hand_key = 1\r\n"
+      "call =\r\n";
+  const TrainerSettings settings = read_trainer_settings(file, 20);
+  EXPECT_FALSE(settings.damaged);
+  EXPECT_EQ(settings.contest.activity, 5);
+  EXPECT_FALSE(settings.contest.fading);
+  EXPECT_TRUE(settings.contest.lids);
+  EXPECT_TRUE(settings.contest.hand_key);
+  EXPECT_EQ(settings.contest.call, "");
+}
+
+TEST(ContestSettingsTest, ADamagedScoreLineIsLeftOutAndTheListSortedAgain) {
+  const std::string file =
+      "version = 1\n"
+      "[contest.best.pile_up]\n"
+      "1 = 50 125 1700000000\n"
+      "2 = 80 150 1700000500\n"
+      "3 = lots 150 1700000500\n"
+      "4 = 60 150\n";
+  const TrainerSettings settings = read_trainer_settings(file, 20);
+  EXPECT_TRUE(settings.damaged);
+  const std::vector<BestScore>& list = settings.best.of(Mode::pile_up);
+  ASSERT_EQ(list.size(), 2U);
+  EXPECT_EQ(list[0], (BestScore{80, 150, 1'700'000'500, Mode::pile_up}));
+  EXPECT_EQ(list[1].score, 50);
+}
+
+TEST(ContestSettingsTest, ALaterVersionIsReadAndKept) {
+  TrainerSettings settings =
+      read_trainer_settings("version = 3\nnew_top_key = 1\n[contest]\nnoise = 7\n", 20);
+  EXPECT_FALSE(settings.damaged);
+  EXPECT_EQ(settings.contest.noise, 7);
+  const std::string text = trainer_settings_text(settings);
+  EXPECT_NE(text.find("version = 3\nnew_top_key = 1\n"), std::string::npos) << text;
+}
+
+TEST(ContestSettingsTest, PileupConfigTakesTheSettings) {
+  ContestSettings settings = default_contest_settings(28);
+  settings.call = "DL1ABC";
+  settings.activity = 6;
+  settings.lids = true;
+  const PileupConfig config = pileup_config(settings);
+  EXPECT_EQ(config.my_call, "DL1ABC");
+  EXPECT_EQ(config.wpm, 28);
+  EXPECT_EQ(config.activity, 6);
+  EXPECT_TRUE(config.lids);
+  EXPECT_EQ(config.run_minutes, settings.run_minutes);
+  EXPECT_EQ(config.pitch_spread_hz, settings.pitch_spread_hz);
+}
+
+}  // namespace
+}  // namespace beeplo::contest
