@@ -23,6 +23,7 @@ layers='
 4 trainer         the code trainer
 4 telegraph       the telegraph recorder
 4 contest         the model of the contest/DX trainer
+4 qso             the model of the QSO trainer
 5 shell           the application shell
 top .             src/main.cpp: the beeplo executable
 machine platform/sim    the simulated machine

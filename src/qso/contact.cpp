@@ -1,0 +1,641 @@
+#include "qso/contact.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "qso/speed.h"
+#include "qso/words.h"
+
+namespace beeplo::qso {
+
+namespace {
+
+// Appends words to a text with one space between.
+void add(std::string& text, std::string_view words) {
+  if (words.empty()) return;
+  if (!text.empty()) text += ' ';
+  text += words;
+}
+
+bool has_hash(std::string_view s) { return s.find('#') != std::string_view::npos; }
+
+// Questions that ask for something particular, not only for a repeat.
+bool asks_particular(const OverReading& r) {
+  if (!r.partial_calls.empty()) return true;
+  return std::any_of(r.questions.begin(), r.questions.end(), [](Question q) {
+    return q != Question::repeat && q != Question::qrz && q != Question::qrl;
+  });
+}
+
+// The speed after an over: QRS and QRQ first; otherwise the station follows
+// an operator who keys far slower.
+int speed_after(int wpm, const OverReading& r, double operator_wpm) {
+  if (r.speed_request == SpeedRequest::slower) {
+    const int asked = r.speed_wpm > 0 ? speed_step_nearest(r.speed_wpm) : 0;
+    return asked > 0 && asked < wpm ? asked : speed_slower(wpm);
+  }
+  if (r.speed_request == SpeedRequest::faster) {
+    const int asked = r.speed_wpm > 0 ? speed_step_nearest(r.speed_wpm) : 0;
+    return asked > wpm ? asked : speed_faster(wpm);
+  }
+  return speed_courteous(wpm, operator_wpm);
+}
+
+}  // namespace
+
+int qso_start_speed(const QsoSettings& settings, int send_speed_wpm) {
+  return speed_step_nearest(settings.speed_wpm > 0 ? settings.speed_wpm : send_speed_wpm);
+}
+
+std::string keyed_text(std::string_view text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(start, end - start);
+    if (!word.empty()) {
+      if (!out.empty()) out += ' ';
+      if (word == "AR") {
+        out += '>';
+      } else if (word == "SK") {
+        out += '@';
+      } else {
+        out += word;
+      }
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+Contact::Contact(ContactSetup setup) : setup_(std::move(setup)), rng_(setup_.seed) {
+  setup_.operator_call = call_text(setup_.operator_call);
+  if (setup_.stations.empty()) {
+    // A contact needs a station; a caller that has none gets this one.
+    setup_.stations.push_back({"DL1ABC", "Fed. Rep. of Germany", "EU"});
+  }
+  const std::size_t count = std::min<std::size_t>(setup_.stations.size(), 2);
+  for (std::size_t i = 0; i < count; ++i) {
+    stations_.push_back(station_draw(setup_.stations[i], setup_.time, rng_));
+  }
+  wpm_ = speed_step_nearest(setup_.speed_wpm);
+  callers_.push_back({wpm_, 0});
+  if (stations_.size() > 1) {
+    // The second station calls at a speed of its own, off the first one's
+    // pitch.
+    const int shift = rng_.pick(std::array<int, 4>{-2, -1, 1, 2});
+    const int index = std::clamp(speed_menu_item(wpm_) - 1 + shift, 0,
+                                 static_cast<int>(speed_steps_wpm.size()) - 1);
+    const int pitch = rng_.between(15, 45) * 10 * (rng_.chance(50) ? 1 : -1);
+    callers_.push_back({speed_steps_wpm[static_cast<std::size_t>(index)], pitch});
+  }
+  own_call_copied_ = setup_.operator_call;
+  if (setup_.start_mode == StartMode::station_calls) {
+    phase_ = Phase::answer_to_cq;
+  } else if (setup_.caller_waiting) {
+    phase_ = Phase::callers;
+    calling_ = {0};
+  } else {
+    phase_ = Phase::operator_cq;
+  }
+}
+
+const Station& Contact::station() const { return stations_[static_cast<std::size_t>(worked_)]; }
+
+ReadingContext Contact::reading_context() const {
+  ReadingContext context;
+  context.own_call = setup_.operator_call;
+  for (const Station& s : stations_) context.station_calls.push_back(s.call);
+  if (first_over_sent_) context.station_name = station().name;
+  return context;
+}
+
+std::optional<StationIdentity> Contact::waiting_caller() const {
+  if (waiting_ < 0) return std::nullopt;
+  return setup_.stations[static_cast<std::size_t>(waiting_)];
+}
+
+StationOver Contact::reply(std::vector<Transmission> transmissions, bool repeated) {
+  StationOver over{std::move(transmissions), repeated};
+  if (!over.transmissions.empty()) last_over_ = over;
+  return over;
+}
+
+Transmission Contact::from_station(std::string text) {
+  Transmission t;
+  t.call = station().call;
+  t.text = std::move(text);
+  t.wpm = wpm_;
+  t.pitch_offset_hz = callers_[static_cast<std::size_t>(worked_)].pitch_offset_hz;
+  t.delay_ms = rng_.between(4, 12) * 100;
+  return t;
+}
+
+StationOver Contact::repeat_last() {
+  StationOver over = last_over_;
+  for (Transmission& t : over.transmissions) {
+    if (t.call == station().call) t.wpm = wpm_;
+  }
+  over.repeated = true;
+  return reply(over.transmissions, true);
+}
+
+void Contact::end() { phase_ = Phase::finished; }
+
+StationOver Contact::start() {
+  if (phase_ != Phase::answer_to_cq) return {};
+  const std::string& c = station().call;
+  std::string text;
+  switch (rng_.weighted({40, 40, 20})) {
+    case 0:
+      text = "CQ CQ CQ DE " + c + " " + c + " " + c + " K";
+      break;
+    case 1:
+      text = "CQ CQ DE " + c + " " + c + " K";
+      break;
+    default:
+      text = "CQ CQ CQ DE " + c + " " + c + " PSE K";
+      break;
+  }
+  sent_.call = c;
+  return reply({from_station(text)});
+}
+
+StationOver Contact::operator_over(std::string_view decoded, double operator_wpm) {
+  if (phase_ == Phase::finished) return {};
+  readings_.push_back(over_read(decoded, reading_context()));
+  const OverReading& r = readings_.back();
+  operator_wpm_ = operator_wpm;
+  wpm_ = speed_after(wpm_, r, operator_wpm);
+  switch (phase_) {
+    case Phase::operator_cq:
+      return on_operator_cq(r);
+    case Phase::answer_to_cq:
+      return on_answer_to_cq(r);
+    case Phase::callers:
+      return on_pick(r);
+    case Phase::in_contact:
+    case Phase::station_closed:
+      return on_contact(r);
+    case Phase::finished:
+      break;
+  }
+  return {};
+}
+
+void Contact::absorb(const OverReading& r) {
+  if (r.report != 0) heard_.report = r.report;
+  if (r.name && (r.name->clear || !heard_.name || !heard_.name->clear)) heard_.name = r.name;
+  if (r.qth && (r.qth->clear || !heard_.qth || !heard_.qth->clear)) heard_.qth = r.qth;
+  if (calls_in_order(r, worked_)) heard_.calls_in_order = true;
+  if (r.closing || r.dit_dit) heard_.closed = true;
+}
+
+// ---- Before the contact ------------------------------------------------------
+
+StationOver Contact::on_answer_to_cq(const OverReading& r) {
+  absorb(r);
+  const std::string& c = station().call;
+  // Asked again, or slower, or the operator calls CQ as well: the CQ again.
+  if (r.cq ||
+      (r.calls.empty() && (r.asks(Question::repeat) || r.speed_request != SpeedRequest::none))) {
+    return repeat_last();
+  }
+  const CallCheck called = called_check(r, worked_);
+  const CallCheck sender = sender_check(r);
+  if (called == CallCheck::near || called == CallCheck::wrong) {
+    // The operator has the station's call wrong: it gives it again.
+    return reply({from_station("?? DE " + c + " " + c + " K")});
+  }
+  if (sender == CallCheck::absent) return reply({from_station("QRZ? DE " + c + " K")});
+  if (sender != CallCheck::right) {
+    const std::string copied = sender_as_read(r);
+    if (has_hash(copied)) return reply({from_station("QRZ? DE " + c + " K")});
+    return reply({from_station("?? " + copied + "? DE " + c + " K")});
+  }
+  own_call_copied_ = setup_.operator_call;
+  phase_ = Phase::in_contact;
+  return reply({from_station(first_over_text(r))});
+}
+
+StationOver Contact::on_operator_cq(const OverReading& r) {
+  if (!r.cq) return {};
+  const CallCheck sender = sender_check(r);
+  const std::string copied = sender_as_read(r);
+  // A CQ without a call that can be read gets no answer.
+  if (sender == CallCheck::absent || sender == CallCheck::wrong || has_hash(copied)) return {};
+  own_call_copied_ = sender == CallCheck::right ? setup_.operator_call : copied;
+  ++cqs_;
+  const bool two = stations_.size() > 1;
+  std::size_t answering = rng_.weighted({15, 60, two ? 25 : 0});
+  if (answering == 0 && cqs_ >= 3) answering = 1;  // the band is not that empty
+  if (answering == 0) return {};
+  calling_ = answering == 1 ? std::vector<int>{0} : std::vector<int>{0, 1};
+  phase_ = Phase::callers;
+  return callers_call(calling_);
+}
+
+StationOver Contact::callers_call(const std::vector<int>& which) {
+  std::vector<Transmission> calls;
+  for (int i : which) {
+    const Station& s = stations_[static_cast<std::size_t>(i)];
+    Transmission t;
+    t.call = s.call;
+    switch (rng_.weighted({40, 35, 25})) {
+      case 0:
+        t.text = own_call_copied_ + " DE " + s.call + " " + s.call + " K";
+        break;
+      case 1:
+        t.text = "DE " + s.call + " " + s.call + " K";
+        break;
+      default:
+        t.text = s.call + " " + s.call;
+        break;
+    }
+    t.wpm = i == worked_ ? wpm_ : callers_[static_cast<std::size_t>(i)].wpm;
+    t.pitch_offset_hz = callers_[static_cast<std::size_t>(i)].pitch_offset_hz;
+    t.delay_ms = calls.empty() ? rng_.between(3, 9) * 100 : rng_.between(1, 15) * 100;
+    calls.push_back(std::move(t));
+  }
+  return reply(std::move(calls));
+}
+
+StationOver Contact::on_pick(const OverReading& r) {
+  if (r.cq) return callers_call(calling_);
+  if (!r.partial_calls.empty()) {
+    // "DL1?": the callers whose calls begin or end so call again.
+    std::vector<int> which;
+    for (int i : calling_) {
+      const std::string& call = stations_[static_cast<std::size_t>(i)].call;
+      for (const std::string& part : r.partial_calls) {
+        const bool fits = call.size() >= part.size() &&
+                          (call.compare(0, part.size(), part) == 0 ||
+                           call.compare(call.size() - part.size(), part.size(), part) == 0);
+        if (fits) {
+          which.push_back(i);
+          break;
+        }
+      }
+    }
+    return callers_call(which.empty() ? calling_ : which);
+  }
+  int picked = -1;
+  int near = -1;
+  for (int i : calling_) {
+    const CallCheck check = called_check(r, i);
+    if (check == CallCheck::right) {
+      picked = i;
+      break;
+    }
+    if (check == CallCheck::near && near < 0) near = i;
+  }
+  if (picked < 0 && near >= 0) {
+    // Nearly its call: it gives the call again, so the operator can put it
+    // right.
+    const std::string& c = stations_[static_cast<std::size_t>(near)].call;
+    const int keep = worked_;
+    worked_ = near;
+    const int keep_wpm = wpm_;
+    if (near != keep) wpm_ = callers_[static_cast<std::size_t>(near)].wpm;
+    absorb(r);
+    StationOver over = reply({from_station("?? DE " + c + " " + c + " K")});
+    worked_ = keep;
+    wpm_ = keep_wpm;
+    return over;
+  }
+  if (picked < 0) return callers_call(calling_);
+
+  if (picked != worked_) {
+    worked_ = picked;
+    wpm_ = speed_after(callers_[static_cast<std::size_t>(picked)].wpm, r, operator_wpm_);
+  }
+  for (int other : calling_) {
+    // The other caller gives up, or waits and calls after the contact.
+    if (other != picked && rng_.chance(50)) waiting_ = other;
+  }
+  calling_.clear();
+  if (sender_check(r) == CallCheck::right) own_call_copied_ = setup_.operator_call;
+  phase_ = Phase::in_contact;
+  absorb(r);
+  return reply({from_station(first_over_text(r))});
+}
+
+// ---- The station's words ---------------------------------------------------------
+
+std::string Contact::frame() const { return own_call_copied_ + " DE " + station().call; }
+
+std::string Contact::greeting() { return greeting_of_hour(station().local_hour); }
+
+std::string Contact::operator_name_or_om() {
+  if (heard_.name && heard_.name->clear) return heard_.name->value;
+  return "OM";
+}
+
+std::string Contact::report_twice() {
+  const std::string r = report_text(station().report, station().cut_numbers);
+  sent_.report = station().report;
+  return r + " " + r;
+}
+
+std::string Contact::first_over_text(const OverReading& r) {
+  const Station& s = station();
+  sent_.call = s.call;
+  std::string text = frame();
+  if (setup_.start_mode == StartMode::station_calls) {
+    add(text, greeting());
+    add(text, heard_.name && heard_.name->clear
+                  ? heard_.name->value
+                  : std::string(rng_.pick(std::array<std::string_view, 2>{"OM", "DR OM"})));
+    add(text, rng_.chance(50) ? "ES TNX FER CALL" : "TNX FER CALL");
+  } else {
+    if (r.content) add(text, "R R");
+    add(text, greeting());
+    add(text, operator_name_or_om());
+    if (heard_.report != 0) add(text, "TNX FER RPT");
+  }
+  add(text, "=");
+  add(text, rng_.pick(std::array<std::string_view, 4>{"UR RST IS", "UR RST", "RST", "UR"}));
+  add(text, report_twice());
+  add(text, "=");
+  add(text, rng_.pick(std::array<std::string_view, 4>{"NAME", "NAME HR", "OP", "NAME IS"}));
+  add(text, s.name + " " + s.name);
+  sent_.name = s.name;
+  add(text, "=");
+  add(text, rng_.pick(std::array<std::string_view, 3>{"QTH", "QTH IS", "QTH HR"}));
+  add(text, s.location + " " + s.location);
+  sent_.location = s.location;
+  sent_.city = s.city;
+  first_over_sent_ = true;
+  // What else was asked: the rig, the weather.
+  OverReading rest = r;
+  std::erase_if(rest.questions, [](Question q) {
+    return q == Question::name || q == Question::qth || q == Question::report ||
+           q == Question::call;
+  });
+  rest.partial_calls.clear();
+  const std::string more = answers(rest);
+  if (!more.empty()) {
+    add(text, "=");
+    add(text, more);
+  }
+  add(text, "=");
+  add(text, rng_.chance(70) ? "HW?" : "HW CPY?");
+  add(text, frame());
+  add(text, "KN");
+  return text;
+}
+
+std::string Contact::rig_text() {
+  const Station& s = station();
+  rig_sent_ = true;
+  std::string text(rng_.pick(std::array<std::string_view, 3>{"RIG HR IS", "RIG HR", "RIG"}));
+  add(text, s.rig);
+  add(text, "ES PWR");
+  add(text, power_text(s.power_w));
+  add(text, "=");
+  add(text, rng_.pick(std::array<std::string_view, 3>{"ANT IS", "ANT", "ANT HR IS"}));
+  add(text, s.antenna);
+  return text;
+}
+
+std::string Contact::weather_text() {
+  const Station& s = station();
+  weather_sent_ = true;
+  std::string text(rng_.pick(std::array<std::string_view, 3>{"WX HR", "WX", "WX IS"}));
+  add(text, s.weather);
+  add(text, "ES TEMP");
+  add(text, std::to_string(s.temperature) + s.temperature_unit);
+  return text;
+}
+
+std::string Contact::years_text() {
+  const Station& s = station();
+  years_sent_ = true;
+  const std::string years = std::to_string(s.years_on_air);
+  switch (rng_.weighted({40, 30, 30})) {
+    case 0:
+      return "BEEN HAM FER " + years + " YRS";
+    case 1:
+      return "HAM FER " + years + " YRS";
+    default:
+      return "ON THE AIR " + years + " YRS";
+  }
+}
+
+std::string Contact::answers(const OverReading& r) {
+  const Station& s = station();
+  std::string text;
+  auto part = [&text](const std::string& words) {
+    if (!text.empty()) text += " = ";
+    text += words;
+  };
+  for (Question q : r.questions) {
+    switch (q) {
+      case Question::name:
+        part("NAME " + s.name + " " + s.name);
+        sent_.name = s.name;
+        break;
+      case Question::qth:
+        part("QTH " + s.location + " " + s.location);
+        sent_.location = s.location;
+        sent_.city = s.city;
+        break;
+      case Question::report:
+        part("UR RST " + report_twice());
+        break;
+      case Question::rig:
+        part(rig_text());
+        break;
+      case Question::antenna:
+        part("ANT " + s.antenna);
+        break;
+      case Question::power:
+        part("PWR " + power_text(s.power_w));
+        break;
+      case Question::weather:
+        part(weather_text());
+        break;
+      case Question::call:
+        part("MY CALL IS " + s.call + " " + s.call);
+        break;
+      case Question::repeat:
+      case Question::qrz:
+      case Question::qrl:
+        break;
+    }
+  }
+  if (!r.partial_calls.empty() && !r.asks(Question::call)) {
+    part("MY CALL IS " + s.call + " " + s.call);
+  }
+  return text;
+}
+
+std::string Contact::acknowledgement(const OverReading& r) {
+  std::string text(rng_.pick(std::array<std::string_view, 3>{"R R", "R", "OK"}));
+  if (r.name && r.name->clear) {
+    add(text, rng_.chance(50) ? "FB" : "TNX");
+    add(text, r.name->value);
+  } else {
+    add(text, "FB");
+  }
+  if (r.report != 0) add(text, "TNX FER RPT");
+  return text;
+}
+
+std::string Contact::missing_request() {
+  std::string missing;
+  auto item = [&missing](std::string_view what) {
+    if (!missing.empty()) missing += " ES ";
+    missing += what;
+  };
+  if (heard_.report == 0) item("RST");
+  if (!heard_.name || !heard_.name->clear) item("NAME");
+  if (!heard_.qth || !heard_.qth->clear) item("QTH");
+  missing_asked_ = true;
+  return missing.empty() ? "" : "PSE UR " + missing + "?";
+}
+
+std::string Contact::farewell() {
+  const int hour = station().local_hour;
+  return hour >= 20 || hour < 4 ? "GN" : "GL";
+}
+
+std::string Contact::closing_text(const OverReading& r) {
+  std::string text = frame();
+  add(text, acknowledgement(r));
+  const std::string more = answers(r);
+  if (!more.empty()) {
+    add(text, "=");
+    add(text, more);
+  }
+  add(text, "= TNX FER FB QSO");
+  add(text, operator_name_or_om());
+  add(text, "=");
+  add(text, rng_.pick(std::array<std::string_view, 3>{"HPE CUAGN", "CUAGN", "HPE CU AGN"}));
+  add(text, "= 73 ES");
+  add(text, farewell());
+  add(text, frame());
+  add(text, "SK");
+  return text;
+}
+
+std::string Contact::final_text(const OverReading& r) {
+  std::string text = frame();
+  add(text, rng_.chance(50) ? "R R" : "R");
+  const std::string more = answers(r);
+  if (!more.empty()) {
+    add(text, more);
+    add(text, "=");
+  }
+  add(text, "TNX FER QSO");
+  add(text, operator_name_or_om());
+  add(text, "73 ES");
+  add(text, farewell());
+  add(text, "SK E E");
+  return text;
+}
+
+StationOver Contact::finish(std::string text) {
+  phase_ = Phase::finished;
+  std::vector<Transmission> over{from_station(std::move(text))};
+  if (waiting_ >= 0) {
+    const Station& s = stations_[static_cast<std::size_t>(waiting_)];
+    Transmission call;
+    call.call = s.call;
+    call.text = own_call_copied_ + " DE " + s.call + " " + s.call + " K";
+    call.wpm = callers_[static_cast<std::size_t>(waiting_)].wpm;
+    call.pitch_offset_hz = callers_[static_cast<std::size_t>(waiting_)].pitch_offset_hz;
+    call.delay_ms = rng_.between(8, 20) * 100;
+    call.after_previous = true;
+    over.push_back(std::move(call));
+  }
+  return reply(std::move(over));
+}
+
+// ---- In the contact ------------------------------------------------------------
+
+StationOver Contact::on_contact(const OverReading& r) {
+  absorb(r);
+  const bool particular = asks_particular(r);
+
+  if (r.closing || r.dit_dit) {
+    if (phase_ == Phase::in_contact) return finish(final_text(r));
+    // The station said its 73 already: the last dits, after any answer.
+    const std::string more = answers(r);
+    if (more.empty()) return finish(rng_.chance(50) ? "E E" : "TU E E");
+    return finish(frame() + " " + more + " 73 SK E E");
+  }
+  if ((r.asks(Question::repeat) && !particular) ||
+      (!r.content && !particular && r.speed_request != SpeedRequest::none)) {
+    return repeat_last();
+  }
+  if (!r.content && !particular && !r.unread.empty()) {
+    // Nothing but words it could not read.
+    return reply({from_station(frame() + " SRI ?? PSE AGN KN")});
+  }
+
+  const bool bk = r.end == OverEnd::bk;
+  // The over around its body: the calls and KN, or after the operator's
+  // BK only BK (a quick turn without calls).
+  auto wrapped = [&](const std::string& body, const std::string& end, bool separated) {
+    if (bk) return "BK " + body + " BK";
+    std::string text = frame();
+    add(text, body);
+    if (separated) add(text, "=");
+    if (end == "KN") add(text, rng_.chance(60) ? "HW?" : "");
+    add(text, frame());
+    add(text, end);
+    return text;
+  };
+
+  if (phase_ == Phase::station_closed) {
+    // The operator goes on after the station's 73: it answers and closes
+    // again, or ends the contact.
+    const std::string more = answers(r);
+    if (more.empty()) return finish(frame() + " R TU 73 SK E E");
+    std::string body = more;
+    add(body, "= 73");
+    return reply({from_station(wrapped(body, "SK", false))});
+  }
+
+  const std::string more = answers(r);
+  if (!r.content && !more.empty()) {
+    // Only questions: the answers, and the turn back.
+    return reply({from_station(wrapped(more, "KN", false))});
+  }
+
+  std::string body = acknowledgement(r);
+  if (!more.empty()) {
+    add(body, "=");
+    add(body, more);
+  }
+  if (first_over_sent_ && !first_answer_read_) {
+    first_answer_read_ = true;
+    const std::string missing = missing_asked_ ? "" : missing_request();
+    if (!missing.empty()) {
+      add(body, "=");
+      add(body, missing);
+    }
+  }
+  std::string topic;
+  if (!rig_sent_) {
+    topic = rig_text();
+  } else if (!weather_sent_ || !years_sent_) {
+    if (!weather_sent_) topic = weather_text();
+    if (!years_sent_) {
+      if (!topic.empty()) topic += " = ";
+      topic += years_text();
+    }
+  } else {
+    // All told: the station closes.
+    phase_ = Phase::station_closed;
+    return reply({from_station(closing_text(r))});
+  }
+  add(body, "=");
+  add(body, topic);
+  return reply({from_station(wrapped(body, "KN", true))});
+}
+
+}  // namespace beeplo::qso

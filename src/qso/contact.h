@@ -1,0 +1,193 @@
+// One contact with the simulated station: the course of the overs from the
+// first call to the last "E E", and what the station sends after each over
+// of the operator. The caller decodes (or takes typed) text, hands each
+// finished over in with the operator's measured speed, and sends what comes
+// back; everything the station does is drawn from the contact's seed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qso/over_reader.h"
+#include "qso/random.h"
+#include "qso/station.h"
+
+namespace beeplo::qso {
+
+enum class StartMode {
+  station_calls,   // the station calls CQ and the operator answers
+  operator_calls,  // the operator calls CQ and a station (none, or two) answers
+};
+
+// The QSO trainer's settings. The caller keeps them in the trainers'
+// settings file beside the contest trainer's.
+struct QsoSettings {
+  StartMode start_mode = StartMode::station_calls;
+  int speed_wpm = 0;      // the station's speed; 0: the code trainer's send speed
+  bool show_copy = true;  // show each of the station's overs as text when it ends
+};
+
+// The station's starting speed for the settings: their speed, or the send
+// speed when they hold 0, on the station's steps.
+int qso_start_speed(const QsoSettings& settings, int send_speed_wpm);
+
+struct ContactSetup {
+  std::string operator_call;
+  // The station of the contact first; a second one may answer the
+  // operator's CQ as well. At least one.
+  std::vector<StationIdentity> stations;
+  StartMode start_mode = StartMode::station_calls;
+  int speed_wpm = 20;
+  ContactTime time;
+  std::uint64_t seed = 1;
+  // With operator_calls: the first station already called (it waited
+  // through the last contact); the contact starts at the operator's answer.
+  bool caller_waiting = false;
+};
+
+// One station keying one text. The texts hold only what the sender keys:
+// letters, digits, '=' (BT), '?', '/'; prosigns in letters ("KN", "SK",
+// "AR"); see keyed_text for the prosign characters.
+struct Transmission {
+  std::string call;  // who sends
+  std::string text;
+  int wpm = 20;
+  int pitch_offset_hz = 0;  // from the sidetone pitch; 0 for the first station
+  // The pause before it: after the operator's over ended, or, with
+  // after_previous, after the transmission before it ended.
+  int delay_ms = 0;
+  bool after_previous = false;
+};
+
+// What comes back after one over: nothing (no one answers), one station,
+// two calling at once, or the last over and a waiting caller after it.
+struct StationOver {
+  std::vector<Transmission> transmissions;
+  bool repeated = false;  // the station sent its last over again
+};
+
+enum class Phase {
+  operator_cq,     // waiting for the operator's CQ
+  answer_to_cq,    // the station called CQ and waits for an answer
+  callers,         // stations answered the operator's CQ; waiting for the pick
+  in_contact,      // overs go back and forth
+  station_closed,  // the station sent 73 and SK and waits for the operator's last over
+  finished,
+};
+
+// What the station has sent of what the operator logs; empty or 0 where
+// it has not been sent.
+struct SentRecord {
+  std::string call;
+  int report = 0;
+  std::string name;
+  std::string location;
+  std::string city;
+};
+
+// The operator's own parts of the contact as the station understood them
+// over all overs.
+struct OperatorRecord {
+  bool calls_in_order = false;  // sent "station DE own call" once, both right
+  int report = 0;
+  std::optional<Heard> name;
+  std::optional<Heard> qth;
+  bool closed = false;  // sent 73, SK or the last E E
+};
+
+class Contact {
+ public:
+  explicit Contact(ContactSetup setup);
+
+  // The station's first over: its CQ, or nothing when the operator calls.
+  StationOver start();
+  // Reads one over of the operator (decoded or typed) and gives the reply.
+  // operator_wpm is the speed the operator keyed it at; 0 or less when not
+  // known (typed). After the contact is finished nothing comes back.
+  StationOver operator_over(std::string_view decoded, double operator_wpm = 0);
+  // The operator ends the contact (a key), as it stands.
+  void end();
+
+  Phase phase() const { return phase_; }
+  bool finished() const { return phase_ == Phase::finished; }
+  // The station of the contact: the one picked, or the first before that.
+  const Station& station() const;
+  // Every station drawn for the contact, in the order of the setup.
+  const std::vector<Station>& stations() const { return stations_; }
+  // The station's speed for its next over.
+  int speed_wpm() const { return wpm_; }
+  // The last thing the station sent, to send again on request.
+  const StationOver& last_over() const { return last_over_; }
+  // The operator's overs as read, in order.
+  const std::vector<OverReading>& readings() const { return readings_; }
+  // What the reader knows for the next over.
+  ReadingContext reading_context() const;
+  const SentRecord& sent() const { return sent_; }
+  const OperatorRecord& heard() const { return heard_; }
+  // The station that did not get the contact and calls again after it.
+  std::optional<StationIdentity> waiting_caller() const;
+  const ContactSetup& setup() const { return setup_; }
+
+ private:
+  struct Caller {
+    int wpm = 20;
+    int pitch_offset_hz = 0;
+  };
+
+  StationOver reply(std::vector<Transmission> transmissions, bool repeated = false);
+  Transmission from_station(std::string text);
+  StationOver repeat_last();
+
+  StationOver on_operator_cq(const OverReading& r);
+  StationOver on_answer_to_cq(const OverReading& r);
+  StationOver on_pick(const OverReading& r);
+  StationOver on_contact(const OverReading& r);
+  StationOver callers_call(const std::vector<int>& which);
+  void absorb(const OverReading& r);
+
+  std::string frame() const;  // "W1AW DE DL1ABC"
+  std::string greeting();
+  std::string operator_name_or_om();
+  std::string first_over_text(const OverReading& r);
+  std::string answers(const OverReading& r);
+  std::string acknowledgement(const OverReading& r);
+  std::string missing_request();
+  std::string rig_text();
+  std::string weather_text();
+  std::string years_text();
+  std::string report_twice();
+  std::string final_text(const OverReading& r);
+  std::string closing_text(const OverReading& r);
+  std::string farewell();  // "GL", or "GN" late in the station's day
+  StationOver finish(std::string text);
+
+  ContactSetup setup_;
+  Rng rng_;
+  std::vector<Station> stations_;
+  std::vector<Caller> callers_;
+  Phase phase_;
+  int worked_ = 0;            // index of the station of the contact
+  std::vector<int> calling_;  // the stations calling the operator now
+  int waiting_ = -1;          // the station that calls again after the contact
+  int wpm_ = 20;
+  int cqs_ = 0;              // the operator's CQs so far
+  double operator_wpm_ = 0;  // the operator's speed in the last over
+  std::string own_call_copied_;
+  bool first_over_sent_ = false;
+  bool first_answer_read_ = false;  // the operator's over after the first one
+  bool rig_sent_ = false, weather_sent_ = false, years_sent_ = false;
+  bool missing_asked_ = false;
+  SentRecord sent_;
+  OperatorRecord heard_;
+  StationOver last_over_;
+  std::vector<OverReading> readings_;
+};
+
+// The text for the sender: the prosign words AR and SK become the
+// characters '>' and '@', so that they are keyed as one sign each.
+std::string keyed_text(std::string_view text);
+
+}  // namespace beeplo::qso
