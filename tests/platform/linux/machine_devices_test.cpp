@@ -1,6 +1,7 @@
 #include "platform/linux/machine_devices.h"
 
 #include <fcntl.h>
+#include <sndfile.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,15 +11,16 @@
 #include <thread>
 
 #include "support/program_test.h"
-#include "support/sound_analysis.h"
+#include "testkit/sound.h"
+#include "testkit/tone_edges.h"
 
 namespace beeplo::platform {
 namespace {
 
 using beeplo::testing::ms;
-using beeplo::testing::sound_file_read;
 using beeplo::testing::TempDir;
-using beeplo::testing::tone_edges;
+using beeplo::testkit::sound_file_read;
+using beeplo::testkit::tone_edges;
 
 std::vector<std::string> lines_of(const std::filesystem::path& path) {
   std::ifstream in(path);
@@ -176,7 +178,7 @@ TEST_F(MachineDevicesTest, TheWavFileHoldsTheSidetoneWithEveryEdgeAtItsSample) {
   std::string finish_error;
   ASSERT_TRUE(devices->finish(finish_error)) << finish_error;
 
-  const auto sound = sound_file_read(wav.string());
+  const auto sound = sound_file_read(wav);
   ASSERT_TRUE(sound);
   EXPECT_EQ(sound->sample_rate, 48000);
   EXPECT_EQ(sound->channels, 1);
@@ -188,8 +190,12 @@ TEST_F(MachineDevicesTest, TheWavFileHoldsTheSidetoneWithEveryEdgeAtItsSample) {
   // point of its ramp a constant half edge later).
   const double half_edge = 48000 * sidetone_edge_seconds / 2 - 1;
   for (std::size_t i = 0; i < elements.size(); ++i) {
-    EXPECT_NEAR(edges[2 * i].sample - half_edge, elements[i].first * 48e-6, 0.55) << i;
-    EXPECT_NEAR(edges[2 * i + 1].sample - half_edge, elements[i].second * 48e-6, 0.55) << i;
+    EXPECT_NEAR(edges[2 * i].sample - half_edge, static_cast<double>(elements[i].first) * 48e-6,
+                0.55)
+        << i;
+    EXPECT_NEAR(edges[2 * i + 1].sample - half_edge,
+                static_cast<double>(elements[i].second) * 48e-6, 0.55)
+        << i;
     EXPECT_TRUE(edges[2 * i].rising);
   }
 }
