@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -160,22 +161,38 @@ class PortAudioOutput {
 
   // On the starter thread.
   void start() {
-    std::lock_guard lock(starting_);
-    if (abandoned_.load()) return;
+    {
+      const std::lock_guard lock(start_mutex_);
+      if (abandoned_.load()) return;
+      starting_ = true;
+    }
     sound_library_messages_quiet();
     const bool opened = open_stream();
     if (!opened) report({SidetoneStatus::Kind::unavailable, 0});
-    if (abandoned_.load()) close();
+    bool given_up = false;
+    {
+      const std::lock_guard lock(start_mutex_);
+      starting_ = false;
+      given_up = abandoned_.load();
+    }
+    start_over_.notify_all();
+    // Given up while starting: nobody else closes what was opened.
+    if (given_up) close();
   }
 
   // At the end: closes the output, or gives it up while it is still
   // starting. No report is made after this.
   void finish(std::thread& starter) {
-    std::unique_lock lock(starting_, std::defer_lock);
-    const bool started = lock.try_lock_for(std::chrono::seconds(1));
+    bool started = false;
+    {
+      std::unique_lock lock(start_mutex_);
+      started = start_over_.wait_for(lock, std::chrono::seconds(1), [this] { return !starting_; });
+      // From here on a start that has not begun does not begin, and one
+      // still going closes what it opens.
+      abandoned_.store(true);
+    }
     {
       std::lock_guard report_lock(report_lock_);
-      abandoned_.store(true);
       if (!started && !reported_ && report_) report_({SidetoneStatus::Kind::unavailable, 0});
       report_ = nullptr;
     }
@@ -184,7 +201,6 @@ class PortAudioOutput {
       return;
     }
     close();
-    lock.unlock();
     if (starter.joinable()) starter.join();
   }
 
@@ -302,8 +318,11 @@ class PortAudioOutput {
   SidetoneReport report_;
   bool reported_ = false;
   ToneQueue queue_;
-  // Held by the starter thread while it starts the output.
-  std::timed_mutex starting_;
+  // Whether the starter thread is starting the output (guarded by
+  // start_mutex_; start_over_ is told when it has done).
+  std::mutex start_mutex_;
+  std::condition_variable start_over_;
+  bool starting_ = false;
   std::atomic<bool> abandoned_{false};
   std::atomic<bool> closing_{false};
   std::atomic<std::uint64_t> late_events_{0};
