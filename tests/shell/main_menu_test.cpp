@@ -115,7 +115,7 @@ TEST_F(MainMenuTest, ArrowsAndEnterRunTheItemUnderTheBar) {
   press({key_down, key_down, key_down, key_down, key_down, key_down, key_enter});  // 1
   probe(
       [&] { shown.push_back(sim.row_text(2).find("C W  -  T R A I N E R") != std::string::npos); });
-  press({' '});
+  press({key_escape});
   run();
   EXPECT_EQ(shown, (std::vector<bool>{true, true, true}));
 }
