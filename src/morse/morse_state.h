@@ -10,8 +10,12 @@ struct MorseState {
   std::uint8_t extra_space = 0;
   // The last key that a timed loop polled: from the sender, the last
   // non-zero key_poll_fkeys result of the current character (1 to 10 for F1
-  // to F10, 27 for Esc, else a key code), 0 when none.
+  // to F10, 27 for Esc, else a key code), 0 when none; from the receiver,
+  // why it returned (27 Esc, 187 F1, 255 no keying, else the last key_poll).
   std::uint8_t pending_key = 0;
+  // The receiver: receive_idle_limit becomes this times receive_unit when
+  // the unit is re-estimated; the receive practice sets it to 15 again.
+  std::uint16_t receive_idle_factor = 15;
 
   void reset() { *this = MorseState(); }
 };

@@ -21,6 +21,20 @@ struct WindowState {
   std::uint8_t frame_attribute = 0;
 };
 
+// The output pane (screen/output_pane.h), set by pane_open.
+struct OutputPane {
+  std::uint16_t origin = 0;   // cell index of the top-left cell
+  std::uint8_t width = 0;     // columns
+  std::uint8_t last_row = 0;  // rows - 1
+  // The cursor, counted from the pane's top-left cell, and its cell index.
+  std::uint8_t column = 0;
+  std::uint8_t row = 0;
+  std::uint16_t cursor_cell = 0;
+  std::uint8_t attribute = 0;    // of every cell the pane writes
+  std::uint8_t cursor_flag = 0;  // non-zero: the cursor cell shows the mark
+  std::uint8_t wrap_flag = 0;    // non-zero: a full line breaks at its last blank
+};
+
 struct ToolkitState {
   // The text memory in use; colour text until screen_init has looked.
   std::uint16_t screen_segment = segment_colour_text;
@@ -34,6 +48,8 @@ struct ToolkitState {
   std::array<platform::Cell, platform::screen_columns> bar_save_area{};
   // The line typed at the last line_prompt, NUL-terminated in its text.
   platform::LineInputBlock line_buffer{};
+  // The one output pane.
+  OutputPane output_pane{};
 
   void reset() { *this = ToolkitState(); }
 };

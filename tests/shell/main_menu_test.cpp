@@ -16,8 +16,6 @@ using platform::Nanoseconds;
 using testing::ms;
 
 constexpr std::uint8_t frame = 0x70;
-constexpr std::uint8_t interior = 0x07;
-constexpr std::uint8_t bright = 0x0F;
 
 // The main menu as the program runs it: screen and hooks taken over.
 class MainMenuTest : public testing::ProgramTest {
@@ -123,7 +121,7 @@ TEST_F(MainMenuTest, ArrowsAndEnterRunTheItemUnderTheBar) {
   press({key_down, key_down, key_down, key_down, key_down, key_down, key_enter});  // 1
   probe(
       [&] { shown.push_back(sim.row_text(2).find("C W  -  T R A I N E R") != std::string::npos); });
-  press({' '});
+  press({key_escape});
   run();
   EXPECT_EQ(shown, (std::vector<bool>{true, true, true}));
 }
