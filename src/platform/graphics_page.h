@@ -1,6 +1,6 @@
 // The 640 x 200 two-colour graphics page (the PC's video mode 6): one bit a
-// pixel, and the text written on the page in either of its 80 x 25 text
-// cells of 8 x 8 pixels.
+// pixel, and the text written on the page, in its 80 x 25 text cells of
+// 8 x 8 pixels.
 //
 // The program's thread is its only writer; any thread may read it. Every
 // word is atomic, so a reader never sees a torn word, and a write is a
