@@ -55,10 +55,9 @@ std::string call_source_line() {
     const std::string count = std::to_string(source.entries) + " calls from ";
     return "Calls      " + count + path_fit(source.path, 50 - count.size() + 11);
   }
-  const std::string why = source.state == callbook::SourceState::empty ? " holds no calls"
-                                                                        : " cannot be read";
-  return "Calls      made up by the generator: " + path_fit(source.path, 34 - why.size() + 1) +
-         why;
+  const std::string why =
+      source.state == callbook::SourceState::empty ? " holds no calls" : " cannot be read";
+  return "Calls      made up by the generator: " + path_fit(source.path, 34 - why.size() + 1) + why;
 }
 
 std::string country_source_line() {
@@ -81,9 +80,9 @@ void contest_menu_draw() {
     screen_write(item.row, item.column, attribute_normal, item.text);
   }
   const std::string& call = contest_trainer.settings.contest.call;
-  text_put(18, info_column, info_width,
-           "Operator   " + (call.empty() ? std::string("no call yet: it is asked in Pile-Up")
-                                         : call));
+  text_put(
+      18, info_column, info_width,
+      "Operator   " + (call.empty() ? std::string("no call yet: it is asked in Pile-Up") : call));
   text_put(20, info_column, info_width, call_source_line());
   text_put(21, info_column, info_width, country_source_line());
   if (contest_trainer.save_failed) {
@@ -100,10 +99,11 @@ bool operator_call_ask() {
   window_open(14, 9, 65, 13, attribute_normal, attribute_inverse);
   text_put(11, 18, 44, "Your call, as the stations are to hear it:");
   for (;;) {
+    const int typed_count = line_prompt(12, 18, 15, "Call: ");
     text_put(13, 18, 44, "");
-    if (line_prompt(12, 18, 15, "Call: ") == 0) break;
-    const std::string typed = contest::normalize_call(
-        reinterpret_cast<const char*>(toolkit.line_buffer.text.data()));
+    if (typed_count == 0) break;
+    const std::string typed =
+        contest::normalize_call(reinterpret_cast<const char*>(toolkit.line_buffer.text.data()));
     if (!typed.empty()) {
       call = typed;
       contest_settings_save();

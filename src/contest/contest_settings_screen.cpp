@@ -96,8 +96,7 @@ bool number_change(const SettingItem& item, ContestSettings& s) {
   const char* text = reinterpret_cast<const char*>(toolkit.line_buffer.text.data());
   int typed = 0;
   const auto [end, error] = std::from_chars(text, text + count, typed);
-  if (error != std::errc() || end != text + count || typed < item.lowest ||
-      typed > item.highest) {
+  if (error != std::errc() || end != text + count || typed < item.lowest || typed > item.highest) {
     platform::machine().console_beep();
     return false;
   }
@@ -113,7 +112,8 @@ void contest_settings_screen() {
     settings_draw();
     menu_hotkeys('C', 'S', 'P', 'R', 'N', 'F', 'Q', 'T', 'L', 'A');
     menu_hotkeys_more('H', 'X', 0, 0, 0, 0);
-    current = menu_select(first_row, bar_column, bar_width, 1, item_exit, current, attribute_inverse);
+    current =
+        menu_select(first_row, bar_column, bar_width, 1, item_exit, current, attribute_inverse);
     if (current == -1 || current == item_exit) return;
     const SettingItem& item = setting_items[static_cast<std::size_t>(current - 1)];
     ContestSettings& s = contest_trainer.settings.contest;

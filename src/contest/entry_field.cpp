@@ -39,7 +39,8 @@ bool EntryField::key(std::uint8_t key_code) {
 
 void EntryField::text_set(std::string text) {
   text_ = std::move(text);
-  if (static_cast<int>(text_.size()) > width_ - 1) text_.resize(static_cast<std::size_t>(width_ - 1));
+  if (static_cast<int>(text_.size()) > width_ - 1)
+    text_.resize(static_cast<std::size_t>(width_ - 1));
   draw();
 }
 

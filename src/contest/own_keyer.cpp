@@ -37,8 +37,8 @@ platform::KeyedSignal keyed_signal_of(const contest::Transmission& t) {
   platform::KeyedSignal signal;
   signal.start = t.start_ns;
   signal.marks = marks_of(t.text, contest::unit_ns_at_wpm(t.wpm));
-  signal.frequency_hz = static_cast<double>(platform::timer_clock_hz) / sidetone_divisor +
-                        t.pitch_offset_hz;
+  signal.frequency_hz =
+      static_cast<double>(platform::timer_clock_hz) / sidetone_divisor + t.pitch_offset_hz;
   signal.level_db = t.level_db;
   signal.fading = {static_cast<double>(t.fading.depth_db),
                    static_cast<platform::Nanoseconds>(t.fading.period_ms) * 1'000'000,

@@ -21,8 +21,8 @@ namespace beeplo {
 
 namespace {
 
-using platform::Nanoseconds;
 using contest::Message;
+using platform::Nanoseconds;
 
 constexpr Nanoseconds second = 1'000'000'000;
 // How far ahead the stations' signals are scheduled: past the loop's
@@ -162,8 +162,8 @@ bool PileupRun::key(std::uint8_t k, Nanoseconds now) {
   }
   if (is_function_key(k)) {
     static constexpr std::array<std::optional<Message>, 10> messages = {
-        Message::cq,       Message::exchange, Message::tu,    Message::my_call, Message::his_call,
-        Message::nr_query, Message::query,    Message::agn,   std::nullopt,     std::nullopt};
+        Message::cq,       Message::exchange, Message::tu,  Message::my_call, Message::his_call,
+        Message::nr_query, Message::query,    Message::agn, std::nullopt,     std::nullopt};
     if (const auto message = messages[function_key_number(k) - 1]) send(*message, now);
     return true;
   }
@@ -273,8 +273,7 @@ void check_show(const contest::Pileup& pile, const contest::RunCheck& check, boo
         verdict += ": " + std::to_string(qso.real_exchange->rst) + " " +
                    contest::serial_text(qso.real_exchange->nr);
       }
-      text_put(row, 49, 29, verdict,
-               good ? attribute_normal : attribute_normal | attribute_bright);
+      text_put(row, 49, 29, verdict, good ? attribute_normal : attribute_normal | attribute_bright);
     }
     const auto k = static_cast<std::uint8_t>(key_wait());
     if (k == key_up && first > 0) {

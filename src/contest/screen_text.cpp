@@ -30,14 +30,12 @@ void text_put(int row, int column, int width, std::string_view text, std::uint8_
   }
 }
 
-void text_put_right(int row, int column, int width, std::string_view text,
-                    std::uint8_t attribute) {
+void text_put_right(int row, int column, int width, std::string_view text, std::uint8_t attribute) {
   const auto w = static_cast<std::size_t>(width);
   if (text.size() >= w) {
     text_put(row, column, width, text.substr(0, w), attribute);
   } else {
-    text_put(row, column, width, std::string(w - text.size(), ' ') + std::string(text),
-             attribute);
+    text_put(row, column, width, std::string(w - text.size(), ' ') + std::string(text), attribute);
   }
 }
 
@@ -103,7 +101,8 @@ std::string date_text(std::int64_t calendar_seconds) {
   const std::int64_t day_of_era = days - era * 146097;
   const std::int64_t year_of_era =
       (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const std::int64_t day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
   const std::int64_t mp = (5 * day_of_year + 2) / 153;
   const std::int64_t day = day_of_year - (153 * mp + 2) / 5 + 1;
   const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;

@@ -37,13 +37,16 @@ constexpr int foot_row = 24;
 
 // Columns of the table.
 constexpr int nr_column = 5;
-constexpr int sent_column = 10;
-constexpr int copied_column = 24;
-constexpr int errors_column = 39;
-constexpr int wpm_column = 44;
-constexpr int points_column = 49;
-constexpr int country_column = 56;
-constexpr int continent_column = 76;
+constexpr int sent_column = 9;
+constexpr int sent_width = 12;
+constexpr int copied_column = 22;
+constexpr int copied_width = 13;
+constexpr int errors_column = 35;
+constexpr int wpm_column = 39;
+constexpr int points_column = 43;
+constexpr int country_column = 50;
+constexpr int country_width = 24;
+constexpr int continent_column = 75;
 
 constexpr std::uint8_t key_page_up = 0xC9;
 constexpr std::uint8_t key_page_down = 0xD1;
@@ -69,10 +72,10 @@ std::string country_name(const callbook::CallCountry& country) {
 // The copy with its errors marked: a wrong or extra character bright, a
 // missing one as a bright '-'.
 void copy_put(int row, const std::vector<contest::CopyMark>& marks) {
-  text_put(row, copied_column, 14, "");
+  text_put(row, copied_column, copied_width, "");
   int column = copied_column;
   for (const contest::CopyMark& mark : marks) {
-    if (column >= copied_column + 14) break;
+    if (column >= copied_column + copied_width) break;
     const bool right = mark.kind == contest::MarkKind::right;
     const char shown = mark.kind == contest::MarkKind::missing ? '-' : mark.typed;
     text_put(row, column++, 1, std::string(1, shown),
@@ -84,7 +87,7 @@ void result_put(int row, const contest::CallResult& result) {
   const callbook::Callbook& book = *contest_trainer.callbook;
   text_put(row, 3, 76, "");
   text_put_right(row, nr_column, 3, std::to_string(result.number));
-  text_put(row, sent_column, 13, result.sent);
+  text_put(row, sent_column, sent_width, result.sent);
   copy_put(row, result.marks);
   const int errors = contest::error_count(result.marks);
   text_put_right(row, errors_column, 3, errors == 0 ? "" : std::to_string(errors));
@@ -92,7 +95,7 @@ void result_put(int row, const contest::CallResult& result) {
   text_put_right(row, points_column, 5,
                  std::to_string(result.points) + (result.repeated ? "r" : ""));
   const callbook::CallCountry country = book.country(result.sent);
-  text_put(row, country_column, 19, country_name(country));
+  text_put(row, country_column, country_width, country_name(country));
   if (country) {
     text_put(row, continent_column, 2, callbook::continent_abbreviation(country.continent));
   }
@@ -135,17 +138,22 @@ void table_browse(const contest::SingleCalls& run) {
 
 void status_draw(const contest::SingleCalls& run) {
   char line[96];
-  std::snprintf(line, sizeof line, "Call %2d of %d      Speed %3d wpm      Score %6d      Right %2d",
-                run.number(), run.calls(), wpm_of(run.speed_cpm()), run.score(),
-                run.right_count());
+  std::snprintf(line, sizeof line,
+                "Call %2d of %d      Speed %3d wpm      Score %6d      Right %2d", run.number(),
+                run.calls(), wpm_of(run.speed_cpm()), run.score(), run.right_count());
   text_put(status_row, 5, 72, line);
 }
 
 void screen_draw(const contest::SingleCalls& run) {
   full_frame("* * * *  S I N G L E   C A L L S  * * * *");
   status_draw(run);
-  text_put(header_row, nr_column, 73,
-           " Nr  Sent          Copied         Err  wpm  Points Country");
+  text_put(header_row, nr_column, 3, " Nr");
+  text_put(header_row, sent_column, sent_width, "Sent");
+  text_put(header_row, copied_column, copied_width, "Copied");
+  text_put(header_row, errors_column, 3, "Err");
+  text_put(header_row, wpm_column, 3, "wpm");
+  text_put(header_row, points_column, 6, "Points");
+  text_put(header_row, country_column, country_width, "Country");
   text_put(copy_row, nr_column, 5, "Copy:");
   text_put(copy_row, 29, 48, "Enter = copied   F8 = again (once)   Esc = stop");
   table_draw(run);

@@ -62,8 +62,8 @@ void contest_callbook_load() {
   callbook::SourcePaths paths;
   if (!m.data_files().calls.empty()) paths.calls = m.data_files().calls;
   if (!m.data_files().countries.empty()) paths.countries = m.data_files().countries;
-  contest_trainer.callbook = callbook::callbook_load(
-      paths, [&m](const std::string& file, std::size_t bytes_max) {
+  contest_trainer.callbook =
+      callbook::callbook_load(paths, [&m](const std::string& file, std::size_t bytes_max) {
         return m.file_read(file, bytes_max);
       });
 }
