@@ -43,8 +43,8 @@ std::uint8_t decoded_character(std::uint8_t code) {
 
 void receive_estimate(std::uint16_t dot_count, std::uint16_t dot_sum, std::uint16_t dash_count,
                       std::uint16_t dash_sum) {
-  const std::uint16_t mean_dot = dot_count == 0 ? 0 : dot_sum / dot_count;
-  const std::uint16_t mean_dash = dash_count == 0 ? 0 : dash_sum / dash_count;
+  const auto mean_dot = static_cast<std::uint16_t>(dot_count == 0 ? 0 : dot_sum / dot_count);
+  const auto mean_dash = static_cast<std::uint16_t>(dash_count == 0 ? 0 : dash_sum / dash_count);
   const bool both = mean_dot != 0 && mean_dash != 0;
   std::uint16_t unit = 0;
   if (mean_dot == 0) {

@@ -301,6 +301,10 @@ std::optional<Machine::FileRead> Machine::file_read_existing(const std::string& 
   return posix_file_read_existing(path, into);
 }
 
+std::optional<std::string> Machine::file_read(const std::string& path, std::size_t bytes_max) {
+  return posix_file_read(path, bytes_max);
+}
+
 bool Machine::file_replace(const std::string& path, std::span<const std::uint8_t> bytes) {
   return posix_file_replace(path, bytes);
 }

@@ -34,6 +34,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/keyed_signal.h"
+
 namespace beeplo::platform {
 
 inline constexpr int screen_columns = 80;
@@ -291,6 +293,22 @@ class Machine {
   virtual void tone_divisor_set(std::uint16_t divisor) = 0;
   virtual void speaker_set(bool on) = 0;
 
+  // ---- Signals scheduled ahead (keyed_signal.h): other stations mixed
+  // into the sidetone's sound, and band noise. For the interactive
+  // trainers' loops, not for the timed paths: scheduling may allocate.
+  // A signal is scheduled before its start; one whose start has passed
+  // sounds as soon as it can, whole.
+  virtual void signal_schedule(const KeyedSignal& signal) = 0;
+  // Every signal scheduled so far falls silent now (one that sounds ends
+  // with its edge); signals scheduled later are not touched.
+  virtual void signals_silence() = 0;
+  // Band noise from now on: its level against the sidetone's (the noise's
+  // power in the receiver's passband against the tone's), or off.
+  virtual void band_noise_set(std::optional<double> level_db) = 0;
+  // Whether the sound is heard; on Linux the sound device is opened in the
+  // background, so this may change while the program runs.
+  virtual SoundOutput sound_output() const = 0;
+
   // ---- Serial ports: modem control (DTR, RTS) and status (CTS).
   virtual void modem_control_write(ComPort port, std::uint8_t value) = 0;
   virtual std::uint8_t modem_status_read(ComPort port) = 0;
@@ -317,9 +335,25 @@ class Machine {
   };
   virtual std::optional<FileRead> file_read_existing(const std::string& path,
                                                      std::span<std::uint8_t> into);
+  // Reads the whole of a regular file for reading only (the system's data
+  // files belong to root and are not writable); nothing when it is
+  // missing, not a regular file, cannot be read, or holds more than
+  // bytes_max bytes.
+  virtual std::optional<std::string> file_read(const std::string& path, std::size_t bytes_max);
   // Replaces a file's whole content, creating it if missing. Either the new
   // content is in place or the old file is unchanged; false on any failure.
   virtual bool file_replace(const std::string& path, std::span<const std::uint8_t> bytes);
+
+  // Other copies of the program's data files that the operator named (the
+  // Linux build's --calls and --countries); an empty path: the usual file.
+  // Set before the program runs.
+  struct DataFiles {
+    std::string calls;
+    std::string countries;
+    bool operator==(const DataFiles&) const = default;
+  };
+  const DataFiles& data_files() const { return data_files_; }
+  void data_files_set(DataFiles files) { data_files_ = std::move(files); }
 
  protected:
   // What each machine does its own way, behind the checks above.
@@ -365,6 +399,7 @@ class Machine {
   std::atomic<DisplayMode> display_mode_{start_display_mode};
   std::atomic<bool> program_screen_shown_{true};
   std::atomic<bool> shutdown_requested_{false};
+  DataFiles data_files_;
   void wait_under_lock(const char* operation);
   template <Vector v>
   static void system_routine();

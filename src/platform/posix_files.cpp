@@ -80,6 +80,33 @@ std::optional<Machine::FileRead> posix_file_read_existing(const std::string& pat
   return result;
 }
 
+std::optional<std::string> posix_file_read(const std::string& path, std::size_t bytes_max) {
+  // Not blocking, so that a pipe or a device in the file's place cannot
+  // hold the program up before it is seen not to be a regular file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat status {};
+  bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+            static_cast<std::uint64_t>(status.st_size) <= bytes_max;
+  std::string bytes;
+  if (ok) bytes.reserve(static_cast<std::size_t>(status.st_size));
+  // Up to the end of the file, which may have grown since it was looked at.
+  char buffer[65536];
+  while (ok) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    ok = bytes.size() + static_cast<std::size_t>(n) <= bytes_max;
+    if (ok) bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  return bytes;
+}
+
 bool posix_file_replace(const std::string& path, std::span<const std::uint8_t> bytes) {
   if (path.empty()) return false;
   const std::string target = resolved_target(path);

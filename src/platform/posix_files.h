@@ -17,6 +17,11 @@ namespace beeplo::platform {
 std::optional<Machine::FileRead> posix_file_read_existing(const std::string& path,
                                                           std::span<std::uint8_t> into);
 
+// Reads the whole of a regular file, opened for reading only; nothing when
+// it is missing, not a regular file (a folder, a device, a pipe), cannot be
+// read, or holds more than bytes_max bytes.
+std::optional<std::string> posix_file_read(const std::string& path, std::size_t bytes_max);
+
 // Writes bytes as the file's whole content. A regular or missing file is
 // replaced through a temporary file in the same folder (written, flushed to
 // disk, renamed over it), so a failure at any point leaves the old file as

@@ -51,5 +51,26 @@ TEST(PosixFiles, ReadExistingReadsAtMostTheBufferAndRefusesNonFiles) {
   EXPECT_FALSE(posix_file_read_existing("/dev/null", buffer));
 }
 
+TEST(PosixFiles, ReadTakesAWholeRegularFileForReadingOnlyUpToItsLimit) {
+  TempDir dir;
+  const auto file = dir.path() / "list";
+  file_write(file, {'K', '1', 'A', 'B', 'C', '\n'});
+  // Read-only, as the system's lists are: read all the same.
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  EXPECT_EQ(posix_file_read(file.string(), 6), "K1ABC\n");
+  EXPECT_EQ(posix_file_read(file.string(), 100), "K1ABC\n");
+  EXPECT_FALSE(posix_file_read(file.string(), 5)) << "larger than the limit";
+  file_write(dir.path() / "empty", {});
+  EXPECT_EQ(posix_file_read((dir.path() / "empty").string(), 0), "");
+  const auto fifo = dir.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& not_a_file : {dir.str(), (dir.path() / "missing").string(),
+                                        std::string("/dev/null"), fifo.string(), std::string("")}) {
+    EXPECT_FALSE(posix_file_read(not_a_file, 1000)) << not_a_file;
+  }
+}
+
 }  // namespace
 }  // namespace beeplo::platform

@@ -16,8 +16,6 @@ using platform::Nanoseconds;
 using testing::ms;
 
 constexpr std::uint8_t frame = 0x70;
-constexpr std::uint8_t interior = 0x07;
-constexpr std::uint8_t bright = 0x0F;
 
 // The main menu as the program runs it: screen and hooks taken over.
 class MainMenuTest : public testing::ProgramTest {

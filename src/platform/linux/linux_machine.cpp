@@ -176,6 +176,18 @@ std::uint8_t LinuxMachine::modem_status_read(ComPort port) {
   return impl_->devices->modem_status_read(port);
 }
 
+void LinuxMachine::signal_schedule(const KeyedSignal& signal) {
+  impl_->devices->signal_schedule(signal);
+}
+
+void LinuxMachine::signals_silence() { impl_->devices->signals_silence(); }
+
+void LinuxMachine::band_noise_set(std::optional<double> level_db) {
+  impl_->devices->band_noise_set(level_db);
+}
+
+SoundOutput LinuxMachine::sound_output() const { return impl_->devices->sound_output(); }
+
 bool LinuxMachine::do_display_mode_set(DisplayMode mode) {
   bool switched = false;
   if (mode != DisplayMode::graphics_640x200) {

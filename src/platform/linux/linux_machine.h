@@ -61,6 +61,11 @@ class LinuxMachine final : public Machine {
   void speaker_set(bool on) override;
   void modem_control_write(ComPort port, std::uint8_t value) override;
   std::uint8_t modem_status_read(ComPort port) override;
+  // The signals scheduled ahead and the band noise go with the sidetone.
+  void signal_schedule(const KeyedSignal& signal) override;
+  void signals_silence() override;
+  void band_noise_set(std::optional<double> level_db) override;
+  SoundOutput sound_output() const override;
   // At the end of the run: writes the WAV file and closes the sound output
   // and the trace. False, with a message, when the WAV file could not be
   // written.

@@ -16,7 +16,8 @@ void error_print(const std::string& text) { std::fprintf(stderr, "beeplo: %s\n",
 
 }  // namespace
 
-int linux_machine_run(Program program, const DeviceOptions& devices) {
+int linux_machine_run(Program program, const DeviceOptions& devices,
+                      const Machine::DataFiles& data_files) {
   std::unique_ptr<LinuxMachine> machine;
   try {
     machine = std::make_unique<LinuxMachine>(devices);
@@ -28,6 +29,7 @@ int linux_machine_run(Program program, const DeviceOptions& devices) {
     return no_terminal_status;
   }
   machine_install(machine.get());
+  machine->data_files_set(data_files);
   std::string failure;
   int status = internal_error_status;
   try {
@@ -65,7 +67,7 @@ int linux_main(int argc, const char* const* argv, Program program) {
     case LinuxOptions::Action::run:
       break;
   }
-  return linux_machine_run(program, options.devices);
+  return linux_machine_run(program, options.devices, options.data_files);
 }
 
 }  // namespace beeplo::platform

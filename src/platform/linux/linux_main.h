@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/linux/device_options.h"
+#include "platform/machine.h"
 
 namespace beeplo::platform {
 
@@ -16,7 +17,10 @@ int linux_main(int argc, const char* const* argv, Program program);
 // throws gets its message on standard error after that, and the status 70.
 // A device that cannot be used is refused with a message and the status of
 // a usage error, before the terminal is taken.
-int linux_machine_run(Program program, const DeviceOptions& devices = {});
+// The data files named on the command line reach the program through the
+// machine (Machine::data_files).
+int linux_machine_run(Program program, const DeviceOptions& devices = {},
+                      const Machine::DataFiles& data_files = {});
 
 inline constexpr int internal_error_status = 70;
 inline constexpr int no_terminal_status = 1;

@@ -8,6 +8,14 @@
 
 namespace beeplo::platform {
 
+namespace {
+
+bool data_file_option_known(std::string_view name) {
+  return name == "--calls" || name == "--countries";
+}
+
+}  // namespace
+
 LinuxOptions linux_options_parse(int argc, const char* const* argv) {
   LinuxOptions options;
   bool help = false;
@@ -19,7 +27,8 @@ LinuxOptions linux_options_parse(int argc, const char* const* argv) {
     } else if (argument == "--version") {
       version = true;
     } else if (const std::size_t equals = argument.find('=');
-               device_option_known(argument.substr(0, equals))) {
+               device_option_known(argument.substr(0, equals)) ||
+               data_file_option_known(argument.substr(0, equals))) {
       // --com1 DEVICE or --com1=DEVICE
       const std::string_view name = argument.substr(0, equals);
       std::string_view value;
@@ -32,7 +41,14 @@ LinuxOptions linux_options_parse(int argc, const char* const* argv) {
         options.error = "option '" + std::string(name) + "' needs a value";
         return options;
       }
-      if (!device_option_apply(options.devices, name, value, options.error)) {
+      if (data_file_option_known(name)) {
+        if (value.empty()) {
+          options.action = LinuxOptions::Action::usage_error;
+          options.error = std::string(name) + ": needs the name of a file";
+          return options;
+        }
+        (name == "--calls" ? options.data_files.calls : options.data_files.countries) = value;
+      } else if (!device_option_apply(options.devices, name, value, options.error)) {
         options.action = LinuxOptions::Action::usage_error;
         return options;
       }
@@ -54,17 +70,24 @@ LinuxOptions linux_options_parse(int argc, const char* const* argv) {
 
 std::string linux_usage_line() {
   return "Usage: beeplo [--com1 DEVICE] [--com2 DEVICE] [--audio SINK] [--trace FILE]\n"
-         "              [--help] [--version]\n";
+         "              [--calls FILE] [--countries FILE] [--help] [--version]\n";
 }
 
 std::string linux_help_text() {
   return linux_usage_line() +
          "\n"
          "A full-screen Morse code trainer for an 80 x 25 terminal. It keeps its\n"
-         "settings in BEEPLO.INI in the current directory.\n"
+         "settings in BEEPLO.INI in the current directory, and those of the contest\n"
+         "trainer in TRAINERS.INI beside it.\n"
          "\n"
          "Options:\n" +
          std::string(device_options_help) +
+         "  --calls FILE    the call list of the contest trainer, one call a line\n"
+         "                  (default: /usr/share/hamradio-files/MASTER.SCP)\n"
+         "  --countries FILE\n"
+         "                  the country list, in the format of cty.dat (default:\n"
+         "                  /usr/share/hamradio-files/cty.dat); without the lists the\n"
+         "                  trainer makes up plausible calls of about sixty countries\n"
          "  --help          show this help and exit\n"
          "  --version       show the version and exit\n";
 }

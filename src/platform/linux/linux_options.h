@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/linux/device_options.h"
+#include "platform/machine.h"
 
 namespace beeplo::platform {
 
@@ -15,6 +16,9 @@ struct LinuxOptions {
   std::string error;
   // What the serial ports are, where the sound goes, the trace.
   DeviceOptions devices;
+  // Other copies of the call list and the country list (--calls,
+  // --countries), for the program through the machine.
+  Machine::DataFiles data_files;
 };
 
 LinuxOptions linux_options_parse(int argc, const char* const* argv);

@@ -6,6 +6,24 @@
 
 namespace beeplo::platform {
 
+namespace {
+
+SoundOutput sound_output_of(SidetoneStatus::Kind kind) {
+  switch (kind) {
+    case SidetoneStatus::Kind::playing:
+      return SoundOutput::playing;
+    case SidetoneStatus::Kind::unavailable:
+      return SoundOutput::unavailable;
+    case SidetoneStatus::Kind::none:
+      return SoundOutput::none;
+    case SidetoneStatus::Kind::wav:
+      return SoundOutput::file;
+  }
+  return SoundOutput::unavailable;
+}
+
+}  // namespace
+
 std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& options, Clock clock,
                                                      std::string& error) {
   std::unique_ptr<MachineDevices> devices(new MachineDevices());
@@ -45,6 +63,7 @@ std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& option
   MachineDevices* self = &d;
   SidetoneReport report = [self](const SidetoneStatus& status) {
     const Nanoseconds now = self->clock_();
+    self->sound_output_.store(sound_output_of(status.kind));
     switch (status.kind) {
       case SidetoneStatus::Kind::playing:
         self->trace(now, TraceKind::audio_playing, 0,
@@ -94,6 +113,18 @@ bool MachineDevices::finish(std::string& error) {
   drain_.reset();
   trace_.reset();
   return ok;
+}
+
+void MachineDevices::signal_schedule(const KeyedSignal& signal) {
+  // Nothing is kept for an output that will never sound.
+  if (!sound_heard(sound_output())) return;
+  sidetone_->signal_schedule(signal);
+}
+
+void MachineDevices::signals_silence() { sidetone_->signals_silence(clock_()); }
+
+void MachineDevices::band_noise_set(std::optional<double> level_db) {
+  sidetone_->band_noise_set(clock_(), level_db);
 }
 
 void MachineDevices::tone_divisor_set(std::uint16_t divisor) {

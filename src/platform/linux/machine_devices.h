@@ -1,6 +1,6 @@
 // The Linux machine's sounder and serial ports, put together from the
-// device options: the sidetone output, the devices behind COM1 and COM2,
-// the mouse key and the event trace.
+// device options: the sidetone output (with the signals scheduled ahead), the devices behind COM1
+// and COM2, the mouse key and the event trace.
 //
 // The machine forwards its contract operations here. Every operation may be
 // called on a timed path: none waits, allocates or blocks; tone and trace
@@ -8,9 +8,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/linux/com_devices.h"
@@ -38,6 +40,14 @@ class MachineDevices {
   // Starts the system's sound output in the background (once the program
   // is sure to run; a run refused at start does not touch the sound).
   void sound_start() { sidetone_->start(); }
+
+  // Signals scheduled ahead and band noise, mixed into the sidetone's
+  // sound (not on timed paths: scheduling allocates).
+  void signal_schedule(const KeyedSignal& signal);
+  void signals_silence();
+  void band_noise_set(std::optional<double> level_db);
+  // Whether the sound is heard, as far as it is known yet.
+  SoundOutput sound_output() const { return sound_output_.load(); }
 
   void tone_divisor_set(std::uint16_t divisor);
   void speaker_set(bool on);
@@ -73,6 +83,7 @@ class MachineDevices {
   // The status each port read last, for tracing changes.
   std::array<std::uint8_t, 2> last_status_{};
   std::unique_ptr<SidetoneSink> sidetone_;
+  std::atomic<SoundOutput> sound_output_{SoundOutput::starting};
   bool finished_ = false;
 };
 

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/linux/event_queue.h"
+#include "platform/linux/signal_mixer.h"
 
 namespace beeplo::platform {
 
@@ -52,15 +54,28 @@ class NoSink final : public SidetoneSink {
   bool finish(Nanoseconds, std::string&) override { return true; }
 };
 
+// The mixer has something to add: the mix is kept inside the sample range.
+void limit(std::span<float> out) {
+  for (float& sample : out) sample = mix_limit(sample);
+}
+
 // Renders events into an open sound file, from sample 0 to the end time or
 // the end of the last edge, whichever is later.
-bool render_into(SNDFILE* file, std::span<const ToneEvent> events, Nanoseconds end_time,
+bool render_into(SNDFILE* file, std::span<const ToneEvent> events,
+                 std::span<const SignalCommand> commands, Nanoseconds end_time,
                  std::string& error) {
   constexpr double rate = sidetone_sample_rate;
   SidetoneTrack track(rate);
+  SignalMixer mixer(rate);
   std::int64_t total = sample_at(end_time, rate);
   if (!events.empty()) {
     total = std::max(total, sample_at(events.back().time, rate) + track.renderer().edge_samples());
+  }
+  for (const SignalCommand& command : commands) {
+    if (command.signal != nullptr) {
+      total = std::max(
+          total, sample_at(command.signal->signal.end(), rate) + track.renderer().edge_samples());
+    }
   }
   std::vector<float> block(4096);
   std::size_t next = 0;
@@ -68,12 +83,21 @@ bool render_into(SNDFILE* file, std::span<const ToneEvent> events, Nanoseconds e
     if (next == events.size()) return std::nullopt;
     return events[next++];
   };
+  std::size_t next_command = 0;
+  const auto next_signal = [&]() -> std::optional<SignalCommand> {
+    if (next_command == commands.size()) return std::nullopt;
+    return commands[next_command++];
+  };
   const auto sample_of = [&](const ToneEvent& e) { return sample_at(e.time, rate); };
+  const auto sample_of_time = [&](Nanoseconds t) { return sample_at(t, rate); };
   for (std::int64_t first = 0; first < total;) {
     const auto count =
         std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), total - first);
     const std::span<float> out(block.data(), static_cast<std::size_t>(count));
     track.render(out, first, next_event, sample_of);
+    const bool mixing = !mixer.silent();
+    mixer.render_add(out, first, next_signal, sample_of_time);
+    if (mixing || !mixer.silent()) limit(out);
     if (sf_writef_float(file, block.data(), count) != count) {
       error = sf_strerror(file);
       return false;
@@ -106,6 +130,11 @@ class WavSink final : public SidetoneSink {
   void post(const ToneEvent& event) override {
     queue_.push(event);  // full only when the output has stopped taking events
   }
+  void signal_schedule(const KeyedSignal& signal) override { signals_.schedule(signal); }
+  void signals_silence(Nanoseconds time) override { signals_.silence(time); }
+  void band_noise_set(Nanoseconds time, std::optional<double> level_db) override {
+    signals_.band_noise(time, level_db);
+  }
 
   // An end time of -1: the time of the last event.
   bool finish(Nanoseconds end_time, std::string& error) override {
@@ -113,7 +142,7 @@ class WavSink final : public SidetoneSink {
     stop_.store(true);
     collector_.join();
     drain();
-    bool ok = render_into(file_, log_, end_time < 0 ? last_time_ : end_time, error);
+    bool ok = render_into(file_, log_, signal_log_, end_time < 0 ? last_time_ : end_time, error);
     if (sf_close(file_) != 0 && ok) {
       error = "cannot finish the WAV file";
       ok = false;
@@ -128,6 +157,7 @@ class WavSink final : public SidetoneSink {
       log_.push_back(*event);
       last_time_ = std::max(last_time_, event->time);
     }
+    while (const auto command = signals_.pop()) signal_log_.push_back(*command);
   }
   void collect() {
     while (!stop_.load()) {
@@ -138,7 +168,9 @@ class WavSink final : public SidetoneSink {
 
   SNDFILE* file_;
   ToneQueue queue_;
+  SignalInbox signals_;
   std::vector<ToneEvent> log_;
+  std::vector<SignalCommand> signal_log_;
   Nanoseconds last_time_ = 0;
   std::atomic<bool> stop_{false};
   std::thread collector_;
@@ -160,22 +192,38 @@ class PortAudioOutput {
 
   // On the starter thread.
   void start() {
-    std::lock_guard lock(starting_);
-    if (abandoned_.load()) return;
+    {
+      const std::lock_guard lock(start_mutex_);
+      if (abandoned_.load()) return;
+      starting_ = true;
+    }
     sound_library_messages_quiet();
     const bool opened = open_stream();
     if (!opened) report({SidetoneStatus::Kind::unavailable, 0});
-    if (abandoned_.load()) close();
+    bool given_up = false;
+    {
+      const std::lock_guard lock(start_mutex_);
+      starting_ = false;
+      given_up = abandoned_.load();
+    }
+    start_over_.notify_all();
+    // Given up while starting: nobody else closes what was opened.
+    if (given_up) close();
   }
 
   // At the end: closes the output, or gives it up while it is still
   // starting. No report is made after this.
   void finish(std::thread& starter) {
-    std::unique_lock lock(starting_, std::defer_lock);
-    const bool started = lock.try_lock_for(std::chrono::seconds(1));
+    bool started = false;
+    {
+      std::unique_lock lock(start_mutex_);
+      started = start_over_.wait_for(lock, std::chrono::seconds(1), [this] { return !starting_; });
+      // From here on a start that has not begun does not begin, and one
+      // still going closes what it opens.
+      abandoned_.store(true);
+    }
     {
       std::lock_guard report_lock(report_lock_);
-      abandoned_.store(true);
       if (!started && !reported_ && report_) report_({SidetoneStatus::Kind::unavailable, 0});
       report_ = nullptr;
     }
@@ -184,13 +232,14 @@ class PortAudioOutput {
       return;
     }
     close();
-    lock.unlock();
     if (starter.joinable()) starter.join();
   }
 
   void post(const ToneEvent& event) {
     queue_.push(event);  // full only when the output has stopped taking events
   }
+  // From the program's thread.
+  SignalInbox& signals() { return signals_; }
 
   std::uint64_t late_events() const { return late_events_.load(); }
 
@@ -230,6 +279,7 @@ class PortAudioOutput {
       if (rate <= 0) continue;
       if (Pa_IsFormatSupported(nullptr, &parameters, rate) != paFormatIsSupported) continue;
       track_.emplace(rate);
+      mixer_.emplace(rate);
       stream_clock_.emplace(rate);
       if (Pa_OpenStream(&stream_, nullptr, &parameters, rate, paFramesPerBufferUnspecified,
                         paClipOff | paDitherOff, &PortAudioOutput::callback, this) == paNoError) {
@@ -288,9 +338,15 @@ class PortAudioOutput {
       latency_told_ = stream_clock.latency();
       report({SidetoneStatus::Kind::playing, latency_told_});
     }
+    const std::span<float> out(output, count);
     track_->render(
-        std::span<float>(output, count), next_sample_, [this] { return queue_.pop(); },
+        out, next_sample_, [this] { return queue_.pop(); },
         [&](const ToneEvent& e) { return stream_clock.place(e.time, next_sample_); });
+    const bool mixing = !mixer_->silent();
+    mixer_->render_add(
+        out, next_sample_, [this] { return signals_.pop(); },
+        [&](Nanoseconds at) { return stream_clock.place(at, next_sample_); });
+    if (mixing || !mixer_->silent()) limit(out);
     next_sample_ += static_cast<std::int64_t>(count);
     if (latency_reported_ && stream_clock.latency() != latency_told_) {
       latency_told_ = stream_clock.latency();
@@ -303,8 +359,12 @@ class PortAudioOutput {
   SidetoneReport report_;
   bool reported_ = false;
   ToneQueue queue_;
-  // Held by the starter thread while it starts the output.
-  std::timed_mutex starting_;
+  SignalInbox signals_;
+  // Whether the starter thread is starting the output (guarded by
+  // start_mutex_; start_over_ is told when it has done).
+  std::mutex start_mutex_;
+  std::condition_variable start_over_;
+  bool starting_ = false;
   std::atomic<bool> abandoned_{false};
   std::atomic<bool> closing_{false};
   std::atomic<std::uint64_t> late_events_{0};
@@ -313,6 +373,7 @@ class PortAudioOutput {
   Nanoseconds reported_latency_ = 0;
   // Touched only by the audio callback once the stream runs.
   std::optional<SidetoneTrack> track_;
+  std::optional<SignalMixer> mixer_;
   std::optional<StreamClock> stream_clock_;
   std::int64_t next_sample_ = 0;
   bool latency_reported_ = false;
@@ -334,6 +395,15 @@ class PortAudioSink final : public SidetoneSink {
       starter_ = std::thread([output = output_] { output->start(); });
   }
   void post(const ToneEvent& event) override { output_->post(event); }
+  void signal_schedule(const KeyedSignal& signal) override {
+    if (!finished_) output_->signals().schedule(signal);
+  }
+  void signals_silence(Nanoseconds time) override {
+    if (!finished_) output_->signals().silence(time);
+  }
+  void band_noise_set(Nanoseconds time, std::optional<double> level_db) override {
+    if (!finished_) output_->signals().band_noise(time, level_db);
+  }
 
   bool finish(Nanoseconds, std::string&) override {
     if (!finished_) output_->finish(starter_);

@@ -1,5 +1,6 @@
 // Where the sidetone goes: the system's default sound output, a WAV file, or
-// nowhere.
+// nowhere; the signals scheduled ahead and the band noise go with it, mixed
+// into the same sound.
 //
 // `post` is called on the program's timed paths: it hands the event over
 // through a lock-free queue and returns at once, never waiting, allocating or
@@ -9,8 +10,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/keyed_signal.h"
 #include "platform/linux/device_options.h"
 #include "platform/linux/sidetone.h"
 
@@ -30,6 +33,11 @@ class SidetoneSink {
   // Starts the output; the system's sound output starts in the background.
   virtual void start() {}
   virtual void post(const ToneEvent& event) = 0;
+  // Signals scheduled ahead and band noise (signal_mixer.h), mixed into the
+  // same sound; from the program's thread only, not on timed paths.
+  virtual void signal_schedule(const KeyedSignal&) {}
+  virtual void signals_silence(Nanoseconds) {}
+  virtual void band_noise_set(Nanoseconds, std::optional<double>) {}
   // At the program's end, at a time on the machine's clock: the WAV file is
   // rendered up to then and written; the sound output is closed. False, with
   // a message, when the file could not be written. Later calls do nothing.

@@ -1,6 +1,7 @@
 #include "platform/sim/sim_machine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/pc_keys.h"
@@ -197,6 +198,19 @@ void SimMachine::tone_divisor_set(std::uint16_t divisor) {
 void SimMachine::speaker_set(bool on) {
   speaker_on_ = on;
   record(SimEventKind::speaker, 0, on ? 1 : 0);
+}
+
+void SimMachine::signal_schedule(const KeyedSignal& signal) {
+  record(SimEventKind::signal, 0, static_cast<int>(signals_.size()));
+  signals_.push_back(signal);
+}
+
+void SimMachine::signals_silence() { record(SimEventKind::signals_silenced, 0, 0); }
+
+void SimMachine::band_noise_set(std::optional<double> level_db) {
+  band_noise_ = level_db;
+  record(SimEventKind::band_noise, 0, level_db ? 1 : 0,
+         level_db ? static_cast<int>(std::lround(*level_db * 100)) : 0);
 }
 
 void SimMachine::modem_control_write(ComPort port, std::uint8_t value) {

@@ -6,8 +6,9 @@
 // An idle wait advances to the next tick or key; once nothing more is
 // scripted and the program still waits, it throws `SimulationStalled` instead
 // of hanging (so does a timed wait that goes on that long). Tone,
-// modem-control, display-mode, pixel, cursor, beep and standard-output
-// events are recorded with their virtual times, and so are, as the
+// modem-control, display-mode, pixel, cursor, beep, standard-output and
+// scheduled-signal events are recorded with their virtual times (the
+// signals themselves are kept whole), and so are, as the
 // machine's recorder, the vectors written and the system's own interrupt
 // routines run; standard output is kept as text.
 #pragma once
@@ -43,6 +44,9 @@ enum class SimEventKind {
   standard_output,   // value: offset of the text in standard_output(), y: its length
   beep,              //
   command_interpreter,
+  signal,            // value: the signal's index in signals()
+  signals_silenced,  //
+  band_noise,        // value: 1 on, 0 off; y: the level in hundredths of a dB
 };
 
 struct SimEvent {
@@ -89,6 +93,9 @@ class SimMachine : public Machine, private MachineRecorder {
   }
   void crt_controller_port_set(std::uint16_t port) { crt_port_ = port; }
   void graphics_refused_set(bool refused) { graphics_refused_ = refused; }
+  // What sound_output() says (the sound is playing unless a test says
+  // otherwise).
+  void sound_output_set(SoundOutput output) { sound_output_ = output; }
   // How long an idle wait may go on past the last scripted input.
   void idle_limit_set(Nanoseconds limit) { idle_limit_ = limit; }
 
@@ -107,6 +114,10 @@ class SimMachine : public Machine, private MachineRecorder {
   // The last value written to a port's modem control register.
   std::uint8_t modem_control(ComPort port) const;
   bool speaker_on() const { return speaker_on_; }
+  // Every signal scheduled, in order; its events say when.
+  const std::vector<KeyedSignal>& signals() const { return signals_; }
+  // The band noise's level now; nothing when it is off.
+  std::optional<double> band_noise() const { return band_noise_; }
 
   // ---- The contract.
   std::uint16_t crt_controller_port() const override { return crt_port_; }
@@ -121,6 +132,10 @@ class SimMachine : public Machine, private MachineRecorder {
   void speaker_set(bool on) override;
   void modem_control_write(ComPort port, std::uint8_t value) override;
   std::uint8_t modem_status_read(ComPort port) override;
+  void signal_schedule(const KeyedSignal& signal) override;
+  void signals_silence() override;
+  void band_noise_set(std::optional<double> level_db) override;
+  SoundOutput sound_output() const override { return sound_output_; }
   void standard_output_write(std::string_view text) override;
   std::int64_t calendar_seconds() const override { return calendar_seconds_; }
   std::optional<std::string> current_directory() const override { return current_directory_; }
@@ -172,6 +187,9 @@ class SimMachine : public Machine, private MachineRecorder {
   std::array<bool, 2> port_absent_{};
   std::array<std::uint8_t, 2> modem_control_{};
   bool speaker_on_ = false;
+  std::vector<KeyedSignal> signals_;
+  std::optional<double> band_noise_;
+  SoundOutput sound_output_ = SoundOutput::playing;
   std::vector<SimEvent> events_;
   std::string standard_output_;
   std::string process_output_;

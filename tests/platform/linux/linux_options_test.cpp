@@ -81,5 +81,23 @@ TEST(LinuxOptions, HelpNamesEveryOption) {
   EXPECT_EQ(linux_version_text().rfind("beeplo ", 0), 0U);
 }
 
+TEST(LinuxOptions, TheListsOfTheContestTrainerAreNamedLikeTheDevices) {
+  const LinuxOptions options = parse({"--calls", "my.scp", "--countries=cty.dat"});
+  ASSERT_EQ(options.action, LinuxOptions::Action::run) << options.error;
+  EXPECT_EQ(options.data_files, (Machine::DataFiles{"my.scp", "cty.dat"}));
+  EXPECT_EQ(parse({}).data_files, Machine::DataFiles{});
+  for (const std::vector<const char*>& wrong :
+       {std::vector<const char*>{"--calls="}, std::vector<const char*>{"--countries"}}) {
+    const LinuxOptions refused = parse(wrong);
+    EXPECT_EQ(refused.action, LinuxOptions::Action::usage_error) << wrong[0];
+    EXPECT_NE(refused.error.find(std::string(wrong[0]).substr(0, 7)), std::string::npos)
+        << refused.error;
+  }
+  for (const char* name : {"--calls", "--countries"}) {
+    EXPECT_NE(linux_help_text().find(name), std::string::npos) << name;
+    EXPECT_NE(linux_usage_line().find(name), std::string::npos) << name;
+  }
+}
+
 }  // namespace
 }  // namespace beeplo::platform

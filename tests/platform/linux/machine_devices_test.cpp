@@ -1,24 +1,27 @@
 #include "platform/linux/machine_devices.h"
 
 #include <fcntl.h>
+#include <sndfile.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "support/program_test.h"
-#include "support/sound_analysis.h"
+#include "testkit/sound.h"
+#include "testkit/tone_edges.h"
 
 namespace beeplo::platform {
 namespace {
 
 using beeplo::testing::ms;
-using beeplo::testing::sound_file_read;
 using beeplo::testing::TempDir;
-using beeplo::testing::tone_edges;
+using beeplo::testkit::sound_file_read;
+using beeplo::testkit::tone_edges;
 
 std::vector<std::string> lines_of(const std::filesystem::path& path) {
   std::ifstream in(path);
@@ -187,7 +190,7 @@ TEST_F(MachineDevicesTest, TheWavFileHoldsTheSidetoneWithEveryEdgeAtItsSample) {
   std::string finish_error;
   ASSERT_TRUE(devices->finish(finish_error)) << finish_error;
 
-  const auto sound = sound_file_read(wav.string());
+  const auto sound = sound_file_read(wav);
   ASSERT_TRUE(sound);
   EXPECT_EQ(sound->sample_rate, 48000);
   EXPECT_EQ(sound->channels, 1);
@@ -199,10 +202,81 @@ TEST_F(MachineDevicesTest, TheWavFileHoldsTheSidetoneWithEveryEdgeAtItsSample) {
   // point of its ramp a constant half edge later).
   const double half_edge = 48000 * sidetone_edge_seconds / 2 - 1;
   for (std::size_t i = 0; i < elements.size(); ++i) {
-    EXPECT_NEAR(edges[2 * i].sample - half_edge, elements[i].first * 48e-6, 0.55) << i;
-    EXPECT_NEAR(edges[2 * i + 1].sample - half_edge, elements[i].second * 48e-6, 0.55) << i;
+    EXPECT_NEAR(edges[2 * i].sample - half_edge, static_cast<double>(elements[i].first) * 48e-6,
+                0.55)
+        << i;
+    EXPECT_NEAR(edges[2 * i + 1].sample - half_edge,
+                static_cast<double>(elements[i].second) * 48e-6, 0.55)
+        << i;
     EXPECT_TRUE(edges[2 * i].rising);
   }
+}
+
+// The signals scheduled ahead go into the same file as the sidetone, mixed:
+// two stations at their pitches and the band noise beside the keyed tone.
+TEST_F(MachineDevicesTest, TheWavFileMixesScheduledSignalsAndNoiseWithTheSidetone) {
+  DeviceOptions options;
+  const auto wav = dir.path() / "mix.wav";
+  options.audio = {AudioChoice::Kind::wav, wav.string()};
+  std::string error;
+  auto devices = open(options, error);
+  ASSERT_TRUE(devices) << error;
+  EXPECT_EQ(devices->sound_output(), SoundOutput::file);
+  KeyedSignal low;
+  low.start = ms(300);
+  low.marks = {{0, ms(100)}, {ms(200), ms(500)}};
+  low.frequency_hz = 600;
+  KeyedSignal high = low;
+  high.start = ms(850.01);  // after the low one (mixing itself is the mixer's test)
+  high.frequency_hz = 1200;
+  high.level_db = -6;
+  time = ms(10);
+  devices->tone_divisor_set(1331);
+  devices->signal_schedule(low);
+  devices->signal_schedule(high);
+  time = ms(100);
+  devices->speaker_set(true);
+  time = ms(200);
+  devices->speaker_set(false);
+  time = ms(1400);
+  devices->band_noise_set(-30.0);
+  time = ms(1900);
+  devices->band_noise_set(std::nullopt);
+  time = ms(2000);
+  std::string finish_error;
+  ASSERT_TRUE(devices->finish(finish_error)) << finish_error;
+
+  const auto sound = sound_file_read(wav.string());
+  ASSERT_TRUE(sound);
+  const double half_edge = 48000 * sidetone_edge_seconds / 2 - 1;
+  // The sidetone alone, before the stations (whose pitches would leak into
+  // this simple reading).
+  const auto side = tone_edges(std::span<const float>(sound->samples.data(), 280 * 48), 48000,
+                               tone_frequency_hz(1331), 0.5);
+  ASSERT_EQ(side.size(), 2u);
+  EXPECT_NEAR(side[0].sample - half_edge, 4800, 0.55);
+  const auto low_edges = tone_edges(sound->samples, 48000, 600, 0.5);
+  ASSERT_EQ(low_edges.size(), 4u);
+  EXPECT_NEAR(low_edges[0].sample - half_edge, 300 * 48, 0.55);
+  EXPECT_NEAR(low_edges[3].sample - half_edge, 800 * 48, 0.55);
+  const std::size_t from = 840 * 48;  // after the low one
+  const auto high_edges = tone_edges(std::span<const float>(sound->samples).subspan(from), 48000,
+                                     1200, 0.5 * std::pow(10, -6.0 / 20));
+  ASSERT_EQ(high_edges.size(), 4u);
+  EXPECT_NEAR(high_edges[0].sample + static_cast<double>(from) - half_edge, 850.01 * 48, 0.55);
+  // The noise, between 1.4 s and 1.9 s only.
+  const auto loudness = [&](double from_s, double to_s) {
+    double peak = 0;
+    for (auto n = static_cast<std::size_t>(from_s * 48000); static_cast<double>(n) < to_s * 48000;
+         ++n) {
+      peak = std::max<double>(peak, std::abs(sound->samples[n]));
+    }
+    return peak;
+  };
+  EXPECT_EQ(loudness(1.36, 1.39), 0.0);
+  EXPECT_GT(loudness(1.45, 1.85), 0.005);
+  EXPECT_LT(loudness(1.45, 1.85), 0.1);
+  EXPECT_EQ(loudness(1.93, 2.0), 0.0);
 }
 
 Nanoseconds monotonic_now() {

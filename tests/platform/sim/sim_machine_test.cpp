@@ -101,5 +101,34 @@ TEST(SimMachine, StandardOutputGoesToTheCellsUntilTheOperatorsModeIsBack) {
   EXPECT_EQ(sim.process_output(), "out\n");
 }
 
+TEST(SimMachine, KeepsEverySignalScheduledAndRecordsSilenceAndNoiseWithTheirTimes) {
+  SimMachine sim;
+  KeyedSignal signal;
+  signal.start = ms(900);
+  signal.marks = {{0, ms(60)}, {ms(120), ms(300)}};
+  signal.frequency_hz = 750;
+  signal.level_db = -6;
+  sim.wait_until(ms(100));
+  sim.signal_schedule(signal);
+  sim.band_noise_set(-24.5);
+  sim.wait_until(ms(200));
+  sim.signals_silence();
+  sim.band_noise_set(std::nullopt);
+  ASSERT_EQ(sim.signals().size(), 1u);
+  EXPECT_EQ(sim.signals()[0], signal);
+  EXPECT_EQ(sim.signals()[0].end(), ms(1200));
+  const std::vector<SimEvent> expected = {
+      {ms(100), SimEventKind::signal, 0, 0, 0},
+      {ms(100), SimEventKind::band_noise, 0, 1, -2450},
+      {ms(200), SimEventKind::signals_silenced, 0, 0, 0},
+      {ms(200), SimEventKind::band_noise, 0, 0, 0},
+  };
+  EXPECT_EQ(sim.events(), expected);
+  EXPECT_FALSE(sim.band_noise());
+  EXPECT_EQ(sim.sound_output(), SoundOutput::playing);
+  sim.sound_output_set(SoundOutput::unavailable);
+  EXPECT_FALSE(sound_heard(sim.sound_output()));
+}
+
 }  // namespace
 }  // namespace beeplo::platform
