@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
   // Every call of the list, in a shuffled order so the caches do not help.
   std::vector<std::string> order = calls.calls;
   CallRandom random(1);
-  for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[random.below(i)]);
+  for (std::size_t i = order.size(); i > 1; --i)
+    std::swap(order[i - 1], order[random.below(static_cast<std::uint32_t>(i))]);
   std::size_t found = 0;
   std::size_t mobile = 0;
   constexpr int kRounds = 10;
@@ -77,8 +78,9 @@ int main(int argc, char** argv) {
   });
   const double lookups = static_cast<double>(order.size()) * kRounds;
   std::printf("lookup: %.0f ns a call (%.1f million a second); %.3f %% found, %.3f %% /MM\n",
-              lookup_s * 1e9 / lookups, lookups / lookup_s / 1e6, 100.0 * found / lookups,
-              100.0 * mobile / lookups);
+              lookup_s * 1e9 / lookups, lookups / lookup_s / 1e6,
+              100.0 * static_cast<double>(found) / lookups,
+              100.0 * static_cast<double>(mobile) / lookups);
   std::printf("not found:");
   int shown = 0;
   for (const std::string& call : calls.calls) {

@@ -2,22 +2,29 @@
 //
 // Starts beeplo in a pseudo-terminal (80 x 25, xterm-256color) in a
 // temporary folder with valid settings, lets the main menu come up, then
-// reads the process's CPU time (all threads, user + system) over the
-// measuring time while nobody types; ends it with SIGTERM.
+// reads the scheduler's own counters of every thread of the process
+// (/proc/PID/task/TID/schedstat: time on a CPU in nanoseconds, and how
+// often the thread was run) over the measuring time while nobody types; ends
+// it with SIGTERM. Several runs give the least, the median and the largest
+// figure.
 //
-//   idle_menu_bench [seconds]     (default 10)
+//   idle_menu_bench [--runs N] [--seconds S] [--program PATH]
+//                   (default 5 runs of 60 s of the beeplo built beside it)
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,20 +34,26 @@ double monotonic_seconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// utime + stime of a process, in seconds.
-double process_cpu_seconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // Fields after the command name in parentheses: state is field 3,
-  // utime and stime fields 14 and 15.
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  unsigned long utime = 0, stime = 0;
-  for (int n = 3; n <= 15 && (fields >> field); ++n) {
-    if (n == 14) utime = std::stoul(field);
-    if (n == 15) stime = std::stoul(field);
+struct ThreadCounters {
+  std::string name;
+  unsigned long long cpu_ns = 0;  // time spent on a CPU
+  unsigned long long runs = 0;    // times it was put on a CPU
+};
+
+// Every thread of the process, by thread id.
+std::map<int, ThreadCounters> process_counters(pid_t pid) {
+  std::map<int, ThreadCounters> threads;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    ThreadCounters counters;
+    unsigned long long waiting_ns = 0;
+    std::ifstream schedstat(task.path() / "schedstat");
+    if (!(schedstat >> counters.cpu_ns >> waiting_ns >> counters.runs)) continue;
+    std::ifstream(task.path() / "comm") >> counters.name;
+    threads[std::atoi(task.path().filename().c_str())] = counters;
   }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return threads;
 }
 
 // Reads and drops the program's output for a time.
@@ -58,12 +71,17 @@ void drain(int master, double seconds) {
   }
 }
 
-}  // namespace
+struct RunFigures {
+  bool ok = false;
+  double core_percent = 0;
+  // Per thread: its name and how often a second it ran.
+  std::vector<std::pair<std::string, double>> runs_per_second;
+};
 
-int main(int argc, char** argv) {
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+RunFigures measure(const std::string& program, double seconds) {
+  RunFigures figures;
   char pattern[] = "/tmp/beeplo-bench-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
+  if (mkdtemp(pattern) == nullptr) return figures;
   const std::filesystem::path dir = pattern;
   {
     // The defaults with loop_speed 400: no calibration at start.
@@ -76,25 +94,70 @@ int main(int argc, char** argv) {
   winsize size{25, 80, 0, 0};
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) return 1;
+  if (pid < 0) return figures;
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     setenv("TERM", "xterm-256color", 1);
-    execl(BEEPLO_PATH, BEEPLO_PATH, static_cast<char*>(nullptr));
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   drain(master, 2.0);  // start-up and the first drawing
-  const double cpu_start = process_cpu_seconds(pid);
+  const auto before = process_counters(pid);
   const double wall_start = monotonic_seconds();
   drain(master, seconds);
-  const double cpu = process_cpu_seconds(pid) - cpu_start;
+  const auto after = process_counters(pid);
   const double wall = monotonic_seconds() - wall_start;
   kill(pid, SIGTERM);
   drain(master, 0.5);
   int status = 0;
   waitpid(pid, &status, 0);
+  close(master);
   std::filesystem::remove_all(dir);
-  std::printf("idle main menu: %.3f s CPU in %.1f s = %.2f %% of a core\n", cpu, wall,
-              100.0 * cpu / wall);
+
+  unsigned long long cpu_ns = 0;
+  for (const auto& [tid, counters] : after) {
+    const auto was = before.find(tid);
+    const ThreadCounters start = was != before.end() ? was->second : ThreadCounters{};
+    cpu_ns += counters.cpu_ns - start.cpu_ns;
+    std::string name = tid == pid ? "main" : counters.name;
+    figures.runs_per_second.emplace_back(name,
+                                         static_cast<double>(counters.runs - start.runs) / wall);
+  }
+  figures.ok = !after.empty();
+  figures.core_percent = 100.0 * static_cast<double>(cpu_ns) / 1e9 / wall;
+  return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 5;
+  double seconds = 60;
+  std::string program = BEEPLO_PATH;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+    if (option == "--seconds") seconds = std::max(1.0, std::atof(argv[i + 1]));
+    if (option == "--program") program = argv[i + 1];
+  }
+  std::printf("idle main menu of %s, %d runs of %.0f s\n", program.c_str(), runs, seconds);
+  std::vector<double> percents;
+  for (int run = 1; run <= runs; ++run) {
+    const RunFigures figures = measure(program, seconds);
+    if (!figures.ok) {
+      std::printf("run %d: the program could not be measured\n", run);
+      return 1;
+    }
+    std::printf("run %d: %.3f %% of a core; runs a second:", run, figures.core_percent);
+    for (const auto& [name, rate] : figures.runs_per_second) {
+      std::printf(" %s %.1f", name.c_str(), rate);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    percents.push_back(figures.core_percent);
+  }
+  std::sort(percents.begin(), percents.end());
+  std::printf("idle main menu: min %.3f %%, median %.3f %%, max %.3f %% of a core\n",
+              percents.front(), percents[percents.size() / 2], percents.back());
   return 0;
 }

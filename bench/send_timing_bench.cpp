@@ -48,7 +48,9 @@ std::string bench_text(int repeat) {
   return text + pangram;
 }
 
-double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+double seconds_of(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
 
 double monotonic_seconds() {
   timespec t{};

@@ -7,7 +7,8 @@
 
 #include "morse/tables.h"
 #include "platform/linux/sidetone.h"
-#include "support/sound_analysis.h"
+#include "testkit/sound.h"
+#include "testkit/tone_edges.h"
 
 namespace beeplo::bench {
 
@@ -29,15 +30,16 @@ std::vector<Edge> trace_edges(const std::string& path) {
 
 std::vector<Edge> wav_edges(const std::string& path) {
   std::vector<Edge> edges;
-  const auto sound = testing::sound_file_read(path);
+  const auto sound = testkit::sound_file_read(path);
   if (!sound || sound->channels != 1) return edges;
   const double rate = sound->sample_rate;
   const double frequency = platform::tone_frequency_hz(platform::sidetone_initial_divisor);
   // An edge starts at its event's sample; its ramp passes half level this
   // much later.
-  const double half_ramp = std::lround(rate * platform::sidetone_edge_seconds) / 2.0 - 1.0;
+  const double half_ramp =
+      static_cast<double>(std::lround(rate * platform::sidetone_edge_seconds)) / 2.0 - 1.0;
   for (const auto& e :
-       testing::tone_edges(sound->samples, rate, frequency, platform::sidetone_amplitude)) {
+       testkit::tone_edges(sound->samples, rate, frequency, platform::sidetone_amplitude)) {
     edges.push_back({(e.sample - half_ramp) * 1000.0 / rate, e.rising});
   }
   return edges;

@@ -37,7 +37,8 @@ struct Result {
 
 template <typename Wait>
 Result measure(std::int64_t spacing, double seconds, Wait wait) {
-  const auto count = static_cast<std::size_t>(std::max(50.0, seconds * 1e9 / spacing));
+  const auto count =
+      static_cast<std::size_t>(std::max(50.0, seconds * 1e9 / static_cast<double>(spacing)));
   std::vector<std::int64_t> lateness;
   lateness.reserve(count);
   const std::int64_t cpu_start = thread_cpu_ns();
@@ -52,7 +53,9 @@ Result measure(std::int64_t spacing, double seconds, Wait wait) {
   const double cpu = static_cast<double>(thread_cpu_ns() - cpu_start);
   std::sort(lateness.begin(), lateness.end());
   auto at = [&](double q) {
-    return static_cast<double>(lateness[static_cast<std::size_t>(q * (count - 1))]) / 1e3;
+    return static_cast<double>(
+               lateness[static_cast<std::size_t>(q * static_cast<double>(count - 1))]) /
+           1e3;
   };
   return {count, at(0.50), at(0.99), static_cast<double>(lateness.back()) / 1e3,
           100.0 * cpu / wall};

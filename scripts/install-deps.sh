@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ clang libclang-rt-dev pkg-config
   libncurses-dev portaudio19-dev libsndfile1-dev
   libgtest-dev libvterm-dev
   clang-format

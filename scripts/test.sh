@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the include layers, builds every
-# configuration and runs every test.
+# Installs what is missing, checks the include layers and the formatting,
+# builds every configuration and runs every test in each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 status=0
 scripts/check-include-layers.sh || status=1
-for preset in default sanitize; do
+scripts/check-format.sh || status=1
+for preset in default sanitize tsan; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"

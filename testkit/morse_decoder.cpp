@@ -128,7 +128,8 @@ double initial_unit(const std::vector<double>& marks, const std::vector<double>&
   double low_mean = 0;
   double high_mean = 0;
   for (std::size_t split = 1; split < count; ++split) {
-    const double a = std::accumulate(logs.begin(), logs.begin() + split, 0.0) / split;
+    const double a =
+        std::accumulate(logs.begin(), logs.begin() + split, 0.0) / static_cast<double>(split);
     const double b =
         std::accumulate(logs.begin() + split, logs.end(), 0.0) / static_cast<double>(count - split);
     double cost = 0;

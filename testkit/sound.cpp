@@ -69,6 +69,19 @@ Sound synthesize(const ToneSignal& signal, const Synthesis& synthesis) {
   return synthesize(std::span<const ToneSignal>(&signal, 1), synthesis);
 }
 
+std::optional<SoundFile> sound_file_read(const std::filesystem::path& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) return std::nullopt;
+  SoundFile sound{info.samplerate, info.channels, info.format, {}};
+  sound.samples.resize(static_cast<std::size_t>(info.frames) *
+                       static_cast<std::size_t>(info.channels));
+  const sf_count_t read = sf_readf_float(file, sound.samples.data(), info.frames);
+  sf_close(file);
+  sound.samples.resize(static_cast<std::size_t>(read) * static_cast<std::size_t>(info.channels));
+  return sound;
+}
+
 Sound read_wav(const std::filesystem::path& path) {
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);

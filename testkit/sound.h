@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -42,6 +43,17 @@ struct Synthesis {
 // The signals mixed (added; nothing is clipped here) with the noise.
 Sound synthesize(std::span<const ToneSignal> signals, const Synthesis& synthesis = {});
 Sound synthesize(const ToneSignal& signal, const Synthesis& synthesis = {});
+
+// A sound file as it is stored: its rate, channels and libsndfile format
+// (SF_FORMAT_*), and its frames' samples, channels interleaved.
+struct SoundFile {
+  int sample_rate = 0;
+  int channels = 0;
+  int format = 0;
+  std::vector<float> samples;
+};
+// Nothing when the file cannot be read as sound.
+std::optional<SoundFile> sound_file_read(const std::filesystem::path& path);
 
 // Reads a sound file; several channels are mixed down to their mean.
 // Throws std::runtime_error with libsndfile's message when it cannot.

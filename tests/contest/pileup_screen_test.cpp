@@ -72,7 +72,7 @@ class PileupScreenTest : public testing::ContestScreenTest {
 TEST_F(PileupScreenTest, AWholeRunWorkedByEarLogsItsQsosAndChecksThem) {
   const Nanoseconds f1_at = seconds(1);
   sim.key_code_at(f1_at, key_f1);
-  enum class Step { calls, exchange } step = Step::calls;
+  enum class Step { calling, exchange } step = Step::calling;
   Nanoseconds since = f1_at;   // signals starting from then on are heard
   Nanoseconds busy_until = 0;  // the operator types until then
   double worked_hz = 0;
@@ -89,7 +89,7 @@ TEST_F(PileupScreenTest, AWholeRunWorkedByEarLogsItsQsosAndChecksThem) {
       if (s.start < since) continue;
       if (s.end() + ms(250) > now) return;  // still to be heard out
       const std::string text = text_of(s);
-      if (step == Step::calls) {
+      if (step == Step::calling) {
         // The first caller heard: its call (sent once or twice).
         worked_call = text.substr(0, text.find(' '));
         worked_hz = s.frequency_hz;
@@ -107,7 +107,7 @@ TEST_F(PileupScreenTest, AWholeRunWorkedByEarLogsItsQsosAndChecksThem) {
       if (report == std::string::npos) continue;
       busy_until = keys_at(now, "\t" + text.substr(report) + "\r") + ms(100);
       logged_calls.push_back(worked_call);
-      step = Step::calls;
+      step = Step::calling;
       since = busy_until;
       ++seen;
       return;

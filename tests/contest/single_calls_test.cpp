@@ -84,7 +84,8 @@ TEST(SingleCallsTest, ARunClimbsOnRightCopiesAndFallsOnWrongOnes) {
 TEST(SingleCallsTest, AFullRunIsFiftyCallsEachOnceAndReplaysForItsSeed) {
   std::vector<std::string> list;
   for (int i = 0; i < 200; ++i)
-    list.push_back("K" + std::to_string(i % 10) + "A" + std::string(1, 'A' + i / 10));
+    list.push_back("K" + std::to_string(i % 10) + "A" +
+                   std::string(1, static_cast<char>('A' + i / 10)));
   SingleCalls run(calls_from_list(list), 99, 20 * 5);
   SingleCalls again(calls_from_list(list), 99, 20 * 5);
   SingleCalls other(calls_from_list(list), 100, 20 * 5);

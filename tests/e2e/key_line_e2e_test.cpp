@@ -17,7 +17,8 @@
 #include "e2e/pty_terminal.h"
 #include "platform/linux/sidetone.h"
 #include "settings/settings.h"
-#include "support/sound_analysis.h"
+#include "testkit/sound.h"
+#include "testkit/tone_edges.h"
 
 namespace beeplo::e2e {
 namespace {
@@ -215,7 +216,8 @@ std::vector<double> trace_tone_edges(const std::filesystem::path& trace) {
     long long microseconds = 0;
     std::string event;
     words >> microseconds >> event;
-    if (event == "tone_on" || event == "tone_off") edges.push_back(microseconds / 1000.0);
+    if (event == "tone_on" || event == "tone_off")
+      edges.push_back(static_cast<double>(microseconds) / 1000.0);
   }
   return edges;
 }
@@ -237,11 +239,11 @@ TEST(KeyLine, TheSidetoneOfSentCharactersIsInTheWavFileAtTheTracedTimes) {
   const auto rts = events_with(trace, "modem_control com1");
   EXPECT_EQ(std::count(rts.begin(), rts.end(), "modem_control com1 3"), 14);
 
-  const auto sound = testing::sound_file_read((dir.path() / "side.wav").string());
+  const auto sound = testkit::sound_file_read(dir.path() / "side.wav");
   ASSERT_TRUE(sound);
   const double frequency = platform::tone_frequency_hz(1331);
   const auto edges =
-      testing::tone_edges(sound->samples, 48000, frequency, platform::sidetone_amplitude);
+      testkit::tone_edges(sound->samples, 48000, frequency, platform::sidetone_amplitude);
   ASSERT_EQ(edges.size(), 28u);
   const double half_ramp = 48000 * platform::sidetone_edge_seconds / 2 - 1;
   for (std::size_t i = 0; i < edges.size(); ++i) {

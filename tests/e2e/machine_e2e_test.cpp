@@ -296,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A wait that nothing could end.
         AbortCase{"WaitWithInterruptsDisabled", "wait-disabled",
                   "beeplo: internal error: idle_wait with interrupts disabled"}),
-    [](const ::testing::TestParamInfo<AbortCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<AbortCase>& param) { return std::string(param.param.name); });
 
 // The probe that runs the command interpreter, which is a script that says
 // where it is, waits for a line and exits with 7.

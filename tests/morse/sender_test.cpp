@@ -53,7 +53,9 @@ class SenderTest : public testing::ProgramTest {
     return std::llround(static_cast<double>(settings.send_unit_factor) * settings.loop_speed *
                         loop_step_ns(LoopStep::countdown));
   }
-  Nanoseconds at_unit(double u) const { return start_ + static_cast<Nanoseconds>(u * unit()); }
+  Nanoseconds at_unit(double u) const {
+    return start_ + static_cast<Nanoseconds>(u * static_cast<double>(unit()));
+  }
 
   // Sends one character from the current time on and renders what it keyed.
   Keying send(std::uint8_t c) {

@@ -166,7 +166,7 @@ TEST_F(KeyboardTest, ReadersReportKeyCodesInBothModes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.key));
-    for (const std::uint8_t capture : {0, 1}) {
+    for (const std::uint8_t capture : {std::uint8_t{0}, std::uint8_t{1}}) {
       interrupts.edit_capture = capture;
       EXPECT_EQ(key_poll(), 0);
       EXPECT_EQ(key_poll_fkeys(), 0);
@@ -195,7 +195,7 @@ TEST_F(KeyboardTest, ConsoleKeysWaitInTheBufferForThePollingReaders) {
 }
 
 TEST_F(KeyboardTest, KeyWaitDiscardsKeysTypedBeforeAndWaitsForANewOne) {
-  for (const std::uint8_t capture : {0, 1}) {
+  for (const std::uint8_t capture : {std::uint8_t{0}, std::uint8_t{1}}) {
     SCOPED_TRACE(int{capture});
     interrupts.edit_capture = capture;
     press('a');

@@ -7,7 +7,16 @@ namespace {
 constexpr std::string_view fifo_prefix = "fifo:";
 constexpr std::string_view wav_prefix = "wav:";
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) {
+  // Appended piece by piece: GCC 12 at -O3 takes "\"" + std::string(...)
+  // for an overlapping copy (a false -Wrestrict).
+  std::string result;
+  result.reserve(text.size() + 2);
+  result += '"';
+  result += text;
+  result += '"';
+  return result;
+}
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 #include "platform/linux/machine_devices.h"
 
 #include <chrono>
+#include <stdexcept>
+#include <vector>
 
 namespace beeplo::platform {
 
@@ -50,6 +52,13 @@ std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& option
       }
     }
     if (choices[i]->kind == ComDeviceChoice::Kind::mouse) d.mouse_in_use_ = true;
+  }
+  try {
+    d.drain_ = std::make_unique<KeyLineDrain>(
+        std::vector<std::shared_ptr<ComDevice>>{d.ports_[0], d.ports_[1]});
+  } catch (const std::runtime_error& e) {
+    error = e.what();
+    return nullptr;
   }
   MachineDevices* self = &d;
   SidetoneReport report = [self](const SidetoneStatus& status) {
@@ -101,6 +110,7 @@ bool MachineDevices::finish(std::string& error) {
     }
     sidetone_.reset();
   }
+  drain_.reset();
   trace_.reset();
   return ok;
 }

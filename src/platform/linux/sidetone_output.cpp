@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -191,22 +192,38 @@ class PortAudioOutput {
 
   // On the starter thread.
   void start() {
-    std::lock_guard lock(starting_);
-    if (abandoned_.load()) return;
+    {
+      const std::lock_guard lock(start_mutex_);
+      if (abandoned_.load()) return;
+      starting_ = true;
+    }
     sound_library_messages_quiet();
     const bool opened = open_stream();
     if (!opened) report({SidetoneStatus::Kind::unavailable, 0});
-    if (abandoned_.load()) close();
+    bool given_up = false;
+    {
+      const std::lock_guard lock(start_mutex_);
+      starting_ = false;
+      given_up = abandoned_.load();
+    }
+    start_over_.notify_all();
+    // Given up while starting: nobody else closes what was opened.
+    if (given_up) close();
   }
 
   // At the end: closes the output, or gives it up while it is still
   // starting. No report is made after this.
   void finish(std::thread& starter) {
-    std::unique_lock lock(starting_, std::defer_lock);
-    const bool started = lock.try_lock_for(std::chrono::seconds(1));
+    bool started = false;
+    {
+      std::unique_lock lock(start_mutex_);
+      started = start_over_.wait_for(lock, std::chrono::seconds(1), [this] { return !starting_; });
+      // From here on a start that has not begun does not begin, and one
+      // still going closes what it opens.
+      abandoned_.store(true);
+    }
     {
       std::lock_guard report_lock(report_lock_);
-      abandoned_.store(true);
       if (!started && !reported_ && report_) report_({SidetoneStatus::Kind::unavailable, 0});
       report_ = nullptr;
     }
@@ -215,7 +232,6 @@ class PortAudioOutput {
       return;
     }
     close();
-    lock.unlock();
     if (starter.joinable()) starter.join();
   }
 
@@ -228,8 +244,8 @@ class PortAudioOutput {
   std::uint64_t late_events() const { return late_events_.load(); }
 
  private:
-  static constexpr unsigned long buffer_samples = 256;
-  static constexpr double wanted_latency_s = 0.010;
+  // Asked for when the device names no low latency of its own.
+  static constexpr double fallback_latency_s = 0.010;
 
   Nanoseconds now() const {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -255,16 +271,17 @@ class PortAudioOutput {
     parameters.device = device;
     parameters.channelCount = 1;
     parameters.sampleFormat = paFloat32;
-    parameters.suggestedLatency = info->defaultLowOutputLatency > 0
-                                      ? std::min(wanted_latency_s, info->defaultLowOutputLatency)
-                                      : wanted_latency_s;
+    // The device's own low-latency default: the lowest it holds without
+    // underruns; the buffers are left to PortAudio, which sizes them for it.
+    parameters.suggestedLatency =
+        info->defaultLowOutputLatency > 0 ? info->defaultLowOutputLatency : fallback_latency_s;
     for (const double rate : {static_cast<double>(sidetone_sample_rate), info->defaultSampleRate}) {
       if (rate <= 0) continue;
       if (Pa_IsFormatSupported(nullptr, &parameters, rate) != paFormatIsSupported) continue;
       track_.emplace(rate);
       mixer_.emplace(rate);
       stream_clock_.emplace(rate);
-      if (Pa_OpenStream(&stream_, nullptr, &parameters, rate, buffer_samples,
+      if (Pa_OpenStream(&stream_, nullptr, &parameters, rate, paFramesPerBufferUnspecified,
                         paClipOff | paDitherOff, &PortAudioOutput::callback, this) == paNoError) {
         break;
       }
@@ -328,7 +345,7 @@ class PortAudioOutput {
     const bool mixing = !mixer_->silent();
     mixer_->render_add(
         out, next_sample_, [this] { return signals_.pop(); },
-        [&](Nanoseconds t) { return stream_clock.place(t, next_sample_); });
+        [&](Nanoseconds at) { return stream_clock.place(at, next_sample_); });
     if (mixing || !mixer_->silent()) limit(out);
     next_sample_ += static_cast<std::int64_t>(count);
     if (latency_reported_ && stream_clock.latency() != latency_told_) {
@@ -343,8 +360,11 @@ class PortAudioOutput {
   bool reported_ = false;
   ToneQueue queue_;
   SignalInbox signals_;
-  // Held by the starter thread while it starts the output.
-  std::timed_mutex starting_;
+  // Whether the starter thread is starting the output (guarded by
+  // start_mutex_; start_over_ is told when it has done).
+  std::mutex start_mutex_;
+  std::condition_variable start_over_;
+  bool starting_ = false;
   std::atomic<bool> abandoned_{false};
   std::atomic<bool> closing_{false};
   std::atomic<std::uint64_t> late_events_{0};

@@ -58,7 +58,7 @@ TEST(CellStyle, EveryAttributeUsesAPairSetUpWithItsColours) {
 }
 
 TEST(CellStyle, EightColoursHaveNoBlackOnBlackPairSuchCellsAreBlanks) {
-  for (const std::uint8_t a : {0x00, 0x08, 0x80}) {
+  for (const std::uint8_t a : {std::uint8_t{0x00}, std::uint8_t{0x08}, std::uint8_t{0x80}}) {
     const CellStyle s = cell_style(a, ColourDepth::eight);
     EXPECT_TRUE(s.blank) << int{a};
   }

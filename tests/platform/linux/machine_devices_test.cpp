@@ -1,24 +1,27 @@
 #include "platform/linux/machine_devices.h"
 
 #include <fcntl.h>
+#include <sndfile.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "support/program_test.h"
-#include "support/sound_analysis.h"
+#include "testkit/sound.h"
+#include "testkit/tone_edges.h"
 
 namespace beeplo::platform {
 namespace {
 
 using beeplo::testing::ms;
-using beeplo::testing::sound_file_read;
 using beeplo::testing::TempDir;
-using beeplo::testing::tone_edges;
+using beeplo::testkit::sound_file_read;
+using beeplo::testkit::tone_edges;
 
 std::vector<std::string> lines_of(const std::filesystem::path& path) {
   std::ifstream in(path);
@@ -32,6 +35,17 @@ void write_to(const std::filesystem::path& fifo, const std::string& bytes) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   ::close(fd);
+}
+
+// The status a port reads once the key line drain has taken what was
+// written (it is the drain thread's work: up to five seconds).
+std::uint8_t status_once(MachineDevices& devices, ComPort port, std::uint8_t wanted) {
+  std::uint8_t status = devices.modem_status_read(port);
+  for (int i = 0; i < 5000 && status != wanted; ++i) {
+    ::usleep(1000);
+    status = devices.modem_status_read(port);
+  }
+  return status;
 }
 
 // Devices over a clock that the test sets.
@@ -66,11 +80,11 @@ TEST_F(MachineDevicesTest, TracesEveryMachineEventWithItsMicrosecond) {
   EXPECT_EQ(devices->modem_status_read(ComPort::com1), 0);
   write_to(dir.path() / "key", "1");
   time = 70'000'000;
-  EXPECT_EQ(devices->modem_status_read(ComPort::com1), modem_status_cts);
+  EXPECT_EQ(status_once(*devices, ComPort::com1, modem_status_cts), modem_status_cts);
   EXPECT_EQ(devices->modem_status_read(ComPort::com1), modem_status_cts);
   write_to(dir.path() / "key", "0");
   time = 80'000'000;
-  EXPECT_EQ(devices->modem_status_read(ComPort::com1), 0);
+  EXPECT_EQ(status_once(*devices, ComPort::com1, 0), 0);
   EXPECT_EQ(devices->modem_status_read(ComPort::com2), modem_status_absent);
   devices->modem_control_write(ComPort::com2, 0);
   time = 90'000'000;
@@ -119,7 +133,7 @@ TEST_F(MachineDevicesTest, BothPortsOnOneFifoShareIt) {
   auto devices = open(options, error);
   ASSERT_TRUE(devices) << error;
   write_to(dir.path() / "key", "1");
-  EXPECT_EQ(devices->modem_status_read(ComPort::com1), modem_status_cts);
+  EXPECT_EQ(status_once(*devices, ComPort::com1, modem_status_cts), modem_status_cts);
   EXPECT_EQ(devices->modem_status_read(ComPort::com2), modem_status_cts);
 }
 
@@ -176,7 +190,7 @@ TEST_F(MachineDevicesTest, TheWavFileHoldsTheSidetoneWithEveryEdgeAtItsSample) {
   std::string finish_error;
   ASSERT_TRUE(devices->finish(finish_error)) << finish_error;
 
-  const auto sound = sound_file_read(wav.string());
+  const auto sound = sound_file_read(wav);
   ASSERT_TRUE(sound);
   EXPECT_EQ(sound->sample_rate, 48000);
   EXPECT_EQ(sound->channels, 1);
@@ -188,8 +202,12 @@ TEST_F(MachineDevicesTest, TheWavFileHoldsTheSidetoneWithEveryEdgeAtItsSample) {
   // point of its ramp a constant half edge later).
   const double half_edge = 48000 * sidetone_edge_seconds / 2 - 1;
   for (std::size_t i = 0; i < elements.size(); ++i) {
-    EXPECT_NEAR(edges[2 * i].sample - half_edge, elements[i].first * 48e-6, 0.55) << i;
-    EXPECT_NEAR(edges[2 * i + 1].sample - half_edge, elements[i].second * 48e-6, 0.55) << i;
+    EXPECT_NEAR(edges[2 * i].sample - half_edge, static_cast<double>(elements[i].first) * 48e-6,
+                0.55)
+        << i;
+    EXPECT_NEAR(edges[2 * i + 1].sample - half_edge,
+                static_cast<double>(elements[i].second) * 48e-6, 0.55)
+        << i;
     EXPECT_TRUE(edges[2 * i].rising);
   }
 }
@@ -245,11 +263,12 @@ TEST_F(MachineDevicesTest, TheWavFileMixesScheduledSignalsAndNoiseWithTheSideton
   const auto high_edges = tone_edges(std::span<const float>(sound->samples).subspan(from), 48000,
                                      1200, 0.5 * std::pow(10, -6.0 / 20));
   ASSERT_EQ(high_edges.size(), 4u);
-  EXPECT_NEAR(high_edges[0].sample + from - half_edge, 850.01 * 48, 0.55);
+  EXPECT_NEAR(high_edges[0].sample + static_cast<double>(from) - half_edge, 850.01 * 48, 0.55);
   // The noise, between 1.4 s and 1.9 s only.
   const auto loudness = [&](double from_s, double to_s) {
     double peak = 0;
-    for (auto n = static_cast<std::size_t>(from_s * 48000); n < to_s * 48000; ++n) {
+    for (auto n = static_cast<std::size_t>(from_s * 48000); static_cast<double>(n) < to_s * 48000;
+         ++n) {
       peak = std::max<double>(peak, std::abs(sound->samples[n]));
     }
     return peak;

@@ -8,13 +8,13 @@
 #include <numbers>
 #include <random>
 
-#include "support/sound_analysis.h"
+#include "testkit/tone_edges.h"
 
 namespace beeplo::platform {
 namespace {
 
-using beeplo::testing::crossing_frequency;
-using beeplo::testing::tone_edges;
+using beeplo::testkit::crossing_frequency;
+using beeplo::testkit::tone_edges;
 
 constexpr double rate = sidetone_sample_rate;
 
@@ -56,7 +56,8 @@ ToneEvent off_at(Nanoseconds t) { return {t, ToneEventKind::off, 0}; }
 TEST(Sidetone, FrequencyIsTheTimerClockOverTheDivisor) {
   EXPECT_NEAR(tone_frequency_hz(1331), 896.455, 0.001);
   EXPECT_NEAR(tone_frequency_hz(0), 1193182.0 / 65536, 1e-9);
-  for (const std::uint16_t divisor : {1331, 2386, 600}) {
+  for (const std::uint16_t divisor :
+       {std::uint16_t{1331}, std::uint16_t{2386}, std::uint16_t{600}}) {
     SidetoneRenderer renderer(rate);
     renderer.apply({0, ToneEventKind::divisor, divisor});
     renderer.apply(on_at(0));

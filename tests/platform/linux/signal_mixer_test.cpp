@@ -7,13 +7,13 @@
 #include <deque>
 
 #include "platform/linux/sidetone.h"
-#include "support/sound_analysis.h"
+#include "testkit/tone_edges.h"
 
 namespace beeplo::platform {
 namespace {
 
-using beeplo::testing::crossing_frequency;
-using beeplo::testing::tone_edges;
+using beeplo::testkit::crossing_frequency;
+using beeplo::testkit::tone_edges;
 
 constexpr double rate = sidetone_sample_rate;
 
