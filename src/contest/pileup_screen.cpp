@@ -35,7 +35,6 @@ constexpr int header_row = 7;
 constexpr int first_log_row = 8;
 constexpr int log_rows = 10;
 constexpr int sent_row = 19;
-constexpr int keyed_row = 20;
 constexpr int fields_row = 22;
 constexpr int call_column = 11;
 constexpr int exchange_column = 42;
