@@ -50,7 +50,8 @@ int linux_machine_run(Program program, const DeviceOptions& devices,
   return status;
 }
 
-int linux_main(int argc, const char* const* argv, Program program) {
+int linux_main(int argc, const char* const* argv, Program program,
+               const std::vector<KeptFile>& kept) {
   const LinuxOptions options = linux_options_parse(argc, argv);
   switch (options.action) {
     case LinuxOptions::Action::help:
@@ -66,6 +67,17 @@ int linux_main(int argc, const char* const* argv, Program program) {
       return usage_error_status;
     case LinuxOptions::Action::run:
       break;
+  }
+  std::vector<KeptFile> files = kept;
+  if (!options.data_files.calls.empty()) {
+    files.push_back({options.data_files.calls, "the call list of --calls"});
+  }
+  if (!options.data_files.countries.empty()) {
+    files.push_back({options.data_files.countries, "the country list of --countries"});
+  }
+  if (const auto clash = device_files_clash(options.devices, files)) {
+    error_print(*clash);
+    return usage_error_status;
   }
   return linux_machine_run(program, options.devices, options.data_files);
 }
