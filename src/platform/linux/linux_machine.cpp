@@ -94,8 +94,8 @@ class IdleWaits {
 }  // namespace
 
 // The machine's pieces, in the order they are made; they end in the
-// opposite order, so the threads stop before the terminal is given back
-// and the process's signals go last.
+// opposite order, so the threads stop before the terminal is given back,
+// the shutdown watch stops after that and the process's signals go last.
 struct LinuxMachine::Impl {
   Impl(LinuxMachine& m, const DeviceOptions& options)
       : devices(devices_open(options, [this] { return now(); })),
@@ -140,9 +140,11 @@ struct LinuxMachine::Impl {
   ProcessSignals process_signals;
   CommandInterpreterRunner interpreter;
   LinuxMachine& machine;
-  // The pieces with threads of their own.
-  std::optional<TerminalPresenter> presenter;
+  // The pieces with threads of their own. The shutdown watch ends last, so
+  // that a second request while the others end is still ignored and the
+  // grace still counts.
   std::optional<ShutdownWatch> shutdown;
+  std::optional<TerminalPresenter> presenter;
   std::optional<InputReader> input;
   std::optional<TickSource> ticks;
 };

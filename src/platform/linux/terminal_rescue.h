@@ -29,7 +29,10 @@ void terminal_rescue_run() noexcept;
 // failed write; the terminal sends no Ctrl-Z). Also installs the
 // std::terminate and exit() rescue.
 void process_signals_install(int terminal_notify_fd, int shutdown_notify_fd);
-// Puts the signal dispositions back as they were.
+// Puts the signal dispositions back as they were, except SIGTERM and
+// SIGHUP: they stay ignored until the process ends, so that a request that
+// comes while the program ends (its settings saved) cannot end it
+// otherwise.
 void process_signals_remove();
 
 // The process's signals for the lifetime of an object.
