@@ -256,6 +256,34 @@ TEST(BeeploOptions, NoOutputOrDeviceMayBeTheSettingsFileOrTheFileOfAnother) {
   }
 }
 
+TEST(BeeploOptions, ARefusedStartLeavesNoTraceOrWavFileBehind) {
+  struct Case {
+    const char* what;
+    const char* command;  // in the folder, with the program's path after it
+    int status;
+  };
+  const Case cases[] = {
+      {"a WAV file whose header cannot be written", "ulimit -f 0; exec", 2},
+      {"a terminal that cannot be used", "exec env TERM=dumb", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string command = "cd '" + dir.path().string() + "' && " + c.command + " '" +
+                                BEEPLO_PATH + "' --trace trace --audio wav:side.wav";
+    PtyTerminal::Options options;
+    options.argv = {"/bin/sh", "-c", command};
+    options.directory = dir.path();
+    PtyTerminal t(options);
+    const std::optional<int> status = t.wait_exit(5s);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFEXITED(*status)) << *status;
+    EXPECT_EQ(WEXITSTATUS(*status), c.status);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "trace"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "side.wav"));
+  }
+}
+
 TEST(BeeploOptions, HelpVersionAndAnythingElse) {
   const PlainRun help = run_plain("--help");
   EXPECT_EQ(help.status, 0);

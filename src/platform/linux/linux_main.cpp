@@ -1,5 +1,6 @@
 #include "platform/linux/linux_main.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -42,7 +43,15 @@ int linux_machine_run(Program program, const DeviceOptions& devices,
   std::string device_failure;
   const bool devices_finished = machine->devices_finish(device_failure);
   machine.reset();
-  if (!devices_finished) error_print(device_failure);
+  if (!devices_finished) {
+    // One line for each output that failed.
+    std::size_t at = 0;
+    while (at <= device_failure.size()) {
+      const std::size_t end = std::min(device_failure.find('\n', at), device_failure.size());
+      error_print(device_failure.substr(at, end - at));
+      at = end + 1;
+    }
+  }
   if (!failure.empty()) {
     error_print("internal error: " + failure);
     return internal_error_status;

@@ -30,10 +30,10 @@ std::atomic<int> shutdown_notify{-1};
 
 constexpr std::array<int, 2> terminal_signals = {SIGWINCH, SIGCONT};
 constexpr std::array<int, 2> shutdown_signals = {SIGTERM, SIGHUP};
-constexpr std::array<int, 14> fatal_signals = {SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,
+constexpr std::array<int, 13> fatal_signals = {SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,
                                                SIGBUS,  SIGFPE,  SIGSEGV, SIGUSR1, SIGUSR2,
-                                               SIGALRM, SIGXCPU, SIGXFSZ, SIGSYS};
-constexpr std::array<int, 2> ignored_signals = {SIGPIPE, SIGTSTP};
+                                               SIGALRM, SIGXCPU, SIGSYS};
+constexpr std::array<int, 3> ignored_signals = {SIGPIPE, SIGTSTP, SIGXFSZ};
 
 struct SavedAction {
   int signal_number;
