@@ -44,6 +44,10 @@ inline constexpr std::array<std::uint8_t, 10> receive_speed_table = {0,  60, 45,
 // Loop units in one sample (one pixel column) of the telegraph recorder, per
 // item of its speed menu.
 inline constexpr std::array<std::uint8_t, 6> telegraph_speed_table = {9, 6, 5, 4, 3, 2};
+// The labels of the telegraph speed menu's items, the speeds whose dots
+// take about 12 to 15 samples.
+inline constexpr std::array<const char*, 6> telegraph_speed_labels = {
+    " 6-10 wpm", "10-15 wpm", "15-20 wpm", "20-25 wpm", "25-30 wpm", "30-40 wpm"};
 
 // The code of a character; 0 for a character outside ',' to '[' and for '['.
 std::uint8_t morse_code_of(std::uint8_t character);

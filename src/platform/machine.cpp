@@ -84,20 +84,28 @@ bool Machine::do_display_mode_set(DisplayMode mode) {
   const bool known = mode == DisplayMode::text_80x25 || mode == DisplayMode::text_80x25_colour ||
                      mode == DisplayMode::graphics_640x200;
   if (!known) return false;
+  if (mode == DisplayMode::graphics_640x200) graphics_page_.clear();
   display_mode_.store(mode);
   program_screen_shown_set(mode != start_display_mode);
   return true;
 }
 
-void Machine::graphics_clear() {}
+void Machine::graphics_clear() {
+  graphics_page_.clear();
+  if (recorder_ != nullptr) recorder_->graphics_cleared();
+}
 
 void Machine::display_text(int row, int column, std::uint8_t colour, std::string_view text) {
-  if (display_mode() == DisplayMode::graphics_640x200) return;
+  if (display_mode() == DisplayMode::graphics_640x200) {
+    const std::uint8_t attribute = colour != 0 ? graphics_text_attribute : 0x00;
+    for (const char c : text) {
+      graphics_page_.text_write(row, column++, {static_cast<std::uint8_t>(c), attribute});
+    }
+    return;
+  }
   int index = row * screen_columns + column;
   for (const char c : text) cell_write(index++, {static_cast<std::uint8_t>(c), colour});
 }
-
-void Machine::pixel_set(int, int, std::uint8_t) {}
 
 InterruptHandler Machine::vector(Vector v) const {
   return vectors_[static_cast<std::size_t>(v)].load(std::memory_order_relaxed);

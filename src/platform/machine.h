@@ -34,6 +34,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/cell.h"
+#include "platform/graphics_page.h"
 #include "platform/keyed_signal.h"
 
 namespace beeplo::platform {
@@ -67,22 +69,8 @@ enum class DisplayMode : std::uint8_t {
   graphics_640x200 = 6,   // two colours, for the telegraph recorder
 };
 
-// One cell of the text screen: a code page 437 character and a PC text
-// attribute (foreground in bits 0-3, bit 3 the bright bit; background in
-// bits 4-6; bit 7 blink). In screen memory a cell is one 16-bit word with
-// the attribute in the high byte, so it is always stored and read whole.
-struct Cell {
-  std::uint8_t character = ' ';
-  std::uint8_t attribute = 0x07;
-
-  constexpr std::uint16_t word() const {
-    return static_cast<std::uint16_t>(attribute << 8 | character);
-  }
-  static constexpr Cell of_word(std::uint16_t word) {
-    return {static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>(word >> 8)};
-  }
-  constexpr bool operator==(const Cell&) const = default;
-};
+// The graphics mode's foreground colour (lit pixels and text).
+inline constexpr std::uint8_t graphics_foreground = 1;
 
 // The cursor-type bit that hides the cursor: bit 5 of the start line.
 inline constexpr std::uint16_t cursor_type_hidden = 0x2000;
@@ -156,6 +144,9 @@ class MachineRecorder {
   virtual void vector_written(Vector v) = 0;
   // The routine a vector held at start ran (the tick's, or another's).
   virtual void system_routine_ran(Vector v) = 0;
+  // The graphics page was cleared; a pixel was set in a colour.
+  virtual void graphics_cleared() = 0;
+  virtual void pixel_written(int x, int y, std::uint8_t colour) = 0;
 };
 
 // Thrown out of the machine's waits once the operator's system has asked the
@@ -219,11 +210,25 @@ class Machine {
     wait_allowed_check("display_mode_set");
     return do_display_mode_set(mode);
   }
-  virtual void graphics_clear();
+  // The graphics page (graphics_640x200), kept apart from the cells: the
+  // switch to the mode clears it, as the PC's mode set does, and switching
+  // back leaves the cells as they were.
+  const GraphicsPage& graphics_page() const { return graphics_page_; }
+  GraphicsPage& graphics_page() { return graphics_page_; }
+  // Every pixel dark and no text on the page.
+  void graphics_clear();
   // Text at a 0-based row and column in a text colour, in either mode. In
-  // text mode it writes cells with the colour as their attribute.
-  virtual void display_text(int row, int column, std::uint8_t colour, std::string_view text);
-  virtual void pixel_set(int x, int y, std::uint8_t colour);
+  // text mode it writes cells with the colour as their attribute; in the
+  // graphics mode it goes into the page's text cells, in front of their
+  // pixels (a non-zero colour is the page's foreground).
+  void display_text(int row, int column, std::uint8_t colour, std::string_view text);
+  // One pixel in a colour: bit 0 set is the foreground (lit), clear the
+  // background. Outside the page nothing happens. A store into the page
+  // and nothing else: it never waits, so a timed loop may call it.
+  void pixel_set(int x, int y, std::uint8_t colour) {
+    graphics_page_.pixel_write(x, y, (colour & graphics_foreground) != 0);
+    if (recorder_ != nullptr) recorder_->pixel_written(x, y, colour);
+  }
 
   // ---- Interrupts.
   InterruptHandler vector(Vector v) const;
@@ -399,6 +404,7 @@ class Machine {
   std::atomic<DisplayMode> display_mode_{start_display_mode};
   std::atomic<bool> program_screen_shown_{true};
   std::atomic<bool> shutdown_requested_{false};
+  GraphicsPage graphics_page_;
   DataFiles data_files_;
   void wait_under_lock(const char* operation);
   template <Vector v>

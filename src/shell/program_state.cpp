@@ -5,6 +5,7 @@
 #include "morse/morse_state.h"
 #include "screen/toolkit_state.h"
 #include "settings/settings.h"
+#include "telegraph/telegraph_state.h"
 #include "trainer/trainer_state.h"
 
 namespace beeplo {
@@ -16,6 +17,7 @@ void program_state_reset() {
   machine_interface.reset();
   morse.reset();
   trainer.reset();
+  telegraph.reset();
 }
 
 }  // namespace beeplo

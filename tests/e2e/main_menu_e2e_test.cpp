@@ -59,7 +59,8 @@ class MainMenuOnTerminal : public ::testing::Test {
         5s);
   }
   bool page_shown(std::string_view page_title) {
-    return t().wait_for([&] { return t().row_text(2).find(page_title) != std::string::npos; }, 3s);
+    return t().wait_for([&] { return t().screen_text().find(page_title) != std::string::npos; },
+                        3s);
   }
   bool confirmation_shown() {
     return t().wait_for(

@@ -263,7 +263,9 @@ TEST(BeeploOptions, ARefusedStartLeavesNoTraceOrWavFileBehind) {
     int status;
   };
   const Case cases[] = {
-      {"a WAV file whose header cannot be written", "ulimit -f 0; exec", 2},
+      // (SIGXFSZ ignored from the start: a sanitizer's runtime writes a file
+      // before the program runs.)
+      {"a WAV file whose header cannot be written", "trap '' XFSZ; ulimit -f 0; exec", 2},
       {"a terminal that cannot be used", "exec env TERM=dumb", 1},
   };
   for (const Case& c : cases) {

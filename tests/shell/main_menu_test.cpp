@@ -80,9 +80,15 @@ TEST_F(MainMenuTest, HotKeyRunsItsScreenAtOnceAndTheBarComesBackOnIt) {
     std::uint8_t key;
     int item;
     std::string title;
+    int title_row = 2;
+    // The bar found while the screen is shown: the telegraph menu's own
+    // lies where item 3's would.
+    int bar_inside = 0;
+    // The telegraph menu first takes one key sample (keyer_check).
+    Nanoseconds look_after = ms(1);
   };
   const Case cases[] = {
-      {'w', 4, "C W  -  T E L E G R A P H"},
+      {'w', 4, "C W  -  T E L E G R A P H", 3, 3, ms(5)},
       {'C', 1, "C W  -  T R A I N E R"},
       {'o', 2, "C O N T E S T  /  D X   T R A I N E R"},
       {'Q', 3, "Q S O   T R A I N E R"},
@@ -93,15 +99,15 @@ TEST_F(MainMenuTest, HotKeyRunsItsScreenAtOnceAndTheBarComesBackOnIt) {
     std::vector<bool> shown;
     const auto look = [&] {
       bars.push_back(bar_item());
-      shown.push_back(sim.row_text(2).find(c.title) != std::string::npos);
+      shown.push_back(sim.row_text(c.title_row).find(c.title) != std::string::npos);
     };
     press({key_down, key_down});  // anywhere else first
     press({c.key});
-    sim.probe_at(at_ + ms(1), look);  // no Enter needed
-    press({key_escape});              // leaves the screen
+    sim.probe_at(at_ + c.look_after, look);  // no Enter needed
+    press({key_escape});                     // leaves the screen
     probe(look);
     run();
-    EXPECT_EQ(bars, (std::vector<int>{0, c.item}));
+    EXPECT_EQ(bars, (std::vector<int>{c.bar_inside, c.item}));
     EXPECT_EQ(shown, (std::vector<bool>{true, false}));
   }
 }

@@ -12,6 +12,7 @@
 #include "screen/window.h"
 #include "settings/settings.h"
 #include "support/program_test.h"
+#include "telegraph/telegraph_state.h"
 #include "trainer/random_groups.h"
 #include "trainer/trainer_state.h"
 
@@ -41,6 +42,7 @@ TEST(ProgramState, OneResetPutsEverySubsystemBackAsAtLoad) {
     morse.extra_space = 4;
     morse.pending_key = 27;
     random_seed(99);
+    telegraph.idle_count = 200;
   }
   program_state_reset();
 
@@ -65,6 +67,7 @@ TEST(ProgramState, OneResetPutsEverySubsystemBackAsAtLoad) {
   EXPECT_EQ(morse.extra_space, 0);
   EXPECT_EQ(morse.pending_key, 0);
   EXPECT_EQ(trainer.random_state, 0u);
+  EXPECT_EQ(telegraph.idle_count, 0);
 }
 
 }  // namespace

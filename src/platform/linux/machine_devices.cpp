@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <vector>
 
 namespace beeplo::platform {
@@ -59,6 +60,14 @@ std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& option
     }
     if (choices[i]->kind == ComDeviceChoice::Kind::mouse) d.mouse_in_use_ = true;
   }
+  try {
+    d.drain_ = std::make_unique<KeyLineDrain>(
+        std::vector<std::shared_ptr<ComDevice>>{d.ports_[0], d.ports_[1]});
+  } catch (const std::runtime_error& e) {
+    error = e.what();
+    d.discard();
+    return nullptr;
+  }
   MachineDevices* self = &d;
   SidetoneReport report = [self](const SidetoneStatus& status) {
     const Nanoseconds now = self->clock_();
@@ -111,6 +120,7 @@ bool MachineDevices::finish(std::string& error) {
     }
     sidetone_.reset();
   }
+  drain_.reset();
   if (trace_) {
     std::string problem;
     if (!trace_->close(problem)) problems.push_back(problem);
@@ -128,6 +138,7 @@ void MachineDevices::discard() {
   finished_ = true;
   if (sidetone_) sidetone_->discard();
   sidetone_.reset();
+  drain_.reset();
   trace_.reset();
   if (trace_created_) {
     struct stat status {};

@@ -17,6 +17,7 @@
 
 #include "platform/linux/com_devices.h"
 #include "platform/linux/device_options.h"
+#include "platform/linux/key_line_drain.h"
 #include "platform/linux/sidetone_output.h"
 #include "platform/linux/trace.h"
 
@@ -84,6 +85,8 @@ class MachineDevices {
   std::shared_ptr<MouseKey> mouse_ = std::make_shared<MouseKey>();
   bool mouse_in_use_ = false;
   std::array<std::shared_ptr<ComDevice>, 2> ports_;
+  // Reads the ports' devices that deliver a stream, from the start on.
+  std::unique_ptr<KeyLineDrain> drain_;
   // The status each port read last, for tracing changes.
   std::array<std::uint8_t, 2> last_status_{};
   std::unique_ptr<SidetoneSink> sidetone_;

@@ -284,8 +284,8 @@ class PortAudioOutput {
   std::uint64_t late_events() const { return late_events_.load(); }
 
  private:
-  static constexpr unsigned long buffer_samples = 256;
-  static constexpr double wanted_latency_s = 0.010;
+  // Asked for when the device names no low latency of its own.
+  static constexpr double fallback_latency_s = 0.010;
 
   Nanoseconds now() const {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -311,16 +311,17 @@ class PortAudioOutput {
     parameters.device = device;
     parameters.channelCount = 1;
     parameters.sampleFormat = paFloat32;
-    parameters.suggestedLatency = info->defaultLowOutputLatency > 0
-                                      ? std::min(wanted_latency_s, info->defaultLowOutputLatency)
-                                      : wanted_latency_s;
+    // The device's own low-latency default: the lowest it holds without
+    // underruns; the buffers are left to PortAudio, which sizes them for it.
+    parameters.suggestedLatency =
+        info->defaultLowOutputLatency > 0 ? info->defaultLowOutputLatency : fallback_latency_s;
     for (const double rate : {static_cast<double>(sidetone_sample_rate), info->defaultSampleRate}) {
       if (rate <= 0) continue;
       if (Pa_IsFormatSupported(nullptr, &parameters, rate) != paFormatIsSupported) continue;
       track_.emplace(rate);
       mixer_.emplace(rate);
       stream_clock_.emplace(rate);
-      if (Pa_OpenStream(&stream_, nullptr, &parameters, rate, buffer_samples,
+      if (Pa_OpenStream(&stream_, nullptr, &parameters, rate, paFramesPerBufferUnspecified,
                         paClipOff | paDitherOff, &PortAudioOutput::callback, this) == paNoError) {
         break;
       }

@@ -96,6 +96,15 @@ std::string SimMachine::row_text(int row) const {
   return text;
 }
 
+std::string SimMachine::graphics_row_text(int row) const {
+  std::string text;
+  for (int column = 0; column < graphics_text_columns; ++column) {
+    const std::uint8_t c = graphics_page().text(row, column).character;
+    text += c == 0 ? ' ' : static_cast<char>(c);
+  }
+  return text;
+}
+
 std::uint8_t SimMachine::modem_control(ComPort port) const {
   return modem_control_[port_index(port)];
 }
@@ -116,9 +125,9 @@ bool SimMachine::do_display_mode_set(DisplayMode mode) {
   return true;
 }
 
-void SimMachine::graphics_clear() { record(SimEventKind::graphics_clear, 0, 0); }
+void SimMachine::graphics_cleared() { record(SimEventKind::graphics_clear, 0, 0); }
 
-void SimMachine::pixel_set(int x, int y, std::uint8_t colour) {
+void SimMachine::pixel_written(int x, int y, std::uint8_t colour) {
   record(SimEventKind::pixel, colour, x, y);
 }
 

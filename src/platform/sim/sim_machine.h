@@ -37,7 +37,7 @@ enum class SimEventKind {
   modem_control,     // port, value: the register value
   display_mode,      // value: the mode
   graphics_clear,    //
-  pixel,             // value: x, y2: y, colour in port
+  pixel,             // value: x, y: y, port: the colour
   cursor_type,       // value: the cursor-type word
   system_interrupt,  // value: the vector whose system routine ran
   vector_written,    // value: the vector
@@ -107,6 +107,10 @@ class SimMachine : public Machine, private MachineRecorder {
   // given back).
   const std::string& standard_output() const { return standard_output_; }
   const std::string& process_output() const { return process_output_; }
+  // The graphics page: a pixel, and the characters of a 0-based text row
+  // (a cell without text as a blank).
+  bool pixel(int x, int y) const { return graphics_page().pixel(x, y); }
+  std::string graphics_row_text(int row) const;
   // The characters of a 0-based screen row, and one cell.
   std::string row_text(int row) const;
   Cell cell(int row, int column) const { return cell_read(row * screen_columns + column); }
@@ -123,8 +127,6 @@ class SimMachine : public Machine, private MachineRecorder {
   std::uint16_t crt_controller_port() const override { return crt_port_; }
   void cursor_type_set(std::uint16_t cursor_type) override;
 
-  void graphics_clear() override;
-  void pixel_set(int x, int y, std::uint8_t colour) override;
   void console_beep() override;
   Nanoseconds now() const override { return now_; }
 
@@ -153,6 +155,8 @@ class SimMachine : public Machine, private MachineRecorder {
   // The recorder.
   void vector_written(Vector v) override;
   void system_routine_ran(Vector v) override;
+  void graphics_cleared() override;
+  void pixel_written(int x, int y, std::uint8_t colour) override;
 
   struct ScriptedInterrupt {
     Nanoseconds time;

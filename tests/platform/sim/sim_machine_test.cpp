@@ -101,6 +101,41 @@ TEST(SimMachine, StandardOutputGoesToTheCellsUntilTheOperatorsModeIsBack) {
   EXPECT_EQ(sim.process_output(), "out\n");
 }
 
+// The graphics page beside the cells: cleared by the switch to its mode
+// and by graphics_clear, text in front of the pixels, the cells untouched;
+// the machine's recorder sees every pixel and clear.
+TEST(SimMachine, TheGraphicsPageIsKeptApartFromTheCells) {
+  SimMachine sim;
+  sim.display_mode_set(DisplayMode::text_80x25);
+  sim.display_text(2, 3, 0x07, "text");
+  sim.pixel_set(5, 6, 1);  // a pixel set in text mode, gone with the mode switch
+  ASSERT_TRUE(sim.pixel(5, 6));
+  ASSERT_TRUE(sim.display_mode_set(DisplayMode::graphics_640x200));
+  EXPECT_FALSE(sim.pixel(5, 6));
+  sim.display_text(0, 78, graphics_foreground, "Esc");  // the last column and beyond
+  sim.pixel_set(639, 199, 1);
+  sim.pixel_set(0, 16, 3);  // bit 0 is the foreground
+  sim.pixel_set(1, 16, 1);
+  sim.pixel_set(1, 16, 2);  // and clear, the background
+  sim.pixel_set(640, 0, 1);
+  sim.pixel_set(-1, 0, 1);
+  sim.pixel_set(0, 200, 1);
+  EXPECT_TRUE(sim.pixel(639, 199) && sim.pixel(0, 16));
+  EXPECT_FALSE(sim.pixel(1, 16) || sim.pixel(0, 0));
+  EXPECT_EQ(sim.graphics_page().cell_pixels(79, 199), 0x80);
+  EXPECT_EQ(sim.graphics_page().cell_pixels(0, 16), 0x01);
+  EXPECT_EQ(sim.graphics_row_text(0).substr(76), "  Es");
+  EXPECT_EQ(sim.graphics_page().text(0, 78), (Cell{'E', graphics_text_attribute}));
+  EXPECT_EQ(sim.row_text(2).substr(3, 4), "text") << "the cells stay";
+  sim.graphics_clear();
+  EXPECT_FALSE(sim.pixel(639, 199));
+  EXPECT_EQ(sim.graphics_row_text(0), std::string(80, ' '));
+  const auto pixels = sim.events_of(SimEventKind::pixel);
+  ASSERT_EQ(pixels.size(), 8u) << "every call, inside the page or not";
+  EXPECT_EQ(pixels[1], (SimEvent{0, SimEventKind::pixel, 1, 639, 199}));
+  EXPECT_EQ(sim.events_of(SimEventKind::graphics_clear).size(), 1u);
+}
+
 TEST(SimMachine, KeepsEverySignalScheduledAndRecordsSilenceAndNoiseWithTheirTimes) {
   SimMachine sim;
   KeyedSignal signal;

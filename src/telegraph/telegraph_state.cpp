@@ -1,0 +1,7 @@
+#include "telegraph/telegraph_state.h"
+
+namespace beeplo {
+
+TelegraphState telegraph;
+
+}  // namespace beeplo
