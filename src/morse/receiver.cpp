@@ -20,6 +20,9 @@ constexpr std::uint16_t statistics_longest_dash = 350;  // dashes below this cou
 constexpr std::uint16_t unit_lowest = 8;
 constexpr std::uint16_t unit_highest = 100;
 constexpr std::uint16_t unit_fallback = 17;
+// The idle count after a word stops once it is above the limit: never, for
+// this one.
+constexpr std::uint16_t idle_limit_unreachable = 0xFFFF;
 
 constexpr std::uint16_t product16(unsigned a, unsigned b) {
   return static_cast<std::uint16_t>(a * b);
@@ -62,7 +65,7 @@ void receive_estimate(std::uint16_t dot_count, std::uint16_t dot_sum, std::uint1
 void receive_run(std::uint16_t first_wait_factor, std::uint8_t echo) {
   tone_set(sidetone_divisor);
   morse.pending_key = 0;
-  if (settings.receive_idle_limit == 0) {
+  if (settings.receive_idle_limit == 0 || settings.receive_idle_limit == idle_limit_unreachable) {
     settings.receive_idle_limit = product16(morse.receive_idle_factor, settings.receive_unit);
   }
   std::uint16_t gap = 0;

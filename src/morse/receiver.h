@@ -32,10 +32,13 @@ namespace beeplo {
 // word reached receive_idle_limit. With echo non-zero every character, and
 // a space after each word, goes to pane_put.
 //
-// A receive_idle_limit of 0 (only a damaged settings file holds it) would
-// make the receiver return before it samples or polls anything, so that
-// Esc could never be seen: it is replaced by receive_idle_factor x
-// receive_unit at the start, as a word end would set it.
+// Two values of receive_idle_limit, which only a damaged settings file
+// holds, would keep Esc from ever being seen: 0 makes the receiver return
+// before it samples or polls anything, and 65535 is a limit that the 16-bit
+// idle count after a word never passes, so the keyboard is not polled again
+// for as long as the key stays up, nor after it goes down. Either is
+// replaced by receive_idle_factor x receive_unit at the start, as a word end
+// would set it.
 void receive_run(std::uint16_t first_wait_factor, std::uint8_t echo);
 
 // The unit from a character's statistics: (mean dot + mean dash) / 4, or

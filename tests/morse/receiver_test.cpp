@@ -275,15 +275,30 @@ TEST_F(ReceiverTest, EscapeDuringKeyingIsActedOnAtTheNextWaitThatFindsTheKeyUp) 
   EXPECT_EQ((sim.now() - second_start) / sample(), 2) << "polled after the first wait sample";
 }
 
+TEST_F(ReceiverTest, AnIdleLimitTheIdleCountNeverPassesIsReplacedToo) {
+  settings.receive_idle_limit = 0xFFFF;
+  // "e" as a whole word, then the key stays up; Esc waits in the keyboard
+  // buffer from the start.
+  key({3, 21});
+  sim.key_code_at(sample_time(10), key_escape);
+  run();
+  EXPECT_EQ(settings.receive_idle_limit, 15 * 17);
+  EXPECT_EQ(morse.pending_key, 0) << "back after the idle limit";
+  receive_run(200, 1);
+  EXPECT_EQ(morse.pending_key, 27);
+}
+
 TEST_F(ReceiverTest, AnIdleLimitOfZeroIsReplacedSoTheKeyboardIsStillSeen) {
   settings.receive_idle_limit = 0;  // only a damaged settings file holds it
   sim.key_code_at(sample_time(50) - sample() / 2, key_escape);
   run();
   EXPECT_EQ(morse.pending_key, 27);
   EXPECT_EQ(settings.receive_idle_limit, 15 * 17) << "receive_idle_factor x receive_unit";
-  settings.receive_idle_limit = 1;
-  receive_run(200, 1);
-  EXPECT_EQ(settings.receive_idle_limit, 1) << "every other limit is left as it is";
+  for (const std::uint16_t limit : std::initializer_list<std::uint16_t>{1, 0xFFFE}) {
+    settings.receive_idle_limit = limit;
+    receive_run(200, 1);
+    EXPECT_EQ(settings.receive_idle_limit, limit) << "every other limit is left as it is";
+  }
 }
 
 TEST_F(ReceiverTest, AnIdleLimitBelowTheWordGapReturnsAfterEachCharacter) {

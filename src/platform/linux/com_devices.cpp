@@ -46,18 +46,19 @@ FifoKey::~FifoKey() {
   ::close(write_fd_);
 }
 
-std::uint8_t FifoKey::modem_status_read(Nanoseconds) {
-  std::array<char, 256> bytes{};
+void FifoKey::input_take() {
+  std::array<char, 4096> bytes{};
+  bool down = down_.load(std::memory_order_relaxed);
   for (;;) {
     const ssize_t n = ::read(read_fd_, bytes.data(), bytes.size());
     if (n <= 0) break;
     for (ssize_t i = 0; i < n; ++i) {
-      if (bytes[static_cast<std::size_t>(i)] == '1') down_ = true;
-      if (bytes[static_cast<std::size_t>(i)] == '0') down_ = false;
+      if (bytes[static_cast<std::size_t>(i)] == '1') down = true;
+      if (bytes[static_cast<std::size_t>(i)] == '0') down = false;
     }
     if (static_cast<std::size_t>(n) < bytes.size()) break;
   }
-  return down_ ? modem_status_cts : 0;
+  down_.store(down, std::memory_order_release);
 }
 
 // ---- Serial device.

@@ -23,6 +23,15 @@ class ComDevice {
   // The times are on the machine's clock.
   virtual void modem_control_write(std::uint8_t value, Nanoseconds now) = 0;
   virtual std::uint8_t modem_status_read(Nanoseconds now) = 0;
+
+  // A device whose key arrives as a stream of bytes is read all the time by
+  // the key line drain (key_line_drain.h), so that it holds only the latest
+  // state of its key and nothing queues up: the descriptor to wait on for
+  // input, or -1 (a serial device's lines are read when they are sampled,
+  // the mouse button is set by the terminal's reader).
+  virtual int input_descriptor() const { return -1; }
+  // Takes everything that has come in; on the drain's thread, never blocks.
+  virtual void input_take() {}
 };
 
 // The left mouse button of the terminal: down sets CTS. The terminal's
@@ -41,8 +50,9 @@ class MouseKey final : public ComDevice {
 
 // A named pipe for automation: each byte '1' written to it sets CTS, each
 // '0' clears it, other bytes are ignored. The pipe is created if missing and
-// read without blocking; the device holds a write end of its own open, so
-// the pipe never reads as ended when a writer closes.
+// read without blocking, by the key line drain; a key sample reads the state
+// the last byte taken left. The device holds a write end of its own open,
+// so the pipe never reads as ended when a writer closes.
 class FifoKey final : public ComDevice {
  public:
   // Nothing, with a message, when the path cannot be made a named pipe
@@ -51,13 +61,17 @@ class FifoKey final : public ComDevice {
   ~FifoKey() override;
 
   void modem_control_write(std::uint8_t, Nanoseconds) override {}
-  std::uint8_t modem_status_read(Nanoseconds now) override;
+  std::uint8_t modem_status_read(Nanoseconds) override {
+    return down_.load(std::memory_order_acquire) ? modem_status_cts : 0;
+  }
+  int input_descriptor() const override { return read_fd_; }
+  void input_take() override;
 
  private:
   FifoKey(int read_fd, int write_fd) : read_fd_(read_fd), write_fd_(write_fd) {}
   int read_fd_;
   int write_fd_;
-  bool down_ = false;
+  std::atomic<bool> down_{false};
 };
 
 // The system calls a serial device is driven with; tests put in their own.

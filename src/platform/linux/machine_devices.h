@@ -17,6 +17,7 @@
 
 #include "platform/linux/com_devices.h"
 #include "platform/linux/device_options.h"
+#include "platform/linux/key_line_drain.h"
 #include "platform/linux/sidetone_output.h"
 #include "platform/linux/trace.h"
 
@@ -64,9 +65,14 @@ class MachineDevices {
   bool mouse_in_use() const { return mouse_in_use_; }
 
   // At the end of the run: writes the WAV file, closes the sound output and
-  // the trace. False, with a message, when the WAV file could not be
-  // written. Later calls do nothing.
+  // the trace. False, with a message for each (one a line, naming the file
+  // and what failed), when the WAV file or the trace could not be written
+  // whole. Later calls do nothing.
   bool finish(std::string& error);
+  // Instead of finish, when the program's start is refused after the
+  // devices were opened: nothing more is written, and the trace and WAV
+  // files that the start created are removed. Later calls do nothing.
+  void discard();
 
  private:
   MachineDevices() = default;
@@ -77,9 +83,13 @@ class MachineDevices {
 
   Clock clock_;
   std::unique_ptr<TraceWriter> trace_;
+  std::string trace_path_;
+  bool trace_created_ = false;  // the trace file was not there before
   std::shared_ptr<MouseKey> mouse_ = std::make_shared<MouseKey>();
   bool mouse_in_use_ = false;
   std::array<std::shared_ptr<ComDevice>, 2> ports_;
+  // Reads the ports' devices that deliver a stream, from the start on.
+  std::unique_ptr<KeyLineDrain> drain_;
   // The status each port read last, for tracing changes.
   std::array<std::uint8_t, 2> last_status_{};
   std::unique_ptr<SidetoneSink> sidetone_;

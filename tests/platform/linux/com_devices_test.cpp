@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "platform/linux/key_line_drain.h"
 #include "support/program_test.h"
 
 namespace beeplo::platform {
@@ -35,20 +36,67 @@ TEST(FifoKey, MakesThePipeAndReadsOnesAndZerosAsTheKey) {
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_GE(key->input_descriptor(), 0) << "it is drained";
+  key->input_take();
   EXPECT_EQ(key->modem_status_read(0), 0) << "nothing written yet: key up";
 
+  // What the key line drain does: take what came in; a sample reads the
+  // state the last byte left.
   write_to(path, "1");  // the writer is gone again before the read
+  EXPECT_EQ(key->modem_status_read(0), 0) << "not taken yet";
+  key->input_take();
   EXPECT_EQ(key->modem_status_read(0), modem_status_cts);
+  key->input_take();
   EXPECT_EQ(key->modem_status_read(0), modem_status_cts) << "the key stays down";
   write_to(path, "x\n ");
+  key->input_take();
   EXPECT_EQ(key->modem_status_read(0), modem_status_cts) << "other bytes change nothing";
   write_to(path, "0");
+  key->input_take();
   EXPECT_EQ(key->modem_status_read(0), 0);
   write_to(path, "0101");
+  key->input_take();
   EXPECT_EQ(key->modem_status_read(0), modem_status_cts) << "the last one counts";
-  write_to(path, std::string(1000, '1') + "0");
+  write_to(path, std::string(10000, '1') + "0");
+  key->input_take();
   EXPECT_EQ(key->modem_status_read(0), 0) << "more than one read's worth";
   key->modem_control_write(3, 0);  // goes nowhere, harms nothing
+}
+
+// Waits up to five seconds for a condition (it is a thread's work).
+template <typename F>
+bool eventually(F condition) {
+  for (int i = 0; i < 5000; ++i) {
+    if (condition()) return true;
+    ::usleep(1000);
+  }
+  return condition();
+}
+
+TEST(KeyLineDrain, TakesWhatComesInAllTheTimeSoNoWriterBlocksAndOnlyTheLatestStateIsLeft) {
+  TempDir dir;
+  const auto path = dir.path() / "key";
+  std::string error;
+  std::shared_ptr<ComDevice> key = FifoKey::open(path.string(), error);
+  ASSERT_TRUE(key) << error;
+  std::shared_ptr<ComDevice> mouse = std::make_shared<MouseKey>();
+  const KeyLineDrain drain({key, key, mouse, nullptr});
+
+  // Far more than a pipe holds, written blocking, as a script would: the
+  // drain takes it while nobody samples the key.
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  const std::string keying = [] {
+    std::string s;
+    for (int i = 0; i < 100000; ++i) s += "10";
+    return s + "1";
+  }();
+  ASSERT_EQ(::write(fd, keying.data(), keying.size()), static_cast<ssize_t>(keying.size()));
+  EXPECT_TRUE(eventually([&] { return key->modem_status_read(0) == modem_status_cts; }));
+  ASSERT_EQ(::write(fd, "0", 1), 1);
+  EXPECT_TRUE(eventually([&] { return key->modem_status_read(0) == 0; }))
+      << "the latest state, not a queue of old edges";
+  ::close(fd);
 }
 
 TEST(FifoKey, OpensAnExistingPipeAndRefusesWhatIsNotOne) {

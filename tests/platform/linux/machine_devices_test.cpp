@@ -37,6 +37,17 @@ void write_to(const std::filesystem::path& fifo, const std::string& bytes) {
   ::close(fd);
 }
 
+// The status a port reads once the key line drain has taken what was
+// written (it is the drain thread's work: up to five seconds).
+std::uint8_t status_once(MachineDevices& devices, ComPort port, std::uint8_t wanted) {
+  std::uint8_t status = devices.modem_status_read(port);
+  for (int i = 0; i < 5000 && status != wanted; ++i) {
+    ::usleep(1000);
+    status = devices.modem_status_read(port);
+  }
+  return status;
+}
+
 // Devices over a clock that the test sets.
 class MachineDevicesTest : public ::testing::Test {
  protected:
@@ -69,11 +80,11 @@ TEST_F(MachineDevicesTest, TracesEveryMachineEventWithItsMicrosecond) {
   EXPECT_EQ(devices->modem_status_read(ComPort::com1), 0);
   write_to(dir.path() / "key", "1");
   time = 70'000'000;
-  EXPECT_EQ(devices->modem_status_read(ComPort::com1), modem_status_cts);
+  EXPECT_EQ(status_once(*devices, ComPort::com1, modem_status_cts), modem_status_cts);
   EXPECT_EQ(devices->modem_status_read(ComPort::com1), modem_status_cts);
   write_to(dir.path() / "key", "0");
   time = 80'000'000;
-  EXPECT_EQ(devices->modem_status_read(ComPort::com1), 0);
+  EXPECT_EQ(status_once(*devices, ComPort::com1, 0), 0);
   EXPECT_EQ(devices->modem_status_read(ComPort::com2), modem_status_absent);
   devices->modem_control_write(ComPort::com2, 0);
   time = 90'000'000;
@@ -126,7 +137,7 @@ TEST_F(MachineDevicesTest, BothPortsOnOneFifoShareIt) {
   auto devices = open(options, error);
   ASSERT_TRUE(devices) << error;
   write_to(dir.path() / "key", "1");
-  EXPECT_EQ(devices->modem_status_read(ComPort::com1), modem_status_cts);
+  EXPECT_EQ(status_once(*devices, ComPort::com1, modem_status_cts), modem_status_cts);
   EXPECT_EQ(devices->modem_status_read(ComPort::com2), modem_status_cts);
 }
 
@@ -154,10 +165,14 @@ TEST_F(MachineDevicesTest, FilesThatCannotBeMadeAreRefusedWithTheOptionsName) {
   for (const Case& c : cases) {
     DeviceOptions options;
     options.audio = {AudioChoice::Kind::none, ""};
+    // A trace that was made before the refusal is removed with it.
+    const auto made = dir.path() / "made-trace";
+    options.trace_path = made.string();
     c.set(options);
     std::string error;
     EXPECT_FALSE(open(options, error));
     EXPECT_TRUE(error.starts_with(c.message_start)) << error;
+    EXPECT_FALSE(std::filesystem::exists(made)) << c.message_start;
   }
 }
 

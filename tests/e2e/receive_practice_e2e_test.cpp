@@ -1,0 +1,208 @@
+// The receive practice of the built program in a pseudo-terminal, keyed in
+// real time through a named pipe and through the mouse button: the decoded
+// text on the screen, F1, Escape, a key line held down, and the sidetone
+// following the key in the trace.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_terminal.h"
+#include "e2e/settings_files.h"
+#include "testkit/key_timeline.h"
+
+namespace beeplo::e2e {
+namespace {
+
+constexpr const char* main_title = "B E  -  E P  -  L O";
+constexpr const char* trainer_title = "C W  -  T R A I N E R";
+constexpr const char* header = " Escape = Back Menu";
+constexpr const char* keydown = "* * * KEYDOWN OR PORT ERROR * * *";
+
+std::int64_t monotonic_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+void sleep_until_ns(std::int64_t when) {
+  const timespec t{static_cast<time_t>(when / 1'000'000'000),
+                   static_cast<long>(when % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) != 0) {
+  }
+}
+
+// Keys a text at 20 wpm in real time, each edge handed to `set`.
+void key_in_real_time(const std::string& text, const std::function<void(bool)>& set) {
+  testkit::Keying keying;
+  keying.wpm = 20;
+  const std::int64_t start = monotonic_ns();
+  for (const testkit::KeyEdge& e : testkit::key_text(text, keying).edges) {
+    sleep_until_ns(start + e.time);
+    set(e.down);
+  }
+}
+
+class Fifo {
+ public:
+  explicit Fifo(const std::filesystem::path& path) {
+    // The program made the pipe and holds it open for reading.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+  }
+  ~Fifo() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool open() const { return fd_ >= 0; }
+  void key(bool down) { EXPECT_EQ(::write(fd_, down ? "1" : "0", 1), 1); }
+
+ private:
+  int fd_ = -1;
+};
+
+std::vector<std::string> lines_of(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// beeplo with valid settings (loop_speed 380: a key sample is 2.42 ms), in
+// the trainer menu.
+class ReceivePracticeOnTerminal : public ::testing::Test {
+ protected:
+  void start(std::vector<std::string> options) {
+    file_write(dir_.path() / "BEEPLO.INI", valid_settings(380));
+    PtyTerminal::Options o;
+    o.argv = {BEEPLO_PATH, "--audio", "none", "--trace", "trace"};
+    o.argv.insert(o.argv.end(), options.begin(), options.end());
+    o.directory = dir_.path();
+    t_.emplace(o);
+    ASSERT_TRUE(t().wait_for_text(main_title, 5s)) << t().screen_text();
+    t().type("c");
+    ASSERT_TRUE(t().wait_for_text(trainer_title, 5s)) << t().screen_text();
+  }
+  void open_practice() {
+    t().type("r");
+    ASSERT_TRUE(t().wait_for([&] { return t().row_text(0).rfind(header, 0) == 0; }, 5s))
+        << t().screen_text();
+  }
+  // The pane's first row: the words, each followed by a blank, then the
+  // cursor mark.
+  bool pane_shows(const std::string& words) {
+    const std::string row = (words.empty() ? "" : words + " ") + "\u2584";
+    return t().wait_for([&] { return t().row_text(2) == row; }, 5s);
+  }
+  void leave() {
+    t().type("\x1b");
+    ASSERT_TRUE(t().wait_for_text(trainer_title, 5s)) << t().screen_text();
+    t().type("x");
+    ASSERT_TRUE(t().wait_for_text(main_title, 5s)) << t().screen_text();
+    t().type("x");
+    ASSERT_TRUE(t().wait_for_text("(y/n)", 5s)) << t().screen_text();
+    t().type("y");
+    const std::optional<int> status = t().wait_exit(5s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  }
+  PtyTerminal& t() { return *t_; }
+
+  ScratchDir dir_;
+  std::optional<PtyTerminal> t_;
+};
+
+TEST_F(ReceivePracticeOnTerminal, KeyedThroughAFifoItDecodesF1ClearsAndEscapeLeaves) {
+  start({"--com1", "fifo:key"});
+  open_practice();
+  Fifo fifo(dir_.path() / "key");
+  ASSERT_TRUE(fifo.open());
+  key_in_real_time("TEST", [&](bool down) { fifo.key(down); });
+  EXPECT_TRUE(pane_shows("test")) << t().screen_text();
+  t().type("\x1bOP");  // F1
+  EXPECT_TRUE(pane_shows("")) << t().screen_text();
+  EXPECT_EQ(t().row_text(0).rfind(header, 0), 0u) << "the header stays";
+  key_in_real_time("73", [&](bool down) { fifo.key(down); });
+  EXPECT_TRUE(pane_shows("73")) << t().screen_text();
+  leave();
+
+  // The trace: every change of the key seen by a key sample, and after
+  // each the tone switched the same way before the next change.
+  struct Edge {
+    long long us;
+    bool key;
+    bool on;
+  };
+  std::vector<Edge> edges;
+  for (const std::string& line : lines_of(dir_.path() / "trace")) {
+    std::istringstream words(line);
+    long long us = 0;
+    std::string event;
+    std::string port;
+    int value = 0;
+    words >> us >> event;
+    if (event == "cts" && (words >> port >> value) && port == "com1") {
+      edges.push_back({us, true, value == 1});
+    } else if (event == "tone_on" || event == "tone_off") {
+      edges.push_back({us, false, event == "tone_on"});
+    }
+  }
+  // Each tone_set leaves a tone_off of its own; only changes count.
+  std::vector<Edge> tone_changes;
+  std::vector<Edge> key_changes;
+  bool tone = false;
+  for (const Edge& e : edges) {
+    if (e.key) {
+      key_changes.push_back(e);
+    } else if (e.on != tone) {
+      tone = e.on;
+      tone_changes.push_back(e);
+    }
+  }
+  // T E S T: 1 + 1 + 3 + 1 elements; 7 3: 5 + 5.
+  ASSERT_EQ(key_changes.size(), 2u * 16u);
+  ASSERT_EQ(tone_changes.size(), key_changes.size());
+  for (std::size_t i = 0; i < key_changes.size(); ++i) {
+    EXPECT_EQ(tone_changes[i].on, key_changes[i].on) << i;
+    EXPECT_GE(tone_changes[i].us, key_changes[i].us) << i;
+    if (i + 1 < key_changes.size()) {
+      EXPECT_LE(tone_changes[i].us, key_changes[i + 1].us) << i;
+    }
+  }
+}
+
+TEST_F(ReceivePracticeOnTerminal, KeyedWithTheMouseButtonItDecodes) {
+  start({});  // the mouse is the key by default
+  open_practice();
+  key_in_real_time("CQ", [&](bool down) { t().type(down ? "\x1b[<0;40;12M" : "\x1b[<0;40;12m"); });
+  EXPECT_TRUE(pane_shows("cq")) << t().screen_text();
+  leave();
+}
+
+TEST_F(ReceivePracticeOnTerminal, AFifoHeldDownShowsTheKeydownMessageInsteadOfTheScreen) {
+  start({"--com1", "fifo:key"});
+  {
+    Fifo fifo(dir_.path() / "key");
+    ASSERT_TRUE(fifo.open());
+    fifo.key(true);
+  }
+  t().type("r");
+  ASSERT_TRUE(t().wait_for_text(keydown, 5s)) << t().screen_text();
+  EXPECT_EQ(t().screen_text().find(header), std::string::npos);
+  t().type(" ");
+  ASSERT_TRUE(t().wait_for_text(trainer_title, 5s)) << t().screen_text();
+  {
+    Fifo fifo(dir_.path() / "key");
+    fifo.key(false);
+  }
+  open_practice();
+  leave();
+}
+
+}  // namespace
+}  // namespace beeplo::e2e
