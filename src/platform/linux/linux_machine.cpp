@@ -94,13 +94,13 @@ class IdleWaits {
 }  // namespace
 
 // The machine's pieces, in the order they are made; they end in the
-// opposite order, so the threads stop before the terminal is given back
-// and the process's signals go last.
+// opposite order, so the threads stop before the terminal is given back,
+// the shutdown watch stops after that and the process's signals go last.
 struct LinuxMachine::Impl {
   Impl(LinuxMachine& m, const DeviceOptions& options)
-      : devices(devices_open(options, [this] { return now(); })),
+      : process_signals(terminal_signals.write_end.get(), shutdown_signals.write_end.get()),
+        devices(devices_open(options, [this] { return now(); })),
         utf8(character_type_choose()),
-        process_signals(terminal_signals.write_end.get(), shutdown_signals.write_end.get()),
         interpreter(terminal.fd(), [this] { return now(); }),
         machine(m) {}
 
@@ -119,6 +119,9 @@ struct LinuxMachine::Impl {
                                      [this](const KeyEvent& key) { machine.deliver_key(key); },
                                      [this](bool down) { devices->mouse_button_set(down); },
                                      [this] { shutdown->terminal_lost(); },
+                                     [this](const TerminalReport& report) {
+                                       presenter->terminal_reported(report);
+                                     },
                                  });
     ticks.emplace(clock_start, [this] { machine.deliver_tick(); });
     devices->sound_start();
@@ -130,19 +133,32 @@ struct LinuxMachine::Impl {
   // The program's thread's waits.
   PreciseWaiter waiter;
   IdleWaits idle;
+  Pipe terminal_signals;  // SIGWINCH, SIGCONT: for the presenter
+  Pipe shutdown_signals;  // SIGTERM, SIGHUP: for the shutdown watch
+  // Before the devices, so that a file that reaches its size limit as they
+  // open shows as a failed write.
+  ProcessSignals process_signals;
   // The sounder and the serial ports; their background threads read the
   // clock.
   std::unique_ptr<MachineDevices> devices;
+  // Until the start is over: a start that is refused (no usable terminal)
+  // writes nothing and leaves no trace or WAV file that it made.
+  struct StartGuard {
+    MachineDevices& devices;
+    bool started = false;
+    ~StartGuard() {
+      if (!started) devices.discard();
+    }
+  } start_guard{*devices};
   const bool utf8;
   TerminalDevice terminal;
-  Pipe terminal_signals;  // SIGWINCH, SIGCONT: for the presenter
-  Pipe shutdown_signals;  // SIGTERM, SIGHUP: for the shutdown watch
-  ProcessSignals process_signals;
   CommandInterpreterRunner interpreter;
   LinuxMachine& machine;
-  // The pieces with threads of their own.
-  std::optional<TerminalPresenter> presenter;
+  // The pieces with threads of their own. The shutdown watch ends last, so
+  // that a second request while the others end is still ignored and the
+  // grace still counts.
   std::optional<ShutdownWatch> shutdown;
+  std::optional<TerminalPresenter> presenter;
   std::optional<InputReader> input;
   std::optional<TickSource> ticks;
 };
@@ -156,6 +172,7 @@ LinuxMachine::LinuxMachine(const DeviceOptions& devices)
   // was started or opened goes with impl_.
   machine_install(this);
   impl_->start();
+  impl_->start_guard.started = true;
 }
 
 LinuxMachine::~LinuxMachine() = default;
@@ -189,9 +206,23 @@ void LinuxMachine::band_noise_set(std::optional<double> level_db) {
 SoundOutput LinuxMachine::sound_output() const { return impl_->devices->sound_output(); }
 
 bool LinuxMachine::do_display_mode_set(DisplayMode mode) {
+  TerminalPresenter& presenter = *impl_->presenter;
+  const bool was_shown = program_screen_shown();
+  const bool was_graphics = display_mode() == DisplayMode::graphics_640x200;
   bool switched = false;
-  if (mode != DisplayMode::graphics_640x200) {
-    const bool was_shown = program_screen_shown();
+  if (mode == DisplayMode::graphics_640x200) {
+    const GraphicsRendering rendering = presenter.graphics_rendering();
+    if (rendering != GraphicsRendering::none) {
+      switched = Machine::do_display_mode_set(mode);
+      if (!was_shown) terminal_take_back();
+      const SixelCell cell = presenter.graphics_show(rendering);
+      impl_->devices->display_mode_traced(static_cast<std::uint8_t>(mode), switched);
+      impl_->devices->graphics_traced(rendering == GraphicsRendering::sixel, cell.width,
+                                      cell.height);
+      return switched;
+    }
+  } else {
+    if (was_graphics) presenter.text_show();
     switched = Machine::do_display_mode_set(mode);
     const bool shown = program_screen_shown();
     if (was_shown && !shown) terminal_hand_over();

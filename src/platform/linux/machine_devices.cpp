@@ -1,5 +1,8 @@
 #include "platform/linux/machine_devices.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <stdexcept>
 #include <vector>
@@ -31,6 +34,9 @@ std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& option
   d.clock_ = clock;
   if (!options.trace_path.empty()) {
     std::string problem;
+    struct stat status {};
+    d.trace_path_ = options.trace_path;
+    d.trace_created_ = ::lstat(options.trace_path.c_str(), &status) != 0;
     d.trace_ = TraceWriter::open(options.trace_path, problem);
     if (!d.trace_) {
       error = "--trace: " + problem;
@@ -48,6 +54,7 @@ std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& option
       d.ports_[i] = com_device_open(*choices[i], d.mouse_, problem);
       if (!d.ports_[i]) {
         error = (i == 0 ? "--com1: " : "--com2: ") + problem;
+        d.discard();
         return nullptr;
       }
     }
@@ -58,6 +65,7 @@ std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& option
         std::vector<std::shared_ptr<ComDevice>>{d.ports_[0], d.ports_[1]});
   } catch (const std::runtime_error& e) {
     error = e.what();
+    d.discard();
     return nullptr;
   }
   MachineDevices* self = &d;
@@ -89,6 +97,7 @@ std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& option
   d.sidetone_ = sidetone_sink_open(options.audio, origin, std::move(report), problem);
   if (!d.sidetone_) {
     error = "--audio: " + problem;
+    d.discard();
     return nullptr;
   }
   return devices;
@@ -102,17 +111,41 @@ MachineDevices::~MachineDevices() {
 bool MachineDevices::finish(std::string& error) {
   if (finished_) return true;
   finished_ = true;
-  bool ok = true;
+  std::vector<std::string> problems;
   if (sidetone_) {
-    ok = sidetone_->finish(clock_(), error);
+    std::string problem;
+    if (!sidetone_->finish(clock_(), problem)) problems.push_back(problem);
     if (const std::uint64_t late = sidetone_->late_events()) {
       trace(clock_(), TraceKind::audio_late, 0, static_cast<std::uint32_t>(late));
     }
     sidetone_.reset();
   }
   drain_.reset();
+  if (trace_) {
+    std::string problem;
+    if (!trace_->close(problem)) problems.push_back(problem);
+    trace_.reset();
+  }
+  for (const std::string& problem : problems) {
+    if (!error.empty()) error += '\n';
+    error += problem;
+  }
+  return problems.empty();
+}
+
+void MachineDevices::discard() {
+  if (finished_) return;
+  finished_ = true;
+  if (sidetone_) sidetone_->discard();
+  sidetone_.reset();
+  drain_.reset();
   trace_.reset();
-  return ok;
+  if (trace_created_) {
+    struct stat status {};
+    if (::lstat(trace_path_.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+      ::unlink(trace_path_.c_str());
+    }
+  }
 }
 
 void MachineDevices::signal_schedule(const KeyedSignal& signal) {
@@ -166,6 +199,12 @@ std::uint8_t MachineDevices::modem_status_read(ComPort port) {
 
 void MachineDevices::display_mode_traced(std::uint8_t mode, bool switched) {
   trace(clock_(), switched ? TraceKind::display_mode : TraceKind::display_refused, 0, mode);
+}
+
+void MachineDevices::graphics_traced(bool sixel, int cell_width, int cell_height) {
+  const auto cell =
+      static_cast<std::uint32_t>((cell_width & 0xFFFF) << 16 | (cell_height & 0xFFFF));
+  trace(clock_(), TraceKind::graphics, sixel ? 2 : 1, sixel ? cell : 0);
 }
 
 }  // namespace beeplo::platform

@@ -55,6 +55,9 @@ class MachineDevices {
   std::uint8_t modem_status_read(ComPort port);
   // A display mode switched to, or refused.
   void display_mode_traced(std::uint8_t mode, bool switched);
+  // How the graphics page is shown: as cells, or as sixel images scaled to
+  // a terminal cell of the size given.
+  void graphics_traced(bool sixel, int cell_width, int cell_height);
 
   // The terminal's left mouse button, from the terminal's reader.
   void mouse_button_set(bool down) { mouse_->button_set(down); }
@@ -62,9 +65,14 @@ class MachineDevices {
   bool mouse_in_use() const { return mouse_in_use_; }
 
   // At the end of the run: writes the WAV file, closes the sound output and
-  // the trace. False, with a message, when the WAV file could not be
-  // written. Later calls do nothing.
+  // the trace. False, with a message for each (one a line, naming the file
+  // and what failed), when the WAV file or the trace could not be written
+  // whole. Later calls do nothing.
   bool finish(std::string& error);
+  // Instead of finish, when the program's start is refused after the
+  // devices were opened: nothing more is written, and the trace and WAV
+  // files that the start created are removed. Later calls do nothing.
+  void discard();
 
  private:
   MachineDevices() = default;
@@ -75,6 +83,8 @@ class MachineDevices {
 
   Clock clock_;
   std::unique_ptr<TraceWriter> trace_;
+  std::string trace_path_;
+  bool trace_created_ = false;  // the trace file was not there before
   std::shared_ptr<MouseKey> mouse_ = std::make_shared<MouseKey>();
   bool mouse_in_use_ = false;
   std::array<std::shared_ptr<ComDevice>, 2> ports_;

@@ -12,6 +12,7 @@
 //   1290001 port com2 absent
 //   1300000 display_mode 3
 //   1300000 display_refused 6
+//   1300000 graphics sixel 8x16
 //   1300000 audio playing latency_us 12400
 #pragma once
 
@@ -37,6 +38,8 @@ enum class TraceKind : std::uint8_t {
   port_present,       // port: it answers again
   display_mode,       // value: the mode switched to
   display_refused,    // value: a mode the machine refused
+  graphics,           // port: how the graphics page is shown (1 cells, 2 sixel);
+                      // value: a sixel image's cell, width << 16 | height
   audio_playing,      // value: the latency from a tone event to its sound, in us
   audio_unavailable,  // no sound device, or it failed to start
   audio_none,         //
@@ -58,7 +61,11 @@ class TraceWriter {
  public:
   // Creates (or empties) the file; nothing, with a message, when it cannot.
   static std::unique_ptr<TraceWriter> open(const std::string& path, std::string& error);
-  // Writes what is still queued and closes the file.
+  // Writes what is still queued and closes the file. False, with a message
+  // that names the file and what failed, when any of the trace could not be
+  // written (a full disk, say). Later calls do nothing.
+  bool close(std::string& error);
+  // Closes, as `close` does.
   ~TraceWriter();
   TraceWriter(const TraceWriter&) = delete;
   TraceWriter& operator=(const TraceWriter&) = delete;
@@ -70,11 +77,16 @@ class TraceWriter {
   }
 
  private:
-  explicit TraceWriter(std::FILE* file);
+  TraceWriter(std::FILE* file, std::string path);
   void drain();
   void run();
+  void failed();
 
   std::FILE* file_;
+  const std::string path_;
+  // The first write error (an errno value), 0 while there is none; only the
+  // writer thread and, once it has ended, close touch it.
+  int error_ = 0;
   EventQueue<TraceRecord, 8192> queue_;
   std::atomic<std::uint64_t> dropped_{0};
   std::atomic<bool> stop_{false};

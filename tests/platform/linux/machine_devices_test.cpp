@@ -90,6 +90,8 @@ TEST_F(MachineDevicesTest, TracesEveryMachineEventWithItsMicrosecond) {
   time = 90'000'000;
   devices->display_mode_traced(6, false);
   devices->display_mode_traced(3, true);
+  devices->graphics_traced(false, 0, 0);
+  devices->graphics_traced(true, 6, 13);
   std::string finish_error;
   EXPECT_TRUE(devices->finish(finish_error)) << finish_error;
 
@@ -106,6 +108,8 @@ TEST_F(MachineDevicesTest, TracesEveryMachineEventWithItsMicrosecond) {
                                                 "80000 modem_control com2 0",
                                                 "90000 display_refused 6",
                                                 "90000 display_mode 3",
+                                                "90000 graphics cells",
+                                                "90000 graphics sixel 6x13",
                                             }));
 }
 
@@ -161,10 +165,14 @@ TEST_F(MachineDevicesTest, FilesThatCannotBeMadeAreRefusedWithTheOptionsName) {
   for (const Case& c : cases) {
     DeviceOptions options;
     options.audio = {AudioChoice::Kind::none, ""};
+    // A trace that was made before the refusal is removed with it.
+    const auto made = dir.path() / "made-trace";
+    options.trace_path = made.string();
     c.set(options);
     std::string error;
     EXPECT_FALSE(open(options, error));
     EXPECT_TRUE(error.starts_with(c.message_start)) << error;
+    EXPECT_FALSE(std::filesystem::exists(made)) << c.message_start;
   }
 }
 
