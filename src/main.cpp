@@ -1,7 +1,17 @@
 // beeplo: the Morse code trainer on a Linux terminal.
+#include <string>
+
+#include "contest/trainer_file.h"
 #include "platform/linux/linux_main.h"
+#include "settings/settings.h"
 #include "shell/lifecycle.h"
 
 int main(int argc, char** argv) {
-  return beeplo::platform::linux_main(argc, argv, beeplo::program_run);
+  // The files the program keeps in the current directory, which no device
+  // option may name.
+  const std::vector<beeplo::platform::KeptFile> kept = {
+      {beeplo::settings_file_name, "the settings file"},
+      {std::string(beeplo::contest::trainer_file_name), "the trainers' settings file"},
+  };
+  return beeplo::platform::linux_main(argc, argv, beeplo::program_run, kept);
 }

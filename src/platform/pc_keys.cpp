@@ -64,6 +64,16 @@ KeyEvent extended_key(std::uint8_t scan_code) {
   return {scan_code, static_cast<std::uint16_t>(scan_code << 8)};
 }
 
+KeyEvent alt_key(std::uint8_t character) {
+  if (character == ' ') return character_key(' ');
+  const std::uint8_t scan_code = scan_code_for_character(character);
+  // The top row's keys 1 to = (scan codes 0x02 to 0x0D) have Alt codes of
+  // their own.
+  const bool top_row = scan_code >= 0x02 && scan_code <= 0x0D;
+  const auto code = static_cast<std::uint8_t>(top_row ? scan_code + 0x76 : scan_code);
+  return {scan_code, static_cast<std::uint16_t>(code << 8)};
+}
+
 KeyEvent key_release(std::uint8_t scan_code) {
   return {static_cast<std::uint8_t>(scan_code | scan::release), 0};
 }

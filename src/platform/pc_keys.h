@@ -41,6 +41,11 @@ std::uint8_t scan_code_for_character(std::uint8_t character);
 KeyEvent character_key(std::uint8_t character);
 // The press of an extended key (arrows, F-keys, Ins, Del): character 0.
 KeyEvent extended_key(std::uint8_t scan_code);
+// The press of the key that types a printable ASCII character with Alt
+// held: an extended key, whose buffer entry is character 0 and the Alt
+// code (the key's scan code; 0x78 to 0x83 for the keys 1 to 0, - and = of
+// the top row). Alt with the space bar types a space, as on the PC.
+KeyEvent alt_key(std::uint8_t character);
 // The release of a key.
 KeyEvent key_release(std::uint8_t scan_code);
 

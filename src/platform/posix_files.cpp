@@ -47,11 +47,59 @@ std::string resolved_target(const std::string& path) {
   return slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
 }
 
+// Writes the bytes over the start of the file and cuts it after them, then
+// flushes it to disk. Used where the file cannot be replaced: a device or a
+// pipe, a file with other names (hard links) that must see the new content,
+// a file in a folder that cannot be written. Writing before cutting leaves
+// as much of the old content as possible when the write fails.
 bool write_in_place(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
-  const bool written = write_all(fd, bytes);
-  return ::close(fd) == 0 && written;
+  struct stat status {};
+  bool ok = ::fstat(fd, &status) == 0 && write_all(fd, bytes);
+  if (ok && S_ISREG(status.st_mode)) {
+    ok = ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
+  }
+  return (::close(fd) == 0) && ok;
+}
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+// Creates the temporary file of a replacement, with the mode (and, where
+// the process may, the owner) of the file it replaces. -1 with errno set
+// when it cannot be made.
+int temporary_create(const std::string& temporary, const struct stat* old) {
+  // What a killed save left under the name goes first; O_EXCL then makes
+  // sure that nothing else (a link put there meanwhile) is written through.
+  if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return -1;
+  const mode_t mode = old != nullptr ? (old->st_mode & 07777) : 0666;
+  const int fd =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  if (old != nullptr) {
+    // open() applied the umask: the old file's mode exactly, and its owner.
+    struct stat made {};
+    const bool same_owner =
+        ::fstat(fd, &made) == 0 && made.st_uid == old->st_uid && made.st_gid == old->st_gid;
+    if (::fchmod(fd, mode) != 0 || (!same_owner && ::fchown(fd, old->st_uid, old->st_gid) != 0)) {
+      const int error = errno;
+      ::close(fd);
+      ::unlink(temporary.c_str());
+      errno = error;
+      return -1;
+    }
+  }
+  return fd;
+}
+
+// Whether a failure to make the temporary file or to rename it means that
+// the folder cannot take a new file (rather than that the disk failed).
+bool folder_refuses(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == EBUSY || error == EXDEV ||
+         error == EISDIR || error == EEXIST || error == ENOTDIR || error == ELOOP;
 }
 
 }  // namespace
@@ -107,40 +155,47 @@ std::optional<std::string> posix_file_read(const std::string& path, std::size_t 
   return bytes;
 }
 
+std::string posix_file_temporary_name(const std::string& path) { return path + ".tmp"; }
+
 bool posix_file_replace(const std::string& path, std::span<const std::uint8_t> bytes) {
   if (path.empty()) return false;
   const std::string target = resolved_target(path);
   struct stat status {};
-  if (::stat(target.c_str(), &status) == 0) {
+  const bool exists = ::stat(target.c_str(), &status) == 0;
+  if (exists) {
     if (S_ISDIR(status.st_mode)) return false;
     if (!S_ISREG(status.st_mode)) return write_in_place(target, bytes);
     if (!has_write_permission(status) || ::access(target.c_str(), W_OK) != 0) return false;
+    // Every name of the file is to see the new content.
+    if (status.st_nlink > 1) return write_in_place(target, bytes);
   } else if (errno != ENOENT) {
     return false;
   }
 
-  std::string temporary = target + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return false;
+  const std::string temporary = posix_file_temporary_name(target);
+  const int fd = temporary_create(temporary, exists ? &status : nullptr);
+  if (fd < 0) {
+    // A folder that takes no new file may still hold a file that can be
+    // written: then the file is written in place.
+    return exists && folder_refuses(errno) && write_in_place(target, bytes);
+  }
   bool ok = write_all(fd, bytes);
-  // Keep the old file's permissions; a new file gets the usual ones.
-  const mode_t mode = (status.st_mode != 0) ? (status.st_mode & 07777) : [] {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-  }();
-  ok = ok && ::fchmod(fd, mode) == 0;
   ok = ok && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!ok) {
+    // The disk failed: the old file stays as it was.
     ::unlink(temporary.c_str());
     return false;
   }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    // A file that cannot be renamed over (a mount point, say) is written
+    // in place.
+    return exists && folder_refuses(error) && write_in_place(target, bytes);
+  }
   // Make the rename itself durable.
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int folder_fd = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder_fd >= 0) {
     ::fsync(folder_fd);
     ::close(folder_fd);

@@ -25,8 +25,18 @@ std::optional<std::string> posix_file_read(const std::string& path, std::size_t 
 // Writes bytes as the file's whole content. A regular or missing file is
 // replaced through a temporary file in the same folder (written, flushed to
 // disk, renamed over it), so a failure at any point leaves the old file as
-// it was. A read-only file is left alone and fails. Another kind of file (a
-// device, a pipe) is written in place. A symbolic link is followed.
+// it was; the temporary file always has the one name
+// posix_file_temporary_name gives, so a save that was killed leaves at most
+// that file, which the next save replaces. The new file keeps the old one's
+// mode (and owner, where the process may set it). Written in place instead,
+// and flushed to disk: a file with more than one name (hard links), a file
+// in a folder where no new file can be made or renamed, and another kind of
+// file (a device, a pipe). A read-only file is left alone and fails. A
+// symbolic link is followed, so the link stays and its target is written.
 bool posix_file_replace(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// The temporary file of replacing `path` (after its links are followed):
+// the same name with ".tmp" after it.
+std::string posix_file_temporary_name(const std::string& path);
 
 }  // namespace beeplo::platform

@@ -35,6 +35,24 @@ struct OutputPane {
   std::uint8_t wrap_flag = 0;    // non-zero: a full line breaks at its last blank
 };
 
+// The edit pane (screen/edit_pane.h), set by edit_open. While the pane has
+// the keyboard only the keyboard interrupt touches it; edit_open fills it
+// with interrupts disabled.
+struct EditPane {
+  std::uint16_t origin = 0;   // cell index of the top-left cell
+  std::uint8_t width = 0;     // columns
+  std::uint8_t last_row = 0;  // rows - 1
+  // The cursor, counted from the pane's top-left cell, and its cell index.
+  std::uint8_t column = 0;
+  std::uint8_t row = 0;
+  std::uint16_t cursor_cell = 0;
+  std::uint8_t text_attribute = 0;    // of every character and blank the pane makes
+  std::uint8_t cursor_attribute = 0;  // of the cursor cell while the cursor shows
+  std::uint8_t wrap_flag = 0;         // 1: a full line breaks at its last blank
+  std::uint8_t updown_flag = 0;       // 1: Up and Down move the cursor
+  std::uint8_t scroll_flag = 0;       // 1: passing the bottom row scrolls the pane
+};
+
 struct ToolkitState {
   // The text memory in use; colour text until screen_init has looked.
   std::uint16_t screen_segment = segment_colour_text;
@@ -50,6 +68,8 @@ struct ToolkitState {
   platform::LineInputBlock line_buffer{};
   // The one output pane.
   OutputPane output_pane{};
+  // The one edit pane.
+  EditPane edit_pane{};
 
   void reset() { *this = ToolkitState(); }
 };

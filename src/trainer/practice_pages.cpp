@@ -4,21 +4,6 @@
 
 namespace beeplo {
 
-void send_practice() {
-  text_page("* * *   S E N D   C O D E   * * *",
-            {
-                "The send practice is going to hold:",
-                "",
-                "  - the practice text sent in Morse at the send speed, on the",
-                "    sidetone and on RTS, each character echoed as it is sent;",
-                "  - the text on the page editor, changed while it is sent;",
-                "  - keys to pause, to start again, to page forward and back,",
-                "    and F6 and F7 to change the speed and the extra space.",
-                "",
-                "It is not there yet.",
-            });
-}
-
 void random_groups() {
   text_page("* * *   R A N D O M   G R O U P S   * * *",
             {

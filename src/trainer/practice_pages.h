@@ -4,7 +4,6 @@
 
 namespace beeplo {
 
-void send_practice();
 void random_groups();
 void text_entry();
 void disk_menu();

@@ -8,6 +8,7 @@
 #include "screen/window.h"
 #include "trainer/practice_pages.h"
 #include "trainer/receive_practice.h"
+#include "trainer/send_practice.h"
 #include "trainer/speed_menus.h"
 
 namespace beeplo {

@@ -1,15 +1,27 @@
 // The code trainer's state.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace beeplo {
+
+// The practice text: a NUL-terminated byte string in a fixed array. No
+// filler writes at or past `text_buffer_fill_end`, so the array always ends
+// in zeros: the send practice's page jumps, which may move past the text's
+// own end, still stop inside it.
+inline constexpr std::size_t text_buffer_size = 4002;
+inline constexpr std::size_t text_buffer_fill_end = 3988;
 
 struct TrainerState {
   // The pseudo-random generator (random_seed, random_draw).
   std::uint32_t random_state = 0;
   // The extra-space menu's item (1 to 10: 0 to 9 extra units); not stored.
   std::uint16_t extra_space_item = 1;
+  // The practice text, empty at start; filled by the random groups and the
+  // text entry, sent and changed in place by the send practice.
+  std::array<std::uint8_t, text_buffer_size> text_buffer{};
 
   void reset() { *this = TrainerState(); }
 };

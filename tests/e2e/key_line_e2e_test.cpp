@@ -271,5 +271,26 @@ TEST(KeyLine, TheSidetoneOfSentCharactersIsInTheWavFileAtTheTracedTimes) {
   }
 }
 
+TEST(KeyLine, WriteErrorsOfTheTraceAndTheWavFileAreReportedAtTheEndNamingTheFile) {
+  // Files may not grow past 512 bytes: the trace of PARIS and its sound do.
+  ScratchDir dir;
+  PtyTerminal::Options options;
+  options.argv = {"/bin/sh", "-c",
+                  std::string("ulimit -f 1; exec '") + KEY_LINE_PROBE_PATH +
+                      "' send --audio wav:side.wav --trace trace 2> errors"};
+  options.directory = dir.path();
+  options.environment = {{"BEEPLO_SEND_TEXT", "PARIS"}, {"BEEPLO_SEND_FACTOR", "8"}};
+  PtyTerminal t(options);
+  const std::optional<int> status = t.wait_exit(10s);
+  ASSERT_TRUE(status.has_value());
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0) << "the program's own status";
+  EXPECT_EQ(lines_of(dir.path() / "errors"),
+            (std::vector<std::string>{
+                "beeplo: cannot write the WAV file side.wav: File too large",
+                "beeplo: cannot write the trace trace: File too large",
+            }));
+}
+
 }  // namespace
 }  // namespace beeplo::e2e

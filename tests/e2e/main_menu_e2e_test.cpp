@@ -123,7 +123,9 @@ TEST_F(MainMenuOnTerminal, ArrowsAndHotKeysNavigateAndXThenYEnds) {
   t().type(up);
   t().type("\r");
   ASSERT_TRUE(page_shown("C O N T E S T  /  D X")) << t().screen_text();
-  t().type("\r");
+  ASSERT_TRUE(t().wait_for_text("Your call", 3s)) << t().screen_text();
+  t().type("\r");  // no call given yet
+  t().type("\x1b");
   ASSERT_TRUE(menu_shown(2)) << t().screen_text();
 
   // Esc asks; keys other than y and n change nothing; n stays, on item 1.
@@ -138,6 +140,17 @@ TEST_F(MainMenuOnTerminal, ArrowsAndHotKeysNavigateAndXThenYEnds) {
   ASSERT_TRUE(menu_shown(1)) << t().screen_text();
 
   EXPECT_EQ(exit_with("x", "Y"), 0);
+}
+
+TEST_F(MainMenuOnTerminal, AltWithALetterIsTheAltKeyNotEscAndTheLetter) {
+  // A terminal sends Alt-X as Esc and x at once; the PC's Alt-X is an
+  // extended key that no menu item answers to, and neither is Alt-Q.
+  t().type("\x1bx");
+  t().type("\x1bQ");
+  t().pump(300ms);
+  EXPECT_EQ(t().screen_text().find("Exit Program (y/n)"), std::string::npos) << t().screen_text();
+  EXPECT_TRUE(menu_shown(1)) << t().screen_text();
+  EXPECT_EQ(exit_with("x", "y"), 0);
 }
 
 TEST_F(MainMenuOnTerminal, TypedLineEchoesAtTheCursorAndIsTaken) {
@@ -160,6 +173,7 @@ TEST_F(MainMenuOnTerminal, TypedLineEchoesAtTheCursorAndIsTaken) {
   EXPECT_EQ(t().row_text(12).find("123456"), std::string::npos);
   t().type("\x7f\x7f\x7f\x7f");
   t().type("\x1b");  // does nothing in a typed line
+  t().pump(150ms);   // on its own: with a key at once it would be Alt and the key
   t().type("3");
   ASSERT_TRUE(t().wait_for(
       [&] { return t().row_text(12).find("New Loop Speed: 13") != std::string::npos; }, 3s))

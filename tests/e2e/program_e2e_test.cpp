@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/pty_terminal.h"
@@ -150,25 +151,59 @@ TEST_P(EndingSignal, RunsTheOrderlyShutdownAndSavesTheSettings) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGHUP));
 
-TEST(Beeplo, ATerminalThatCannotMoveTheCursorIsRefusedAndLeftAsItWas) {
-  ScratchDir dir;
-  PtyTerminal::Options options;
-  options.argv = {"/bin/sh", "-c",
-                  std::string("stty -g > before; '") + BEEPLO_PATH + "' " + quiet +
-                      " 2> message; echo $? > status; stty -g > after"};
-  options.directory = dir.path();
-  options.term = "dumb";
-  PtyTerminal t(options);
-  const std::optional<int> status = t.wait_exit(5s);
-  ASSERT_TRUE(status.has_value());
-  const auto text = [&dir](const char* name) {
-    const Bytes bytes = file_bytes(dir.path() / name);
-    return std::string(bytes.begin(), bytes.end());
+TEST(Beeplo, ASecondSigtermSoonAfterTheFirstIsIgnoredWhileTheProgramEnds) {
+  // Whenever the second request comes, during the shutdown, after the save
+  // or while the machine ends, the program ends as after the first.
+  for (const auto gap : {0ms, 2ms, 4ms, 6ms, 8ms, 15ms}) {
+    SCOPED_TRACE(gap.count());
+    ScratchDir dir;
+    file_write(dir.path() / "BEEPLO.INI", valid_settings());
+    PtyTerminal t(beeplo_in(dir));
+    ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
+    t.signal(SIGTERM);
+    std::this_thread::sleep_for(gap);
+    t.signal(SIGTERM);
+    const std::optional<int> status = t.wait_exit(5s);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_EQ(file_bytes(dir.path() / "BEEPLO.INI"), valid_settings());
+  }
+}
+
+TEST(Beeplo, AnUnusableTerminalTypeIsRefusedAndTheTerminalLeftAsItWas) {
+  // In every build, the sanitized ones included: nothing of the failed
+  // start is left behind to be reported at exit.
+  struct Case {
+    const char* environment;  // how beeplo is started
+    const char* message;
   };
-  EXPECT_EQ(text("status"), "1\n");
-  EXPECT_NE(text("message").find("cannot move the cursor"), std::string::npos) << text("message");
-  EXPECT_FALSE(text("before").empty());
-  EXPECT_EQ(text("after"), text("before")) << "terminal settings";
+  const Case cases[] = {
+      {"TERM=dumb", "the terminal type 'dumb' cannot move the cursor"},
+      {"TERM=no-such-terminal", "unknown terminal type 'no-such-terminal'"},
+      {"TERM=", "TERM is not set"},
+      {"-u TERM", "TERM is not set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment);
+    ScratchDir dir;
+    PtyTerminal::Options options;
+    options.argv = {"/bin/sh", "-c",
+                    std::string("stty -g > before; env ") + c.environment + " '" + BEEPLO_PATH +
+                        "' " + quiet + " 2> message; echo $? > status; stty -g > after"};
+    options.directory = dir.path();
+    PtyTerminal t(options);
+    const std::optional<int> status = t.wait_exit(5s);
+    ASSERT_TRUE(status.has_value());
+    const auto text = [&dir](const char* name) {
+      const Bytes bytes = file_bytes(dir.path() / name);
+      return std::string(bytes.begin(), bytes.end());
+    };
+    EXPECT_EQ(text("status"), "1\n");
+    EXPECT_EQ(text("message"), std::string("beeplo: ") + c.message + "\n");
+    EXPECT_FALSE(text("before").empty());
+    EXPECT_EQ(text("after"), text("before")) << "terminal settings";
+  }
 }
 
 // Runs beeplo without a terminal; its exit status and its output.
@@ -176,8 +211,9 @@ struct PlainRun {
   int status;
   std::string output;
 };
-PlainRun run_plain(const std::string& arguments) {
-  const std::string command = std::string("'") + BEEPLO_PATH + "' " + arguments + " 2>&1";
+PlainRun run_plain(const std::string& arguments, const std::filesystem::path& directory = {}) {
+  std::string command = std::string("'") + BEEPLO_PATH + "' " + arguments + " 2>&1";
+  if (!directory.empty()) command = "cd '" + directory.string() + "' && " + command;
   FILE* pipe = popen(command.c_str(), "r");
   PlainRun run{-1, {}};
   if (pipe == nullptr) return run;
@@ -186,6 +222,68 @@ PlainRun run_plain(const std::string& arguments) {
   const int status = pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+TEST(BeeploOptions, NoOutputOrDeviceMayBeTheSettingsFileOrTheFileOfAnother) {
+  struct Case {
+    const char* arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"--trace BEEPLO.INI", "--trace: BEEPLO.INI is the settings file, which it would destroy"},
+      {"--audio wav:./BEEPLO.INI",
+       "--audio: ./BEEPLO.INI is the settings file, which it would destroy"},
+      {"--com1 fifo:BEEPLO.INI", "--com1: BEEPLO.INI is the settings file, which it would destroy"},
+      {"--com2 fifo:TRAINERS.INI",
+       "--com2: TRAINERS.INI is the trainers' settings file, which it would destroy"},
+      {"--trace out --audio wav:out", "--audio: out is already the file of --trace"},
+  };
+  for (const Case& c : cases) {
+    for (const bool settings_exist : {true, false}) {
+      SCOPED_TRACE(std::string(c.arguments) + (settings_exist ? ", settings there" : ""));
+      ScratchDir dir;
+      if (settings_exist) file_write(dir.path() / "BEEPLO.INI", valid_settings());
+      const PlainRun run = run_plain(std::string("--audio none ") + c.arguments, dir.path());
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.output, std::string("beeplo: ") + c.message + "\n");
+      if (settings_exist) {
+        EXPECT_EQ(file_bytes(dir.path() / "BEEPLO.INI"), valid_settings());
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "BEEPLO.INI"));
+      }
+      EXPECT_FALSE(std::filesystem::exists(dir.path() / "out"));
+    }
+  }
+}
+
+TEST(BeeploOptions, ARefusedStartLeavesNoTraceOrWavFileBehind) {
+  struct Case {
+    const char* what;
+    const char* command;  // in the folder, with the program's path after it
+    int status;
+  };
+  const Case cases[] = {
+      // (SIGXFSZ ignored from the start: a sanitizer's runtime writes a file
+      // before the program runs.)
+      {"a WAV file whose header cannot be written", "trap '' XFSZ; ulimit -f 0; exec", 2},
+      {"a terminal that cannot be used", "exec env TERM=dumb", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string command = "cd '" + dir.path().string() + "' && " + c.command + " '" +
+                                BEEPLO_PATH + "' --trace trace --audio wav:side.wav";
+    PtyTerminal::Options options;
+    options.argv = {"/bin/sh", "-c", command};
+    options.directory = dir.path();
+    PtyTerminal t(options);
+    const std::optional<int> status = t.wait_exit(5s);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFEXITED(*status)) << *status;
+    EXPECT_EQ(WEXITSTATUS(*status), c.status);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "trace"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "side.wav"));
+  }
 }
 
 TEST(BeeploOptions, HelpVersionAndAnythingElse) {

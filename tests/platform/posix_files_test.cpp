@@ -1,8 +1,13 @@
 #include "platform/posix_files.h"
 
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "support/program_test.h"
 
@@ -28,6 +33,83 @@ TEST(PosixFiles, ReplaceKeepsPermissionsAndFollowsLinks) {
   EXPECT_EQ(file_bytes(real), content);
   EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// Runs `body` in a child process in which permission bits apply to root as
+// to anyone (without CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH); its result.
+bool in_child_bound_by_permissions(const std::function<bool()>& body) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) ::_exit(2);
+    data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    if (::syscall(SYS_capset, &header, data) != 0) ::_exit(2);
+    ::_exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return false;
+  EXPECT_NE(WEXITSTATUS(status), 2) << "capabilities not dropped";
+  return WEXITSTATUS(status) == 0;
+}
+
+std::size_t entries_in(const std::filesystem::path& folder) {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
+                                                std::filesystem::directory_iterator()));
+}
+
+TEST(PosixFiles, AFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
+  TempDir dir;
+  const auto folder = dir.path() / "locked";
+  std::filesystem::create_directory(folder);
+  const auto file = folder / "BEEPLO.INI";
+  file_write(file, Bytes(39, 1));
+  using std::filesystem::perms;
+  const perms file_mode = perms::owner_read | perms::owner_write | perms::group_read;
+  std::filesystem::permissions(file, file_mode);
+  // The folder cannot be written (no new file, no rename), the file can.
+  std::filesystem::permissions(folder, perms::owner_read | perms::owner_exec);
+  const Bytes content(39, 7);
+  EXPECT_TRUE(
+      in_child_bound_by_permissions([&] { return posix_file_replace(file.string(), content); }));
+  EXPECT_FALSE(in_child_bound_by_permissions([&] {
+    return posix_file_replace((folder / "NEW.INI").string(), content);
+  })) << "a file that is not there cannot be made";
+  std::filesystem::permissions(folder, perms::owner_all);
+  EXPECT_EQ(file_bytes(file), content);
+  EXPECT_EQ(std::filesystem::status(file).permissions() & perms::all, file_mode);
+  EXPECT_EQ(entries_in(folder), 1u) << "nothing left beside it";
+}
+
+TEST(PosixFiles, AFileWithOtherNamesIsWrittenInPlaceSoEveryNameSeesIt) {
+  TempDir dir;
+  const auto first = dir.path() / "BEEPLO.INI";
+  const auto second = dir.path() / "other-name.ini";
+  file_write(first, Bytes(39, 1));
+  std::filesystem::create_hard_link(first, second);
+  const Bytes content(39, 5);
+  EXPECT_TRUE(posix_file_replace(first.string(), content));
+  EXPECT_EQ(file_bytes(second), content);
+  EXPECT_TRUE(std::filesystem::equivalent(first, second));
+  EXPECT_EQ(std::filesystem::hard_link_count(first), 2u);
+}
+
+TEST(PosixFiles, TheTemporaryFileHasOneNameAndWhatAKilledSaveLeftIsReplaced) {
+  TempDir dir;
+  const auto file = dir.path() / "BEEPLO.INI";
+  EXPECT_EQ(posix_file_temporary_name(file.string()), file.string() + ".tmp");
+  file_write(file, Bytes(39, 1));
+  // A killed save left its temporary file, here even as a second name of
+  // another file, which must not be written through.
+  const auto other = dir.path() / "other";
+  file_write(other, {1, 2, 3});
+  std::filesystem::create_hard_link(other, posix_file_temporary_name(file.string()));
+  const Bytes content(39, 9);
+  EXPECT_TRUE(posix_file_replace(file.string(), content));
+  EXPECT_EQ(file_bytes(file), content);
+  EXPECT_EQ(file_bytes(other), (Bytes{1, 2, 3}));
+  EXPECT_EQ(entries_in(dir.path()), 2u) << "the file and the other one, no temporary";
 }
 
 TEST(PosixFiles, ReplaceFailsOnDevicesThatCannotTakeTheData) {

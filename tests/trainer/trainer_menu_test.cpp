@@ -98,24 +98,25 @@ TEST_F(TrainerMenuTest, DrawsItsNineItemsAndEscapeOrExitLeaves) {
   }
 }
 
-TEST_F(TrainerMenuTest, PagesNotYetThereReturnOnAnyKeyAndTheBarComesBackOnTheirItem) {
+TEST_F(TrainerMenuTest, PagesThatWaitForAKeyReturnAndTheBarComesBackOnTheirItem) {
   struct Case {
     std::uint8_t key;
     int item;
+    int row;
     std::string title;
   };
   const Case cases[] = {
-      {'s', 1, "S E N D   C O D E"},
-      {'a', 3, "R A N D O M   G R O U P S"},
-      {'T', 4, "T E X T   T O   B U F F E R"},
-      {'d', 5, "D I S K   I / O ,   D O S"},
+      {'s', 1, 7, "* * BUFFER EMPTY * *"},  // the practice text is empty at start
+      {'a', 3, 2, "R A N D O M   G R O U P S"},
+      {'T', 4, 2, "T E X T   T O   B U F F E R"},
+      {'d', 5, 2, "D I S K   I / O ,   D O S"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     bool page = false;
     int item = 0;
     press({c.key});
-    probe([&] { page = sim.row_text(2).find(c.title) != std::string::npos; });
+    probe([&] { page = sim.row_text(c.row).find(c.title) != std::string::npos; });
     press({' '});
     probe([&] {
       item = bar_item();

@@ -98,13 +98,13 @@ class IdleWaits {
 }  // namespace
 
 // The machine's pieces, in the order they are made; they end in the
-// opposite order, so the threads stop before the terminal is given back
-// and the process's signals go last.
+// opposite order, so the threads stop before the terminal is given back,
+// the shutdown watch stops after that and the process's signals go last.
 struct LinuxMachine::Impl {
   Impl(LinuxMachine& m, const DeviceOptions& options)
-      : devices(devices_open(options, [this] { return now(); })),
+      : process_signals(terminal_signals.write_end.get(), shutdown_signals.write_end.get()),
+        devices(devices_open(options, [this] { return now(); })),
         utf8(character_type_choose()),
-        process_signals(terminal_signals.write_end.get(), shutdown_signals.write_end.get()),
         interpreter(terminal.fd(), [this] { return now(); }),
         machine(m) {}
 
@@ -134,19 +134,32 @@ struct LinuxMachine::Impl {
   // The program's thread's waits.
   PreciseWaiter waiter;
   IdleWaits idle;
+  Pipe terminal_signals;  // SIGWINCH, SIGCONT: for the presenter
+  Pipe shutdown_signals;  // SIGTERM, SIGHUP: for the shutdown watch
+  // Before the devices, so that a file that reaches its size limit as they
+  // open shows as a failed write.
+  ProcessSignals process_signals;
   // The sounder and the serial ports; their background threads read the
   // clock.
   std::unique_ptr<MachineDevices> devices;
+  // Until the start is over: a start that is refused (no usable terminal)
+  // writes nothing and leaves no trace or WAV file that it made.
+  struct StartGuard {
+    MachineDevices& devices;
+    bool started = false;
+    ~StartGuard() {
+      if (!started) devices.discard();
+    }
+  } start_guard{*devices};
   const bool utf8;
   TerminalDevice terminal;
-  Pipe terminal_signals;  // SIGWINCH, SIGCONT: for the presenter
-  Pipe shutdown_signals;  // SIGTERM, SIGHUP: for the shutdown watch
-  ProcessSignals process_signals;
   CommandInterpreterRunner interpreter;
   LinuxMachine& machine;
-  // The pieces with threads of their own.
-  std::optional<TerminalPresenter> presenter;
+  // The pieces with threads of their own. The shutdown watch ends last, so
+  // that a second request while the others end is still ignored and the
+  // grace still counts.
   std::optional<ShutdownWatch> shutdown;
+  std::optional<TerminalPresenter> presenter;
   std::optional<InputReader> input;
   std::optional<TickSource> ticks;
 };
@@ -160,6 +173,7 @@ LinuxMachine::LinuxMachine(const DeviceOptions& devices)
   // was started or opened goes with impl_.
   machine_install(this);
   impl_->start();
+  impl_->start_guard.started = true;
 }
 
 LinuxMachine::~LinuxMachine() = default;

@@ -1,5 +1,6 @@
 #include "platform/linux/linux_main.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -42,7 +43,15 @@ int linux_machine_run(Program program, const DeviceOptions& devices,
   std::string device_failure;
   const bool devices_finished = machine->devices_finish(device_failure);
   machine.reset();
-  if (!devices_finished) error_print(device_failure);
+  if (!devices_finished) {
+    // One line for each output that failed.
+    std::size_t at = 0;
+    while (at <= device_failure.size()) {
+      const std::size_t end = std::min(device_failure.find('\n', at), device_failure.size());
+      error_print(device_failure.substr(at, end - at));
+      at = end + 1;
+    }
+  }
   if (!failure.empty()) {
     error_print("internal error: " + failure);
     return internal_error_status;
@@ -50,7 +59,8 @@ int linux_machine_run(Program program, const DeviceOptions& devices,
   return status;
 }
 
-int linux_main(int argc, const char* const* argv, Program program) {
+int linux_main(int argc, const char* const* argv, Program program,
+               const std::vector<KeptFile>& kept) {
   const LinuxOptions options = linux_options_parse(argc, argv);
   switch (options.action) {
     case LinuxOptions::Action::help:
@@ -66,6 +76,17 @@ int linux_main(int argc, const char* const* argv, Program program) {
       return usage_error_status;
     case LinuxOptions::Action::run:
       break;
+  }
+  std::vector<KeptFile> files = kept;
+  if (!options.data_files.calls.empty()) {
+    files.push_back({options.data_files.calls, "the call list of --calls"});
+  }
+  if (!options.data_files.countries.empty()) {
+    files.push_back({options.data_files.countries, "the country list of --countries"});
+  }
+  if (const auto clash = device_files_clash(options.devices, files)) {
+    error_print(*clash);
+    return usage_error_status;
   }
   return linux_machine_run(program, options.devices, options.data_files);
 }

@@ -1,6 +1,9 @@
 // The program's entry on Linux.
 #pragma once
 
+#include <vector>
+
+#include "platform/linux/device_files.h"
 #include "platform/linux/device_options.h"
 #include "platform/machine.h"
 
@@ -9,8 +12,13 @@ namespace beeplo::platform {
 using Program = int (*)();
 
 // Reads the platform's options, then runs the program on the Linux machine;
-// the process's exit status.
-int linux_main(int argc, const char* const* argv, Program program);
+// the process's exit status. `kept` are the files the program keeps (its
+// settings files, in the current directory): a device option that names
+// one of them, or the data files named on the command line, or that names
+// the file of another device option, is refused with a message and the
+// status of a usage error.
+int linux_main(int argc, const char* const* argv, Program program,
+               const std::vector<KeptFile>& kept = {});
 
 // Runs a program on a new Linux machine with its devices and returns its
 // status. The terminal is given back on every way out: a program that

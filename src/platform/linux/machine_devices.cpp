@@ -1,5 +1,8 @@
 #include "platform/linux/machine_devices.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <stdexcept>
 #include <vector>
@@ -31,6 +34,9 @@ std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& option
   d.clock_ = clock;
   if (!options.trace_path.empty()) {
     std::string problem;
+    struct stat status {};
+    d.trace_path_ = options.trace_path;
+    d.trace_created_ = ::lstat(options.trace_path.c_str(), &status) != 0;
     d.trace_ = TraceWriter::open(options.trace_path, problem);
     if (!d.trace_) {
       error = "--trace: " + problem;
@@ -50,6 +56,7 @@ std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& option
       const std::string option = i == 0 ? "--com1: " : "--com2: ";
       if (!d.ports_[i]) {
         error = option + problem;
+        d.discard();
         return nullptr;
       }
       if (!warning.empty()) d.warnings_.push_back(option + warning);
@@ -61,6 +68,7 @@ std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& option
         std::vector<std::shared_ptr<ComDevice>>{d.ports_[0], d.ports_[1]});
   } catch (const std::runtime_error& e) {
     error = e.what();
+    d.discard();
     return nullptr;
   }
   MachineDevices* self = &d;
@@ -92,6 +100,7 @@ std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& option
   d.sidetone_ = sidetone_sink_open(options.audio, origin, std::move(report), problem);
   if (!d.sidetone_) {
     error = "--audio: " + problem;
+    d.discard();
     return nullptr;
   }
   return devices;
@@ -105,17 +114,41 @@ MachineDevices::~MachineDevices() {
 bool MachineDevices::finish(std::string& error) {
   if (finished_) return true;
   finished_ = true;
-  bool ok = true;
+  std::vector<std::string> problems;
   if (sidetone_) {
-    ok = sidetone_->finish(clock_(), error);
+    std::string problem;
+    if (!sidetone_->finish(clock_(), problem)) problems.push_back(problem);
     if (const std::uint64_t late = sidetone_->late_events()) {
       trace(clock_(), TraceKind::audio_late, 0, static_cast<std::uint32_t>(late));
     }
     sidetone_.reset();
   }
   drain_.reset();
+  if (trace_) {
+    std::string problem;
+    if (!trace_->close(problem)) problems.push_back(problem);
+    trace_.reset();
+  }
+  for (const std::string& problem : problems) {
+    if (!error.empty()) error += '\n';
+    error += problem;
+  }
+  return problems.empty();
+}
+
+void MachineDevices::discard() {
+  if (finished_) return;
+  finished_ = true;
+  if (sidetone_) sidetone_->discard();
+  sidetone_.reset();
+  drain_.reset();
   trace_.reset();
-  return ok;
+  if (trace_created_) {
+    struct stat status {};
+    if (::lstat(trace_path_.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+      ::unlink(trace_path_.c_str());
+    }
+  }
 }
 
 void MachineDevices::signal_schedule(const KeyedSignal& signal) {

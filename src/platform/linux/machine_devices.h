@@ -67,9 +67,14 @@ class MachineDevices {
   const std::vector<std::string>& warnings() const { return warnings_; }
 
   // At the end of the run: writes the WAV file, closes the sound output and
-  // the trace. False, with a message, when the WAV file could not be
-  // written. Later calls do nothing.
+  // the trace. False, with a message for each (one a line, naming the file
+  // and what failed), when the WAV file or the trace could not be written
+  // whole. Later calls do nothing.
   bool finish(std::string& error);
+  // Instead of finish, when the program's start is refused after the
+  // devices were opened: nothing more is written, and the trace and WAV
+  // files that the start created are removed. Later calls do nothing.
+  void discard();
 
  private:
   MachineDevices() = default;
@@ -80,6 +85,8 @@ class MachineDevices {
 
   Clock clock_;
   std::unique_ptr<TraceWriter> trace_;
+  std::string trace_path_;
+  bool trace_created_ = false;  // the trace file was not there before
   std::shared_ptr<TerminalKey> mouse_ = std::make_shared<TerminalKey>();
   bool mouse_in_use_ = false;
   std::vector<std::string> warnings_;

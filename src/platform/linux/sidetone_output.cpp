@@ -3,11 +3,15 @@
 #include <dlfcn.h>
 #include <portaudio.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -98,8 +102,9 @@ bool render_into(SNDFILE* file, std::span<const ToneEvent> events,
     const bool mixing = !mixer.silent();
     mixer.render_add(out, first, next_signal, sample_of_time);
     if (mixing || !mixer.silent()) limit(out);
+    errno = 0;
     if (sf_writef_float(file, block.data(), count) != count) {
-      error = sf_strerror(file);
+      error = errno != 0 ? std::strerror(errno) : sf_strerror(file);
       return false;
     }
     first += count;
@@ -107,13 +112,34 @@ bool render_into(SNDFILE* file, std::span<const ToneEvent> events,
   return true;
 }
 
-SNDFILE* wav_create(const std::string& path, std::string& error) {
+bool file_exists(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+// Removes a file that the program made, once it is known to be of no use.
+void created_file_remove(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) ::unlink(path.c_str());
+}
+
+// Creates the WAV file (its header is written at once); nothing, with a
+// message, when it cannot be, and then no file is left that was not there.
+SNDFILE* wav_create(const std::string& path, bool& created, std::string& error) {
+  created = !file_exists(path);
   SF_INFO info{};
   info.samplerate = sidetone_sample_rate;
   info.channels = 1;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  errno = 0;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (file == nullptr) error = "cannot write " + path + ": " + sf_strerror(nullptr);
+  if (file == nullptr) {
+    const int reason = errno;
+    error = "cannot write " + path + ": " +
+            (sf_error(nullptr) == SF_ERR_SYSTEM && reason != 0 ? std::strerror(reason)
+                                                               : sf_strerror(nullptr));
+    if (created) created_file_remove(path);
+  }
   return file;
 }
 
@@ -121,7 +147,8 @@ SNDFILE* wav_create(const std::string& path, std::string& error) {
 // from the queue into memory) and renders the file at the end.
 class WavSink final : public SidetoneSink {
  public:
-  explicit WavSink(SNDFILE* file) : file_(file), collector_([this] { collect(); }) {}
+  WavSink(SNDFILE* file, std::string path, bool created)
+      : file_(file), path_(std::move(path)), created_(created), collector_([this] { collect(); }) {}
   ~WavSink() override {
     std::string ignored;
     finish(-1, ignored);
@@ -142,13 +169,24 @@ class WavSink final : public SidetoneSink {
     stop_.store(true);
     collector_.join();
     drain();
-    bool ok = render_into(file_, log_, signal_log_, end_time < 0 ? last_time_ : end_time, error);
+    std::string problem;
+    bool ok = render_into(file_, log_, signal_log_, end_time < 0 ? last_time_ : end_time, problem);
     if (sf_close(file_) != 0 && ok) {
-      error = "cannot finish the WAV file";
+      problem = "it could not be closed";
       ok = false;
     }
     file_ = nullptr;
+    if (!ok) error = "cannot write the WAV file " + path_ + ": " + problem;
     return ok;
+  }
+
+  void discard() override {
+    if (file_ == nullptr) return;
+    stop_.store(true);
+    collector_.join();
+    sf_close(file_);
+    file_ = nullptr;
+    if (created_) created_file_remove(path_);
   }
 
  private:
@@ -167,6 +205,8 @@ class WavSink final : public SidetoneSink {
   }
 
   SNDFILE* file_;
+  const std::string path_;
+  const bool created_;  // the file was not there before the start
   ToneQueue queue_;
   SignalInbox signals_;
   std::vector<ToneEvent> log_;
@@ -431,10 +471,11 @@ std::unique_ptr<SidetoneSink> sidetone_sink_open(const AudioChoice& choice,
       report_to(report, {SidetoneStatus::Kind::none, 0});
       return std::make_unique<NoSink>();
     case AudioChoice::Kind::wav: {
-      SNDFILE* file = wav_create(choice.path, error);
+      bool created = false;
+      SNDFILE* file = wav_create(choice.path, created, error);
       if (file == nullptr) return nullptr;
       report_to(report, {SidetoneStatus::Kind::wav, 0});
-      return std::make_unique<WavSink>(file);
+      return std::make_unique<WavSink>(file, choice.path, created);
     }
     case AudioChoice::Kind::default_output:
       break;

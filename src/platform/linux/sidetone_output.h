@@ -42,6 +42,12 @@ class SidetoneSink {
   // rendered up to then and written; the sound output is closed. False, with
   // a message, when the file could not be written. Later calls do nothing.
   virtual bool finish(Nanoseconds end_time, std::string& error) = 0;
+  // Instead of finish, when the program's start was refused: nothing is
+  // written, and a WAV file that the start created is removed again.
+  virtual void discard() {
+    std::string ignored;
+    finish(0, ignored);
+  }
   // After finish: how many tone events reached a playing output too late
   // to be placed at their sample.
   virtual std::uint64_t late_events() const { return 0; }

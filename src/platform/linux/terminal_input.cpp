@@ -132,10 +132,9 @@ void TerminalInputDecoder::mouse_report(int button, bool press) {
 
 void TerminalInputDecoder::time_out(std::vector<KeyEvent>& keys) {
   if (held_.empty()) return;
-  if (held_[0] == esc && held_.size() <= 2) {
-    keys.push_back(character_key(esc));
-    if (held_.size() == 2) keys.push_back(typed_character(held_[1]));
-  }
+  if (held_[0] == esc && held_.size() == 1) keys.push_back(character_key(esc));
+  // Esc and [ or O, which could have begun a sequence: Alt with that key.
+  if (held_[0] == esc && held_.size() == 2) keys.push_back(alt_key(held_[1]));
   held_.clear();
 }
 
@@ -223,6 +222,11 @@ bool TerminalInputDecoder::decode_one(std::vector<KeyEvent>& keys) {
           keys.push_back(extended_key(*key));
         }
       }
+    } else if (kind >= 0x20 && kind <= 0x7E) {
+      // A terminal sends Alt with a key as Esc and the key's character at
+      // once: the PC's Alt key.
+      keys.push_back(alt_key(kind));
+      used = 2;
     } else {
       // Esc on its own; what follows is decoded by itself.
       keys.push_back(character_key(esc));

@@ -7,7 +7,9 @@
 // PC whose keyboard routine never sees the Ctrl press.
 //
 // Understood: printable ASCII; UTF-8 characters that code page 437 has (such
-// as £); Enter (CR or LF), Tab, Backspace (DEL or BS), Esc; the cursor keys,
+// as £); Enter (CR or LF), Tab, Backspace (DEL or BS), Esc; Alt with a key
+// that types printable ASCII, which a terminal sends as Esc and the
+// character at once (an Esc on its own is the Esc key); the cursor keys,
 // Home, End, Page Up/Down, Ins, Del and F1-F10 in the xterm, VT220, rxvt and
 // Linux console encodings, with or without modifiers (modifiers are
 // ignored). Mouse reports (SGR and the older X10 encoding) say when the
@@ -33,9 +35,9 @@ class TerminalInputDecoder {
             std::vector<bool>* left_button = nullptr);
   // Whether bytes are held back waiting for the rest of a sequence.
   bool holding() const { return !held_.empty(); }
-  // The rest did not come in time: an Esc on its own is the Esc key (and
-  // Esc followed by one character the two keys); any other unfinished
-  // sequence is dropped.
+  // The rest did not come in time: an Esc on its own is the Esc key, Esc
+  // with [ or O (that could have begun a sequence) is Alt with that key; any
+  // other unfinished sequence is dropped.
   void time_out(std::vector<KeyEvent>& keys);
 
  private:

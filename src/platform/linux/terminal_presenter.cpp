@@ -105,18 +105,24 @@ class TerminalPresenter::Screen {
     if (screen_out_ == nullptr || screen_in_ == nullptr) {
       throw std::runtime_error("cannot open the terminal");
     }
+    // The terminal type is looked up before the screen is made: a failed
+    // newterm leaves memory behind that nothing can release.
+    const char* name = std::getenv("TERM");
+    if (name == nullptr || *name == '\0') throw std::runtime_error("TERM is not set");
+    int lookup = 0;
+    if (setupterm(name, fileno(screen_out_), &lookup) != OK) {
+      throw std::runtime_error(std::string("unknown terminal type '") + name + "'");
+    }
+    del_curterm(cur_term);
     use_env(TRUE);
     use_tioctl(TRUE);
     screen_ = newterm(nullptr, screen_out_, screen_in_);
     if (screen_ == nullptr) {
-      const char* name = std::getenv("TERM");
-      if (name == nullptr || *name == '\0') throw std::runtime_error("TERM is not set");
       throw std::runtime_error(std::string("unknown terminal type '") + name + "'");
     }
     set_term(screen_);
     if (terminfo_string("cup").empty()) {
-      const char* name = std::getenv("TERM");
-      throw std::runtime_error(std::string("the terminal type '") + (name != nullptr ? name : "") +
+      throw std::runtime_error(std::string("the terminal type '") + name +
                                "' cannot move the cursor");
     }
     raw();

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -29,10 +30,10 @@ std::atomic<int> shutdown_notify{-1};
 
 constexpr std::array<int, 2> terminal_signals = {SIGWINCH, SIGCONT};
 constexpr std::array<int, 2> shutdown_signals = {SIGTERM, SIGHUP};
-constexpr std::array<int, 14> fatal_signals = {SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,
+constexpr std::array<int, 13> fatal_signals = {SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,
                                                SIGBUS,  SIGFPE,  SIGSEGV, SIGUSR1, SIGUSR2,
-                                               SIGALRM, SIGXCPU, SIGXFSZ, SIGSYS};
-constexpr std::array<int, 2> ignored_signals = {SIGPIPE, SIGTSTP};
+                                               SIGALRM, SIGXCPU, SIGSYS};
+constexpr std::array<int, 3> ignored_signals = {SIGPIPE, SIGTSTP, SIGXFSZ};
 
 struct SavedAction {
   int signal_number;
@@ -126,7 +127,16 @@ void process_signals_remove() {
   if (!installed) return;
   installed = false;
   for (const SavedAction& saved : saved_actions) {
-    sigaction(saved.signal_number, &saved.action, nullptr);
+    const bool shutdown = std::find(shutdown_signals.begin(), shutdown_signals.end(),
+                                    saved.signal_number) != shutdown_signals.end();
+    if (shutdown) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      sigaction(saved.signal_number, &ignore, nullptr);
+    } else {
+      sigaction(saved.signal_number, &saved.action, nullptr);
+    }
   }
   std::set_terminate(previous_terminate);
   terminal_notify.store(-1);

@@ -25,11 +25,14 @@ void terminal_rescue_run() noexcept;
 // byte each (the signal number) to `terminal_notify_fd`, SIGTERM and SIGHUP
 // to `shutdown_notify_fd`; fatal signals (SIGINT, SIGQUIT, SIGSEGV,
 // SIGABRT, ...) give the terminal back and then take their default action;
-// SIGPIPE and SIGTSTP are ignored (a closed standard output shows as a
-// failed write; the terminal sends no Ctrl-Z). Also installs the
-// std::terminate and exit() rescue.
+// SIGPIPE, SIGXFSZ and SIGTSTP are ignored (a closed standard output, or a
+// file that reaches the size limit, shows as a failed write; the terminal
+// sends no Ctrl-Z). Also installs the std::terminate and exit() rescue.
 void process_signals_install(int terminal_notify_fd, int shutdown_notify_fd);
-// Puts the signal dispositions back as they were.
+// Puts the signal dispositions back as they were, except SIGTERM and
+// SIGHUP: they stay ignored until the process ends, so that a request that
+// comes while the program ends (its settings saved) cannot end it
+// otherwise.
 void process_signals_remove();
 
 // The process's signals for the lifetime of an object.

@@ -62,27 +62,43 @@ std::unique_ptr<TraceWriter> TraceWriter::open(const std::string& path, std::str
     error = "cannot write " + path + ": " + std::strerror(errno);
     return nullptr;
   }
-  return std::unique_ptr<TraceWriter>(new TraceWriter(file));
+  return std::unique_ptr<TraceWriter>(new TraceWriter(file, path));
 }
 
-TraceWriter::TraceWriter(std::FILE* file) : file_(file), writer_([this] { run(); }) {}
+TraceWriter::TraceWriter(std::FILE* file, std::string path)
+    : file_(file), path_(std::move(path)), writer_([this] { run(); }) {}
 
 TraceWriter::~TraceWriter() {
+  std::string ignored;
+  close(ignored);
+}
+
+bool TraceWriter::close(std::string& error) {
+  if (file_ == nullptr) return true;
   stop_.store(true);
   writer_.join();
   drain();
-  std::fclose(file_);
+  if (std::fclose(file_) != 0) failed();
+  file_ = nullptr;
+  if (error_ == 0) return true;
+  error = "cannot write the trace " + path_ + ": " + std::strerror(error_);
+  return false;
+}
+
+void TraceWriter::failed() {
+  if (error_ == 0) error_ = errno != 0 ? errno : EIO;
 }
 
 void TraceWriter::drain() {
+  errno = 0;
   while (const auto record = queue_.pop()) {
     const std::string line = trace_line(*record) + "\n";
-    std::fputs(line.c_str(), file_);
+    if (std::fputs(line.c_str(), file_) < 0) failed();
   }
   if (const std::uint64_t lost = dropped_.exchange(0)) {
     std::fprintf(file_, "dropped %llu events\n", static_cast<unsigned long long>(lost));
   }
-  std::fflush(file_);
+  if (std::fflush(file_) != 0) failed();
 }
 
 void TraceWriter::run() {

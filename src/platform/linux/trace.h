@@ -58,7 +58,11 @@ class TraceWriter {
  public:
   // Creates (or empties) the file; nothing, with a message, when it cannot.
   static std::unique_ptr<TraceWriter> open(const std::string& path, std::string& error);
-  // Writes what is still queued and closes the file.
+  // Writes what is still queued and closes the file. False, with a message
+  // that names the file and what failed, when any of the trace could not be
+  // written (a full disk, say). Later calls do nothing.
+  bool close(std::string& error);
+  // Closes, as `close` does.
   ~TraceWriter();
   TraceWriter(const TraceWriter&) = delete;
   TraceWriter& operator=(const TraceWriter&) = delete;
@@ -70,11 +74,16 @@ class TraceWriter {
   }
 
  private:
-  explicit TraceWriter(std::FILE* file);
+  TraceWriter(std::FILE* file, std::string path);
   void drain();
   void run();
+  void failed();
 
   std::FILE* file_;
+  const std::string path_;
+  // The first write error (an errno value), 0 while there is none; only the
+  // writer thread and, once it has ended, close touch it.
+  int error_ = 0;
   EventQueue<TraceRecord, 8192> queue_;
   std::atomic<std::uint64_t> dropped_{0};
   std::atomic<bool> stop_{false};

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,36 @@ TEST(LinuxMachineStart, AFailedStartClosesWhatItOpened) {
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0)
       << "11: started, 12: a device refused, 13: descriptors left open";
+}
+
+// Once the machine has ended, the program has saved its settings and the
+// process is about to end: a request to end then changes nothing.
+TEST(LinuxMachineStop, RequestsToEndAfterTheMachineEndedAreIgnoredUntilTheProcessEnds) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setsid();
+    int controller = -1;
+    int terminal = -1;
+    if (openpty(&controller, &terminal, nullptr, nullptr, nullptr) != 0) _exit(10);
+    dup2(terminal, STDIN_FILENO);
+    close(terminal);
+    setenv("TERM", "xterm", 1);
+    DeviceOptions devices;
+    devices.audio.kind = AudioChoice::Kind::none;
+    try {
+      LinuxMachine machine(devices);
+    } catch (const std::exception&) {
+      _exit(11);
+    }
+    raise(SIGTERM);
+    raise(SIGHUP);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no terminal, 11: no machine";
 }
 
 }  // namespace

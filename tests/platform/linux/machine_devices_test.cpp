@@ -186,10 +186,14 @@ TEST_F(MachineDevicesTest, FilesThatCannotBeMadeAreRefusedWithTheOptionsName) {
   for (const Case& c : cases) {
     DeviceOptions options;
     options.audio = {AudioChoice::Kind::none, ""};
+    // A trace that was made before the refusal is removed with it.
+    const auto made = dir.path() / "made-trace";
+    options.trace_path = made.string();
     c.set(options);
     std::string error;
     EXPECT_FALSE(open(options, error));
     EXPECT_TRUE(error.starts_with(c.message_start)) << error;
+    EXPECT_FALSE(std::filesystem::exists(made)) << c.message_start;
   }
 }
 

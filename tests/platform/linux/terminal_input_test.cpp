@@ -75,8 +75,18 @@ TEST(TerminalInput, KeysDecodeToThePcsScanCodesAndBufferEntries) {
       {"characters the code page lacks", "\xe2\x82\xac\xf0\x9f\x98\x80", {}},
       {"invalid and overlong UTF-8", "\xff\xc0\xaf\x80z", {"2C:2C7A"}},
       {"UTF-8 broken off by ASCII", "\xe2\x95q", {"10:1071"}},
-      {"Esc before a character", "\x1bq", {"01:011B", "10:1071"}},
+      {"Alt with a letter (Esc and the letter at once)", "\x1bx\x1bX", {"2D:2D00", "2D:2D00"}},
+      {"Alt with the top row's keys",
+       "\x1b"
+       "1"
+       "\x1b"
+       "0\x1b-\x1b=\x1b!",
+       {"02:7800", "0B:8100", "0C:8200", "0D:8300", "02:7800"}},
+      {"Alt with punctuation", "\x1b,\x1b/", {"33:3300", "35:3500"}},
+      {"Alt with the space bar", "\x1b ", {"39:3920"}},
+      {"Esc before a control key", "\x1b\r", {"01:011B", "1C:1C0D"}},
       {"Esc Esc", "\x1b\x1b", {"01:011B", "01:011B"}},
+      {"Esc before a UTF-8 character", "\x1b\xc2\xa3", {"01:011B", "00:009C"}},
   };
   for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << c.name;
 }
@@ -140,8 +150,8 @@ TEST(TerminalInput, AnEscIsHeldUntilTheSequenceIsCompleteOrTheWaitIsOver) {
 }
 
 TEST(TerminalInput, UnfinishedSequencesAtTheTimeOut) {
-  EXPECT_EQ(decode("\x1b[", true), (Keys{"01:011B", "1A:1A5B"})) << "Esc, then [";
-  EXPECT_EQ(decode("\x1bO", true), (Keys{"01:011B", "18:184F"})) << "Esc, then O";
+  EXPECT_EQ(decode("\x1b[", true), (Keys{"1A:1A00"})) << "Alt with [";
+  EXPECT_EQ(decode("\x1bO", true), (Keys{"18:1800"})) << "Alt with O";
   EXPECT_EQ(decode("\x1b[1;5", true), Keys{}) << "a part of a sequence is no key";
   EXPECT_EQ(decode("\xe2\x95", true), Keys{});
   EXPECT_EQ(decode("\x1b[1;5", false), Keys{}) << "held, nothing yet";

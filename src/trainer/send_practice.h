@@ -1,0 +1,34 @@
+// The send practice: the practice text in trainer.text_buffer sent as Morse
+// on the sidetone and RTS, each character echoed into the upper pane once it
+// has been keyed, while the operator types freely in the lower pane (the
+// edit pane, which nothing reads).
+//
+// Keys between characters: F1 pauses (F2 goes on, Escape leaves), F3 starts
+// again from the beginning, F4 and F5 jump 500 characters forward and back,
+// F6 and F7 open the send-speed and extra-space dialogs over the running
+// screen, Escape goes back to the menu. Each jump and dialog leaves the
+// marker "   *" in the echo; at the end of the text the end line waits for
+// any key.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "trainer/trainer_state.h"
+
+namespace beeplo {
+
+// The trainer menu's first item. An empty text_buffer shows the BUFFER
+// EMPTY box and waits for a key; nothing is sent and the box is left for
+// the menu to draw over.
+void send_practice();
+
+// The sending loop over a NUL-terminated text, echoing into an output pane
+// over the rectangle (0-based, column first, inclusive) in the attribute.
+// It changes the text as it goes: every LF it passes becomes a blank and
+// every character it sends is left in its echoed form (letters in lower
+// case). Returns at once after Escape, else after the end line's key.
+void send_text(std::span<std::uint8_t, text_buffer_size> text, int left, int top, int right,
+               int bottom, std::uint16_t attribute);
+
+}  // namespace beeplo
