@@ -204,4 +204,10 @@ void MachineDevices::display_mode_traced(std::uint8_t mode, bool switched) {
   trace(clock_(), switched ? TraceKind::display_mode : TraceKind::display_refused, 0, mode);
 }
 
+void MachineDevices::graphics_traced(bool sixel, int cell_width, int cell_height) {
+  const auto cell =
+      static_cast<std::uint32_t>((cell_width & 0xFFFF) << 16 | (cell_height & 0xFFFF));
+  trace(clock_(), TraceKind::graphics, sixel ? 2 : 1, sixel ? cell : 0);
+}
+
 }  // namespace beeplo::platform

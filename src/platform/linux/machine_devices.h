@@ -56,6 +56,9 @@ class MachineDevices {
   std::uint8_t modem_status_read(ComPort port);
   // A display mode switched to, or refused.
   void display_mode_traced(std::uint8_t mode, bool switched);
+  // How the graphics page is shown: as cells, or as sixel images scaled to
+  // a terminal cell of the size given.
+  void graphics_traced(bool sixel, int cell_width, int cell_height);
 
   // The terminal's left mouse button, from the terminal's reader.
   void mouse_button_set(bool down) { mouse_->set(down); }

@@ -91,6 +91,8 @@ TEST_F(MachineDevicesTest, TracesEveryMachineEventWithItsMicrosecond) {
   time = 90'000'000;
   devices->display_mode_traced(6, false);
   devices->display_mode_traced(3, true);
+  devices->graphics_traced(false, 0, 0);
+  devices->graphics_traced(true, 6, 13);
   std::string finish_error;
   EXPECT_TRUE(devices->finish(finish_error)) << finish_error;
 
@@ -107,6 +109,8 @@ TEST_F(MachineDevicesTest, TracesEveryMachineEventWithItsMicrosecond) {
                                                 "80000 modem_control com2 0",
                                                 "90000 display_refused 6",
                                                 "90000 display_mode 3",
+                                                "90000 graphics cells",
+                                                "90000 graphics sixel 6x13",
                                             }));
 }
 
