@@ -57,6 +57,10 @@ std::unique_ptr<MachineDevices> devices_open(const DeviceOptions& options,
   std::string error;
   std::unique_ptr<MachineDevices> devices = MachineDevices::open(options, std::move(clock), error);
   if (!devices) throw DeviceError(error);
+  // Said before the terminal is taken, so it stays on the operator's screen.
+  for (const std::string& warning : devices->warnings()) {
+    write_fully(STDERR_FILENO, "beeplo: " + warning + "\n");
+  }
   return devices;
 }
 

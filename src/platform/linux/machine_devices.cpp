@@ -51,12 +51,15 @@ std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& option
       d.ports_[1] = d.ports_[0];
     } else {
       std::string problem;
-      d.ports_[i] = com_device_open(*choices[i], d.mouse_, problem);
+      std::string warning;
+      d.ports_[i] = com_device_open(*choices[i], d.mouse_, problem, warning);
+      const std::string option = i == 0 ? "--com1: " : "--com2: ";
       if (!d.ports_[i]) {
-        error = (i == 0 ? "--com1: " : "--com2: ") + problem;
+        error = option + problem;
         d.discard();
         return nullptr;
       }
+      if (!warning.empty()) d.warnings_.push_back(option + warning);
     }
     if (choices[i]->kind == ComDeviceChoice::Kind::mouse) d.mouse_in_use_ = true;
   }
