@@ -80,8 +80,8 @@ class WavRenderer {
   void command(const SignalCommand& command) {
     commands_.push_back(command);
     if (command.signal != nullptr) {
-      end_ = std::max(end_, sample_at(command.signal->signal.end(), rate) +
-                                track_.renderer().edge_samples());
+      end_ = std::max(
+          end_, sample_at(command.signal->signal.end(), rate) + track_.renderer().edge_samples());
     }
   }
 

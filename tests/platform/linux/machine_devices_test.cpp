@@ -323,7 +323,6 @@ TEST_F(MachineDevicesTest, TheWavFileMixesScheduledSignalsAndNoiseWithTheSideton
   EXPECT_EQ(loudness(1.93, 2.0), 0.0);
 }
 
-
 // Whatever sound system this machine has (none, usually, on a build
 // machine), the default output starts in the background, says what came of
 // it in the trace, keeps the sound libraries' messages off standard error,
