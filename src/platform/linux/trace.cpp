@@ -36,6 +36,12 @@ std::string trace_line(const TraceRecord& record) {
       return line + "display_mode " + value;
     case TraceKind::display_refused:
       return line + "display_refused " + value;
+    case TraceKind::graphics:
+      if (record.port == 2) {
+        return line + "graphics sixel " + std::to_string(record.value >> 16) + "x" +
+               std::to_string(record.value & 0xFFFF);
+      }
+      return line + "graphics cells";
     case TraceKind::audio_playing:
       return line + "audio playing latency_us " + value;
     case TraceKind::audio_unavailable:
