@@ -1,6 +1,7 @@
 #include "platform/linux/key_line_drain.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -40,6 +41,7 @@ KeyLineDrain::~KeyLineDrain() {
 }
 
 void KeyLineDrain::run() {
+  pthread_setname_np(pthread_self(), "beeplo-keyline");
   std::vector<pollfd> waits;
   waits.push_back({wake_fd_, POLLIN, 0});
   for (const auto& device : devices_) waits.push_back({device->input_descriptor(), POLLIN, 0});

@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <term.h>
@@ -25,7 +26,10 @@ namespace beeplo::platform {
 
 namespace {
 
-constexpr Nanoseconds frame_interval = 2'000'000;
+// At most about 60 frames a second: the changes between two frames are
+// drawn together, and a change is drawn at the latest one interval after the
+// frame before it (at once after a quiet spell).
+constexpr Nanoseconds frame_interval = 1'000'000'000 / 60;
 
 // DECSCUSR: blinking block, blinking underline, and the terminal's own shape.
 constexpr const char* cursor_shape_block = "\x1b[1 q";
@@ -80,15 +84,19 @@ class TerminalPresenter::Screen {
   // back.
   void run() {
     for (;;) {
-      const Nanoseconds t = monotonic_ns();
-      Nanoseconds next = t + 1'000'000'000;
-      if (taken_ && p_.dirty_.load()) next = std::min(next, last_frame_ + frame_interval);
-      const Nanoseconds timeout = std::max<Nanoseconds>(next - t, 0);
-      const timespec wait{timeout / 1'000'000'000, timeout % 1'000'000'000};
+      // Nothing to draw: asleep until a change, a request or a signal.
+      timespec wait{};
+      const timespec* timeout = nullptr;
+      if (taken_ && (p_.dirty_.load() || resize_pending_)) {
+        const Nanoseconds left =
+            std::max<Nanoseconds>(last_frame_ + frame_interval - monotonic_ns(), 0);
+        wait = {left / 1'000'000'000, left % 1'000'000'000};
+        timeout = &wait;
+      }
       std::array<pollfd, 2> fds{};
       fds[0] = {p_.wake_.fd(), POLLIN, 0};
       fds[1] = {p_.signal_fd_, POLLIN, 0};
-      const int ready = ppoll(fds.data(), fds.size(), &wait, nullptr);
+      const int ready = ppoll(fds.data(), fds.size(), timeout, nullptr);
       if (ready < 0 && errno != EINTR && errno != EAGAIN) break;
       if (fds[1].revents != 0) signals_read();
       if (fds[0].revents != 0 && !requests_run()) break;
@@ -376,6 +384,7 @@ TerminalPresenter::~TerminalPresenter() {
 }
 
 void TerminalPresenter::thread_main(std::promise<void> started) {
+  pthread_setname_np(pthread_self(), "beeplo-screen");
   Screen screen(*this);
   try {
     screen.start();
