@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libvterm-dev
   clang-format
   hamradio-files
+  locales  # the locale sources, for a test's non-UTF-8 terminal
 )
 
 missing=()

@@ -73,8 +73,10 @@ class GraphicsPage {
     return Cell::of_word(text_[static_cast<std::size_t>(row * graphics_text_columns + column)].load(
         std::memory_order_relaxed));
   }
-  // Whether the page changed since the last call.
-  bool changed_take() { return changed_.exchange(false, std::memory_order_acq_rel); }
+  // Whether the page changed since the last call (the one reader's mark).
+  bool changed_take() const { return changed_.exchange(false, std::memory_order_acq_rel); }
+  // Whether it did, leaving the mark.
+  bool changed() const { return changed_.load(std::memory_order_relaxed); }
 
  private:
   static constexpr int words_per_row = graphics_width / 64;
@@ -84,7 +86,7 @@ class GraphicsPage {
 
   std::array<std::atomic<std::uint64_t>, graphics_height * words_per_row> pixels_{};
   std::array<std::atomic<std::uint16_t>, graphics_text_rows * graphics_text_columns> text_{};
-  std::atomic<bool> changed_{true};
+  mutable std::atomic<bool> changed_{true};
 };
 
 }  // namespace beeplo::platform

@@ -1,10 +1,9 @@
-// The interactive trainers of the main menu: the contest/DX trainer and the
-// QSO trainer.
+// The QSO trainer, item 3 of the main menu (the contest/DX trainer, item 2,
+// is contest/contest_menu.h).
 #pragma once
 
 namespace beeplo {
 
-void contest_trainer();
 void qso_trainer();
 
 }  // namespace beeplo

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "contest/contest_menu.h"
 #include "screen/keyboard.h"
 #include "screen/menu.h"
 #include "screen/notice_line.h"
@@ -27,7 +28,7 @@ constexpr int item_exit = 8;
 
 const std::array<MainMenuItem, 8> main_menu_items = {{
     {7, 35, "^C~W - Trainer", trainer_menu},
-    {9, 32, "c^O~ntest/DX Trainer", contest_trainer},
+    {9, 32, "c^O~ntest/DX Trainer", contest_menu},
     {11, 35, "^Q~so Trainer", qso_trainer},
     {13, 34, "C^W~ - Telegraph", telegraph_menu},
     {15, 33, "^S~peed Correction", speed_correction},

@@ -1,5 +1,6 @@
 #include "shell/program_state.h"
 
+#include "contest/contest_trainer_state.h"
 #include "interrupt/interrupt_state.h"
 #include "machine/machine_interface_state.h"
 #include "morse/morse_state.h"
@@ -18,6 +19,7 @@ void program_state_reset() {
   morse.reset();
   trainer.reset();
   telegraph.reset();
+  contest_trainer.reset();
 }
 
 }  // namespace beeplo

@@ -3,6 +3,7 @@
 // modem lines of the port menu, the sidetone in a WAV file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,6 +118,22 @@ TEST(KeyLine, ASerialDeviceThatCannotBeOpenedReadsAsAPortError) {
   EXPECT_EQ(events[0], "modem_control com1 1");
   EXPECT_EQ(events[1], "port com1 absent");
   EXPECT_EQ(events[2], "cts com1 1");
+}
+
+TEST(KeyLine, AnInputDeviceThatCannotBeOpenedSaysWhyReadsAsAPortErrorAndOpensWhenItComes) {
+  ScratchDir dir;
+  const auto device = dir.path() / "event";
+  PtyTerminal t(probe(dir, "keyer", {"--com1", "input:" + device.string()}));
+  EXPECT_TRUE(keyer_check_shows_message(t, 1));
+  EXPECT_NE(t.output().find("beeplo: --com1: " + device.string() +
+                            " is not there: is the adapter plugged in?; it reads as a port "
+                            "that does not answer until it can be opened"),
+            std::string::npos)
+      << "said before the screen";
+  ASSERT_EQ(::mkfifo(device.c_str(), 0600), 0);  // plugged in
+  ::usleep(400'000);                             // the next try to open it
+  EXPECT_FALSE(keyer_check_shows_message(t, 2));
+  end_probe(t);
 }
 
 TEST(KeyLine, TheLeftMouseButtonIsTheKeyByDefault) {

@@ -123,7 +123,9 @@ TEST_F(MainMenuOnTerminal, ArrowsAndHotKeysNavigateAndXThenYEnds) {
   t().type(up);
   t().type("\r");
   ASSERT_TRUE(page_shown("C O N T E S T  /  D X")) << t().screen_text();
-  t().type("\r");
+  ASSERT_TRUE(t().wait_for_text("Your call", 3s)) << t().screen_text();
+  t().type("\r");  // no call given yet
+  t().type("\x1b");
   ASSERT_TRUE(menu_shown(2)) << t().screen_text();
 
   // Esc asks; keys other than y and n change nothing; n stays, on item 1.

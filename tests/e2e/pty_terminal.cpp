@@ -89,7 +89,11 @@ ScratchDir::~ScratchDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-PtyTerminal::PtyTerminal(const Options& options) : rows_(options.rows), columns_(options.columns) {
+PtyTerminal::PtyTerminal(const Options& options)
+    : rows_(options.rows),
+      columns_(options.columns),
+      device_attributes_reply_(options.device_attributes_reply),
+      cell_size_reply_(options.cell_size_reply) {
   vterm_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vterm_, 1);
   vterm_output_set_callback(vterm_, vterm_reply, this);
@@ -155,7 +159,31 @@ void PtyTerminal::property_changed(int property, int value) {
 }
 
 void PtyTerminal::reply(const char* bytes, std::size_t length) {
+  const std::string_view answer(bytes, length);
+  // libvterm's own device attributes; the harness gives its own instead.
+  if (!device_attributes_reply_.empty() && answer.starts_with("\x1b[?") && answer.ends_with("c")) {
+    return;
+  }
   [[maybe_unused]] const ssize_t n = write(master_, bytes, length);
+}
+
+void PtyTerminal::queries_answer() {
+  // A query cut in two by a read is found once the rest has come.
+  constexpr std::size_t longest_query = 5;
+  const std::size_t from = queries_seen_ >= longest_query ? queries_seen_ - longest_query + 1 : 0;
+  const std::string_view fresh = std::string_view(output_).substr(from);
+  const auto answer = [&](std::string_view query, const std::string& reply) {
+    if (reply.empty()) return;
+    for (std::size_t at = fresh.find(query); at != std::string_view::npos;
+         at = fresh.find(query, at + 1)) {
+      if (from + at + query.size() > queries_seen_) {
+        [[maybe_unused]] const ssize_t n = write(master_, reply.data(), reply.size());
+      }
+    }
+  };
+  answer("\x1b[c", device_attributes_reply_);
+  answer("\x1b[16t", cell_size_reply_);
+  queries_seen_ = output_.size();
 }
 
 bool PtyTerminal::read_some(int timeout_ms) {
@@ -171,6 +199,7 @@ bool PtyTerminal::read_some(int timeout_ms) {
   }
   output_.append(buffer, static_cast<std::size_t>(n));
   vterm_input_write(vterm_, buffer, static_cast<std::size_t>(n));
+  queries_answer();
   return true;
 }
 

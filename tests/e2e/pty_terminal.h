@@ -53,6 +53,14 @@ class PtyTerminal {
     std::string term = "xterm-256color";
     int rows = 25;
     int columns = 80;
+    // The terminal's answers to the primary device attributes query
+    // (CSI c) and to the cell size query (CSI 16 t), as a terminal that
+    // shows sixel graphics gives them ("\x1b[?62;4c", "\x1b[6;16;8t"):
+    // given, they replace libvterm's own answer (a VT100's) and its
+    // silence. libvterm itself does not show sixel images; read them from
+    // output().
+    std::string device_attributes_reply;
+    std::string cell_size_reply;
   };
 
   explicit PtyTerminal(const Options& options);
@@ -98,6 +106,8 @@ class PtyTerminal {
 
  private:
   bool read_some(int timeout_ms);
+  // Answers the queries the program sent since the last look.
+  void queries_answer();
 
   pid_t pid_ = -1;
   int master_ = -1;
@@ -112,6 +122,9 @@ class PtyTerminal {
   int cursor_shape_ = 1;
   bool alternate_screen_ = false;
   std::string output_;
+  std::string device_attributes_reply_;
+  std::string cell_size_reply_;
+  std::size_t queries_seen_ = 0;  // how far output_ was searched for queries
 };
 
 std::string utf8(const std::u32string& text);

@@ -1,9 +1,11 @@
 // The receive practice of the built program in a pseudo-terminal, keyed in
-// real time through a named pipe and through the mouse button: the decoded
-// text on the screen, F1, Escape, a key line held down, and the sidetone
-// following the key in the trace.
+// real time through a named pipe, the mouse button and an input device (a
+// pipe of input event records): the decoded text on the screen, F1, Escape,
+// a key line held down, and the sidetone following the key in the trace.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/input.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -181,6 +183,37 @@ TEST_F(ReceivePracticeOnTerminal, KeyedWithTheMouseButtonItDecodes) {
   open_practice();
   key_in_real_time("CQ", [&](bool down) { t().type(down ? "\x1b[<0;40;12M" : "\x1b[<0;40;12m"); });
   EXPECT_TRUE(pane_shows("cq")) << t().screen_text();
+  leave();
+}
+
+TEST_F(ReceivePracticeOnTerminal, KeyedThroughAnInputDeviceItDecodes) {
+  // The device file: a pipe carrying the records an adapter's event device
+  // gives, with the auto-repeat and the other keys a real one sends.
+  const auto device = dir_.path() / "event";
+  ASSERT_EQ(::mkfifo(device.c_str(), 0600), 0);
+  start({"--com1", "input:event:rightbrace"});
+  open_practice();
+  const int fd = ::open(device.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  const auto send = [fd](std::initializer_list<std::pair<std::uint16_t, std::int32_t>> keys) {
+    std::vector<input_event> events;
+    for (const auto& [code, value] : keys) {
+      events.push_back({{}, EV_MSC, MSC_SCAN, 0x70030});
+      events.push_back({{}, EV_KEY, code, value});
+      events.push_back({{}, EV_SYN, SYN_REPORT, 0});
+    }
+    const auto size = static_cast<ssize_t>(events.size() * sizeof(input_event));
+    EXPECT_EQ(::write(fd, events.data(), static_cast<std::size_t>(size)), size);
+  };
+  key_in_real_time("TEST", [&](bool down) {
+    if (down) {
+      send({{KEY_RIGHTBRACE, 1}, {KEY_LEFTBRACE, 1}, {KEY_RIGHTBRACE, 2}});
+    } else {
+      send({{KEY_LEFTBRACE, 0}, {KEY_RIGHTBRACE, 0}});
+    }
+  });
+  EXPECT_TRUE(pane_shows("test")) << t().screen_text();
+  ::close(fd);
   leave();
 }
 

@@ -86,11 +86,13 @@ TEST_F(MainMenuTest, HotKeyRunsItsScreenAtOnceAndTheBarComesBackOnIt) {
     int bar_inside = 0;
     // The telegraph menu first takes one key sample (keyer_check).
     Nanoseconds look_after = ms(1);
+    std::vector<std::uint8_t> leave = {key_escape};
   };
   const Case cases[] = {
       {'w', 4, "C W  -  T E L E G R A P H", 3, 3, ms(5)},
       {'C', 1, "C W  -  T R A I N E R"},
-      {'o', 2, "C O N T E S T  /  D X   T R A I N E R"},
+      // The contest trainer asks the operator's call first (Enter: not now).
+      {'o', 2, "C O N T E S T  /  D X", 2, 0, ms(1), {key_enter, key_escape}},
       {'Q', 3, "Q S O   T R A I N E R"},
   };
   for (const Case& c : cases) {
@@ -104,7 +106,7 @@ TEST_F(MainMenuTest, HotKeyRunsItsScreenAtOnceAndTheBarComesBackOnIt) {
     press({key_down, key_down});  // anywhere else first
     press({c.key});
     sim.probe_at(at_ + c.look_after, look);  // no Enter needed
-    press({key_escape});                     // leaves the screen
+    press(c.leave);                          // leaves the screen
     probe(look);
     run();
     EXPECT_EQ(bars, (std::vector<int>{c.bar_inside, c.item}));

@@ -1,8 +1,10 @@
 #include "platform/linux/com_devices.h"
 
 #include <fcntl.h>
+#include <linux/major.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <array>
@@ -59,6 +61,117 @@ void FifoKey::input_take() {
     if (static_cast<std::size_t>(n) < bytes.size()) break;
   }
   down_.store(down, std::memory_order_release);
+}
+
+// ---- Input event device.
+
+std::string input_open_problem(const std::string& path, int error_number) {
+  switch (error_number) {
+    case EACCES:
+    case EPERM:
+      return "cannot open " + path + ": " + std::strerror(error_number) +
+             "; reading an input device takes membership of the group input (or a udev rule "
+             "that gives the user access to it)";
+    case ENOENT:
+      return path + " is not there: is the adapter plugged in?";
+    case EBUSY:
+      return path + " is held by another program";
+    default:
+      return "cannot open " + path + ": " + std::strerror(error_number);
+  }
+}
+
+InputKey::InputKey(std::string path, std::optional<std::uint32_t> key, std::string& problem)
+    : path_(std::move(path)), decoder_(key) {
+  problem.clear();
+  device_open(problem);
+}
+
+InputKey::~InputKey() { device_close(); }
+
+bool InputKey::device_open(std::string& problem) {
+  struct stat status {};
+  if (::stat(path_.c_str(), &status) != 0) {
+    problem = input_open_problem(path_, errno);
+    return false;
+  }
+  const bool input_device = S_ISCHR(status.st_mode) && major(status.st_rdev) == INPUT_MAJOR;
+  if (!input_device && !S_ISFIFO(status.st_mode)) {
+    problem = path_ + " is not an input event device (such as /dev/input/event5)";
+    return false;
+  }
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    problem = input_open_problem(path_, errno);
+    return false;
+  }
+  if (input_device) {
+    int version = 0;
+    if (::ioctl(fd, EVIOCGVERSION, &version) != 0) {
+      problem = path_ + " is not an input event device (such as /dev/input/event5)";
+      ::close(fd);
+      return false;
+    }
+    // Grabbed, its keys reach no other program while this one reads them.
+    if (::ioctl(fd, EVIOCGRAB, 1) != 0) {
+      problem = input_open_problem(path_, errno);
+      ::close(fd);
+      return false;
+    }
+  } else {
+    // With a reader open, opening the write end does not block.
+    pipe_write_fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  }
+  decoder_.reset();
+  fd_ = fd;
+  event_device_ = input_device;
+  stream_.clear();
+  // A key already held when the device opens is down.
+  if (event_device_) held_ask();
+  status_publish();
+  return true;
+}
+
+void InputKey::held_ask() {
+  std::array<std::uint8_t, InputEventDecoder::key_bitmap_bytes> held{};
+  if (::ioctl(fd_, EVIOCGKEY(held.size()), held.data()) >= 0) decoder_.held_set(held);
+}
+
+void InputKey::device_close() {
+  if (fd_ >= 0) ::close(fd_);  // which ends the grab
+  if (pipe_write_fd_ >= 0) ::close(pipe_write_fd_);
+  fd_ = pipe_write_fd_ = -1;
+  status_publish();
+}
+
+void InputKey::input_retry() {
+  if (fd_ >= 0) return;
+  std::string ignored;
+  device_open(ignored);
+}
+
+void InputKey::input_take() {
+  if (fd_ < 0) return;
+  std::array<std::uint8_t, 64 * sizeof(input_event)> bytes{};
+  for (;;) {
+    const ssize_t n = ::read(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) break;
+    if (n <= 0) {
+      // Unplugged (ENODEV), or another failure: absent until it is back.
+      device_close();
+      return;
+    }
+    events_.clear();
+    stream_.feed(std::span(bytes.data(), static_cast<std::size_t>(n)), events_);
+    for (const input_event& event : events_) decoder_.take(event);
+    if (static_cast<std::size_t>(n) < bytes.size()) break;
+  }
+  // Events were lost: the device's own record of its keys covers every
+  // event it has made, the lost ones included. (A pipe cannot be asked:
+  // its keys count as up from the end of the lost stretch.)
+  if (event_device_ && decoder_.resync_needed()) held_ask();
+  status_publish();
 }
 
 // ---- Serial device.
@@ -154,11 +267,19 @@ std::uint8_t SerialKey::modem_status_read(Nanoseconds now) {
 }
 
 std::shared_ptr<ComDevice> com_device_open(const ComDeviceChoice& choice,
-                                           const std::shared_ptr<MouseKey>& mouse,
-                                           std::string& error) {
+                                           const std::shared_ptr<TerminalKey>& mouse,
+                                           std::string& error, std::string& warning) {
   switch (choice.kind) {
     case ComDeviceChoice::Kind::mouse:
       return mouse;
+    case ComDeviceChoice::Kind::input: {
+      std::string problem;
+      auto key = std::make_shared<InputKey>(choice.path, choice.key, problem);
+      if (!problem.empty()) {
+        warning = problem + "; it reads as a port that does not answer until it can be opened";
+      }
+      return key;
+    }
     case ComDeviceChoice::Kind::fifo:
       return FifoKey::open(choice.path, error);
     case ComDeviceChoice::Kind::serial:

@@ -1,5 +1,6 @@
 // What stands behind a serial port of the key interface on Linux: a real
-// serial device, a named pipe, or the terminal's mouse button.
+// serial device, a key adapter that is a keyboard (an input event device),
+// a named pipe, or the terminal's mouse button.
 //
 // Each device has the two registers the program uses: modem control (DTR
 // bit 0, RTS bit 1) and modem status (CTS bit 0x10 = key down). A device that
@@ -11,8 +12,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/linux/device_options.h"
+#include "platform/linux/input_events.h"
 #include "platform/machine.h"
 
 namespace beeplo::platform {
@@ -24,21 +27,28 @@ class ComDevice {
   virtual void modem_control_write(std::uint8_t value, Nanoseconds now) = 0;
   virtual std::uint8_t modem_status_read(Nanoseconds now) = 0;
 
-  // A device whose key arrives as a stream of bytes is read all the time by
-  // the key line drain (key_line_drain.h), so that it holds only the latest
-  // state of its key and nothing queues up: the descriptor to wait on for
-  // input, or -1 (a serial device's lines are read when they are sampled,
-  // the mouse button is set by the terminal's reader).
+  // A device whose key arrives as a stream (the named pipe, the input
+  // device) is read all the time by the key line drain (key_line_drain.h),
+  // so that it holds only the latest state of its key and nothing queues
+  // up. A serial device's lines are read when they are sampled; a key the
+  // terminal reports is set by the terminal's reader. The functions below
+  // run on the drain's thread only, and never block.
+  virtual bool drained() const { return false; }
+  // The descriptor to wait on for input; -1 while the device has none (it
+  // could not be opened, or went away).
   virtual int input_descriptor() const { return -1; }
-  // Takes everything that has come in; on the drain's thread, never blocks.
+  // Takes everything that has come in.
   virtual void input_take() {}
+  // Called a few times a second while the device has no descriptor: tries
+  // to open it again.
+  virtual void input_retry() {}
 };
 
-// The left mouse button of the terminal: down sets CTS. The terminal's
-// reader calls button_set from its own thread. DTR and RTS go nowhere.
-class MouseKey final : public ComDevice {
+// A key that the terminal's reader reports from its own thread: the left
+// mouse button. Down sets CTS. DTR and RTS go nowhere.
+class TerminalKey final : public ComDevice {
  public:
-  void button_set(bool down) { down_.store(down, std::memory_order_relaxed); }
+  void set(bool down) { down_.store(down, std::memory_order_relaxed); }
   void modem_control_write(std::uint8_t, Nanoseconds) override {}
   std::uint8_t modem_status_read(Nanoseconds) override {
     return down_.load(std::memory_order_relaxed) ? modem_status_cts : 0;
@@ -64,6 +74,7 @@ class FifoKey final : public ComDevice {
   std::uint8_t modem_status_read(Nanoseconds) override {
     return down_.load(std::memory_order_acquire) ? modem_status_cts : 0;
   }
+  bool drained() const override { return true; }
   int input_descriptor() const override { return read_fd_; }
   void input_take() override;
 
@@ -73,6 +84,64 @@ class FifoKey final : public ComDevice {
   int write_fd_;
   std::atomic<bool> down_{false};
 };
+
+// A key adapter that presents itself as a keyboard, read through its Linux
+// input event device (/dev/input/event*, or a name for it in
+// /dev/input/by-id): a press of the key sets CTS, its release clears it
+// (input_events.h). The device is grabbed (EVIOCGRAB) while it is open, so
+// its keys reach no other program, the terminal included. A named pipe
+// carrying the same records (`struct input_event`) is read the same way,
+// for automation and tests; it is not grabbed, and the device keeps a
+// write end of its own open so that the pipe never reads as ended.
+//
+// The device is opened when it is made. A device that cannot be opened,
+// or that goes away, reads as a port that does not answer (0xFF) and is
+// opened again by the key line drain, a few times a second, until it
+// comes back. Only a character device of the input subsystem or a named
+// pipe is ever opened.
+class InputKey final : public ComDevice {
+ public:
+  // `key`: its key code, or none for any key of the device. `problem` says
+  // why the device could not be opened, or is left empty.
+  InputKey(std::string path, std::optional<std::uint32_t> key, std::string& problem);
+  ~InputKey() override;
+  InputKey(const InputKey&) = delete;
+  InputKey& operator=(const InputKey&) = delete;
+
+  void modem_control_write(std::uint8_t, Nanoseconds) override {}
+  std::uint8_t modem_status_read(Nanoseconds) override {
+    return status_.load(std::memory_order_acquire);
+  }
+  bool drained() const override { return true; }
+  int input_descriptor() const override { return fd_; }
+  void input_take() override;
+  void input_retry() override;
+
+ private:
+  bool device_open(std::string& problem);
+  void device_close();
+  // The keys the device holds, asked of it (EVIOCGKEY).
+  void held_ask();
+  void status_publish() {
+    status_.store(fd_ < 0           ? modem_status_absent
+                  : decoder_.down() ? modem_status_cts
+                                    : 0,
+                  std::memory_order_release);
+  }
+
+  const std::string path_;
+  InputEventDecoder decoder_;
+  InputEventStream stream_;
+  std::vector<input_event> events_;
+  int fd_ = -1;
+  int pipe_write_fd_ = -1;
+  bool event_device_ = false;
+  std::atomic<std::uint8_t> status_{modem_status_absent};
+};
+
+// Why an input device could not be opened, for the operator: what the
+// system said, with the usual cause (membership of the group input).
+std::string input_open_problem(const std::string& path, int error_number);
 
 // The system calls a serial device is driven with; tests put in their own.
 class SerialCalls {
@@ -120,10 +189,11 @@ class SerialKey final : public ComDevice {
 };
 
 // The device an option names. Nothing, with a message, for a fifo that
-// cannot be made; a serial device that cannot be opened is not an error (it
-// reads as absent until it can be). A mouse choice gives the shared mouse key.
+// cannot be made; a serial or input device that cannot be opened is not an
+// error (it reads as absent until it can be): for an input device,
+// `warning` says why. A mouse choice gives the shared mouse key.
 std::shared_ptr<ComDevice> com_device_open(const ComDeviceChoice& choice,
-                                           const std::shared_ptr<MouseKey>& mouse,
-                                           std::string& error);
+                                           const std::shared_ptr<TerminalKey>& mouse,
+                                           std::string& error, std::string& warning);
 
 }  // namespace beeplo::platform

@@ -1,10 +1,21 @@
 #include "platform/linux/device_options.h"
 
+#include <linux/input-event-codes.h>
+
+#include <algorithm>
+#include <cctype>
+
 namespace beeplo::platform {
+
+const KeyName key_names[5] = {
+    {"leftctrl", KEY_LEFTCTRL},     {"rightctrl", KEY_RIGHTCTRL}, {"leftbrace", KEY_LEFTBRACE},
+    {"rightbrace", KEY_RIGHTBRACE}, {"space", KEY_SPACE},
+};
 
 namespace {
 
 constexpr std::string_view fifo_prefix = "fifo:";
+constexpr std::string_view input_prefix = "input:";
 constexpr std::string_view wav_prefix = "wav:";
 
 std::string quoted(std::string_view text) {
@@ -18,10 +29,54 @@ std::string quoted(std::string_view text) {
   return result;
 }
 
+bool is_word(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+  });
+}
+
+// A key name or a number up to `largest`; nothing, with a message, else.
+std::optional<std::uint32_t> key_parse(std::string_view text, std::uint32_t largest,
+                                       std::string& error) {
+  for (const KeyName& k : key_names) {
+    if (text == k.name) return k.input_code;
+  }
+  std::uint32_t number = 0;
+  bool digits = !text.empty() && text.size() <= 7;
+  for (const char c : text) {
+    if (c < '0' || c > '9') {
+      digits = false;
+      break;
+    }
+    number = number * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (digits && number >= 1 && number <= largest) return number;
+  std::string names;
+  for (const KeyName& k : key_names) names += std::string(k.name) + ", ";
+  error = quoted(text) + " is not a key: give " + names + "or a number from 1 to " +
+          std::to_string(largest) + " (a key code of the input device)";
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<ComDeviceChoice> com_device_choice_parse(std::string_view text, std::string& error) {
   if (text == "mouse") return ComDeviceChoice{ComDeviceChoice::Kind::mouse, {}};
+  if (text.starts_with(input_prefix)) {
+    std::string_view path = text.substr(input_prefix.size());
+    std::optional<std::uint32_t> key;
+    if (const std::size_t colon = path.rfind(':');
+        colon != std::string_view::npos && is_word(path.substr(colon + 1))) {
+      key = key_parse(path.substr(colon + 1), KEY_MAX, error);
+      if (!key) return std::nullopt;
+      path = path.substr(0, colon);
+    }
+    if (path.empty()) {
+      error = "input: needs the path of an input event device, as in input:/dev/input/event5";
+      return std::nullopt;
+    }
+    return ComDeviceChoice{ComDeviceChoice::Kind::input, std::string(path), key};
+  }
   if (text.starts_with(fifo_prefix)) {
     const std::string_view path = text.substr(fifo_prefix.size());
     if (path.empty()) {
@@ -34,8 +89,8 @@ std::optional<ComDeviceChoice> com_device_choice_parse(std::string_view text, st
     return ComDeviceChoice{ComDeviceChoice::Kind::serial, std::string(text)};
   }
   error = quoted(text) +
-          " is not a key line device: give mouse, fifo:PATH or the path of a serial device such "
-          "as /dev/ttyUSB0";
+          " is not a key line device: give mouse, input:PATH[:KEY], fifo:PATH or "
+          "the path of a serial device such as /dev/ttyUSB0";
   return std::nullopt;
 }
 
@@ -88,11 +143,17 @@ const std::string_view device_options_help =
     "  --com1 DEVICE, --com2 DEVICE\n"
     "                  what the serial ports of the key interface are (default: mouse):\n"
     "                    mouse       the terminal's left mouse button is the hand key\n"
+    "                    input:PATH[:KEY]\n"
+    "                                a key adapter that is a keyboard, as the input\n"
+    "                                event device PATH (/dev/input/by-id/...-event-kbd;\n"
+    "                                reading it takes the group input); default: any\n"
+    "                                of its keys\n"
     "                    fifo:PATH   a named pipe, created if missing; each '1' written\n"
     "                                to it closes the key, each '0' opens it\n"
     "                    /dev/tty... a serial device: DTR = program ready, RTS = digital\n"
     "                                out, CTS = key in; an absent device reads as a port\n"
     "                                error and is opened again when it comes back\n"
+    "                  KEY: leftctrl, rightctrl, leftbrace, rightbrace, space or a number\n"
     "  --audio SINK    where the sidetone goes: default (the system's sound output;\n"
     "                  the default), none, or wav:FILE (a 48 kHz WAV file written at exit)\n"
     "  --trace FILE    writes one line per machine event (tone, modem lines, CTS,\n"

@@ -2,21 +2,37 @@
 // the sound goes, and the event trace.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace beeplo::platform {
 
 // What a serial port of the key interface is on Linux.
 struct ComDeviceChoice {
-  enum class Kind { mouse, fifo, serial };
+  enum class Kind { mouse, input, fifo, serial };
+  ComDeviceChoice() = default;
+  ComDeviceChoice(Kind kind_, std::string path_ = {}, std::optional<std::uint32_t> key_ = {})
+      : kind(kind_), path(std::move(path_)), key(key_) {}
   // The terminal's left mouse button is the hand key (CTS).
   Kind kind = Kind::mouse;
-  // fifo: the named pipe; serial: the device path.
+  // input: the input event device; fifo: the named pipe; serial: the
+  // device path.
   std::string path;
+  // The key that keys. input: its Linux key code (KEY_LEFTCTRL is 29),
+  // none for any key of the device.
+  std::optional<std::uint32_t> key;
   bool operator==(const ComDeviceChoice&) const = default;
 };
+
+// The keys named in the options, with their codes.
+struct KeyName {
+  std::string_view name;
+  std::uint32_t input_code;  // Linux input event code
+};
+extern const KeyName key_names[5];
 
 struct AudioChoice {
   enum class Kind { default_output, none, wav };
@@ -32,8 +48,12 @@ struct DeviceOptions {
   std::string trace_path;  // empty: no trace
 };
 
-// "mouse", "fifo:PATH", or a serial device path (it must contain a '/',
-// such as /dev/ttyUSB0). Nothing, with a message, for anything else.
+// "mouse", "input:PATH[:KEY]", "fifo:PATH", or a serial
+// device path (it must contain a '/', such as /dev/ttyUSB0). KEY is a name
+// of key_names or a number (a code of the device). In input:PATH:KEY the
+// key is what follows the last ':' when that is a word of letters and
+// digits, as no event device's name ends so (those in /dev/input/by-path
+// hold colons of their own). Nothing, with a message, for anything else.
 std::optional<ComDeviceChoice> com_device_choice_parse(std::string_view text, std::string& error);
 // "default", "none" or "wav:FILE".
 std::optional<AudioChoice> audio_choice_parse(std::string_view text, std::string& error);

@@ -66,8 +66,13 @@ class InputReader::Decoding {
     }
     std::vector<KeyEvent> keys;
     std::vector<bool> left_button;
-    decoder_.feed(std::span(bytes.data(), static_cast<std::size_t>(n)), keys, &left_button);
+    std::vector<TerminalReport> reports;
+    decoder_.feed(std::span(bytes.data(), static_cast<std::size_t>(n)), keys, &left_button,
+                  &reports);
     input_last_ = monotonic_ns();
+    for (const TerminalReport& report : reports) {
+      if (r_.handlers_.report) r_.handlers_.report(report);
+    }
     for (const bool down : left_button) r_.handlers_.mouse_button(down);
     keys_deliver(keys);
   }
@@ -107,7 +112,7 @@ InputReader::~InputReader() {
 }
 
 void InputReader::thread_main() {
-  pthread_setname_np(pthread_self(), "beeplo-input");
+  pthread_setname_np(pthread_self(), "input");
   Decoding decoding(*this);
   decoding.run();
   requests_.close();

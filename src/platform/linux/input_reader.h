@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/linux/descriptors.h"
+#include "platform/linux/terminal_input.h"
 #include "platform/linux/thread_requests.h"
 #include "platform/machine.h"
 
@@ -26,6 +27,8 @@ class InputReader {
     std::function<void(bool)> mouse_button;
     // The terminal has gone away (its input ended).
     std::function<void()> terminal_lost;
+    // The terminal replied to one of the presenter's queries.
+    std::function<void(const TerminalReport&)> report;
   };
   // Starts the reader thread, reading `terminal_fd` at once (the terminal
   // has been taken).

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -14,9 +15,19 @@
 
 namespace beeplo::platform {
 
+namespace {
+
+Nanoseconds monotonic_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
 KeyLineDrain::KeyLineDrain(const std::vector<std::shared_ptr<ComDevice>>& devices) {
   for (const auto& device : devices) {
-    if (!device || device->input_descriptor() < 0) continue;
+    if (!device || !device->drained()) continue;
     // Two ports on one device share it: it is drained once.
     if (std::find(devices_.begin(), devices_.end(), device) == devices_.end()) {
       devices_.push_back(device);
@@ -41,23 +52,41 @@ KeyLineDrain::~KeyLineDrain() {
 }
 
 void KeyLineDrain::run() {
-  pthread_setname_np(pthread_self(), "beeplo-keyline");
+  pthread_setname_np(pthread_self(), "key-line");
   std::vector<pollfd> waits;
-  waits.push_back({wake_fd_, POLLIN, 0});
-  for (const auto& device : devices_) waits.push_back({device->input_descriptor(), POLLIN, 0});
+  std::vector<ComDevice*> readers;  // the device of each wait after the first
+  Nanoseconds next_retry = monotonic_ns() + retry_interval;
   for (;;) {
-    const int ready = ::poll(waits.data(), waits.size(), -1);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return;
+    // A device's descriptor changes when it goes away and comes back.
+    waits.assign(1, {wake_fd_, POLLIN, 0});
+    readers.clear();
+    for (const auto& device : devices_) {
+      if (const int fd = device->input_descriptor(); fd >= 0) {
+        waits.push_back({fd, POLLIN, 0});
+        readers.push_back(device.get());
+      }
     }
-    for (std::size_t i = 1; i < waits.size(); ++i) {
-      if (waits[i].revents != 0) devices_[i - 1]->input_take();
+    const bool retrying = readers.size() < devices_.size();
+    int timeout_ms = -1;
+    if (retrying) {
+      timeout_ms = static_cast<int>(
+          (std::max<Nanoseconds>(next_retry - monotonic_ns(), 0) + 999'999) / 1'000'000);
     }
-    if (waits[0].revents != 0) {
+    const int ready = ::poll(waits.data(), waits.size(), timeout_ms);
+    if (ready < 0 && errno != EINTR) return;
+    for (std::size_t i = 1; ready > 0 && i < waits.size(); ++i) {
+      if (waits[i].revents != 0) readers[i - 1]->input_take();
+    }
+    if (ready > 0 && waits[0].revents != 0) {
       // Stopping: whatever came in last is taken first.
       for (const auto& device : devices_) device->input_take();
       return;
+    }
+    if (const Nanoseconds now = monotonic_ns(); now >= next_retry) {
+      next_retry = now + retry_interval;
+      for (const auto& device : devices_) {
+        if (device->input_descriptor() < 0) device->input_retry();
+      }
     }
   }
 }

@@ -1,8 +1,10 @@
-// Keeps the key line devices that deliver their key as a stream of bytes
-// (the named pipe, and any such device later) read all the time, on a
-// thread of its own, so that each holds only the latest state of its key:
-// nothing queues up while the program is in a menu, no writer blocks, and a
-// key sample finds a change as soon as it has come in.
+// Keeps the key line devices that deliver their key as a stream (the named
+// pipe, the input event device) read all the time, on a thread of its own,
+// so that each holds only the latest state of its key: nothing queues up
+// while the program is in a menu, no writer blocks, and a key sample finds
+// a change as soon as it has come in. A device that has no descriptor (it
+// could not be opened, or went away) is asked to open again every
+// `retry_interval`.
 #pragma once
 
 #include <memory>
@@ -15,8 +17,10 @@ namespace beeplo::platform {
 
 class KeyLineDrain {
  public:
-  // Starts draining the devices that have an input descriptor (none: no
-  // thread is started). std::runtime_error when its wake-up cannot be made.
+  static constexpr Nanoseconds retry_interval = 250'000'000;
+
+  // Starts draining the devices that are drained (none: no thread is
+  // started). std::runtime_error when its wake-up cannot be made.
   explicit KeyLineDrain(const std::vector<std::shared_ptr<ComDevice>>& devices);
   // Stops the thread; what has come in by then is taken.
   ~KeyLineDrain();

@@ -55,6 +55,10 @@ std::unique_ptr<MachineDevices> devices_open(const DeviceOptions& options,
   std::string error;
   std::unique_ptr<MachineDevices> devices = MachineDevices::open(options, std::move(clock), error);
   if (!devices) throw DeviceError(error);
+  // Said before the terminal is taken, so it stays on the operator's screen.
+  for (const std::string& warning : devices->warnings()) {
+    write_fully(STDERR_FILENO, "beeplo: " + warning + "\n");
+  }
   return devices;
 }
 
@@ -115,6 +119,9 @@ struct LinuxMachine::Impl {
                                      [this](const KeyEvent& key) { machine.deliver_key(key); },
                                      [this](bool down) { devices->mouse_button_set(down); },
                                      [this] { shutdown->terminal_lost(); },
+                                     [this](const TerminalReport& report) {
+                                       presenter->terminal_reported(report);
+                                     },
                                  });
     ticks.emplace(clock_start, [this] { machine.deliver_tick(); });
     devices->sound_start();
@@ -199,9 +206,23 @@ void LinuxMachine::band_noise_set(std::optional<double> level_db) {
 SoundOutput LinuxMachine::sound_output() const { return impl_->devices->sound_output(); }
 
 bool LinuxMachine::do_display_mode_set(DisplayMode mode) {
+  TerminalPresenter& presenter = *impl_->presenter;
+  const bool was_shown = program_screen_shown();
+  const bool was_graphics = display_mode() == DisplayMode::graphics_640x200;
   bool switched = false;
-  if (mode != DisplayMode::graphics_640x200) {
-    const bool was_shown = program_screen_shown();
+  if (mode == DisplayMode::graphics_640x200) {
+    const GraphicsRendering rendering = presenter.graphics_rendering();
+    if (rendering != GraphicsRendering::none) {
+      switched = Machine::do_display_mode_set(mode);
+      if (!was_shown) terminal_take_back();
+      const SixelCell cell = presenter.graphics_show(rendering);
+      impl_->devices->display_mode_traced(static_cast<std::uint8_t>(mode), switched);
+      impl_->devices->graphics_traced(rendering == GraphicsRendering::sixel, cell.width,
+                                      cell.height);
+      return switched;
+    }
+  } else {
+    if (was_graphics) presenter.text_show();
     switched = Machine::do_display_mode_set(mode);
     const bool shown = program_screen_shown();
     if (was_shown && !shown) terminal_hand_over();

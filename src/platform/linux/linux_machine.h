@@ -75,7 +75,8 @@ class LinuxMachine final : public Machine {
   std::optional<std::string> current_directory() const override;
 
  protected:
-  // The graphics mode is refused: this machine has no graphics screen yet.
+  // The graphics mode is shown by the presenter as sixel images or
+  // character cells, and refused where the terminal shows neither.
   bool do_display_mode_set(DisplayMode mode) override;
   // Sleeps to a margin before the deadline and spins the rest; a long wait
   // notices a shutdown request between its pieces.

@@ -51,12 +51,15 @@ std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& option
       d.ports_[1] = d.ports_[0];
     } else {
       std::string problem;
-      d.ports_[i] = com_device_open(*choices[i], d.mouse_, problem);
+      std::string warning;
+      d.ports_[i] = com_device_open(*choices[i], d.mouse_, problem, warning);
+      const std::string option = i == 0 ? "--com1: " : "--com2: ";
       if (!d.ports_[i]) {
-        error = (i == 0 ? "--com1: " : "--com2: ") + problem;
+        error = option + problem;
         d.discard();
         return nullptr;
       }
+      if (!warning.empty()) d.warnings_.push_back(option + warning);
     }
     if (choices[i]->kind == ComDeviceChoice::Kind::mouse) d.mouse_in_use_ = true;
   }
@@ -201,6 +204,12 @@ std::uint8_t MachineDevices::modem_status_read(ComPort port) {
 
 void MachineDevices::display_mode_traced(std::uint8_t mode, bool switched) {
   trace(clock_(), switched ? TraceKind::display_mode : TraceKind::display_refused, 0, mode);
+}
+
+void MachineDevices::graphics_traced(bool sixel, int cell_width, int cell_height) {
+  const auto cell =
+      static_cast<std::uint32_t>((cell_width & 0xFFFF) << 16 | (cell_height & 0xFFFF));
+  trace(clock_(), TraceKind::graphics, sixel ? 2 : 1, sixel ? cell : 0);
 }
 
 }  // namespace beeplo::platform

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/linux/com_devices.h"
 #include "platform/linux/device_options.h"
@@ -55,11 +56,18 @@ class MachineDevices {
   std::uint8_t modem_status_read(ComPort port);
   // A display mode switched to, or refused.
   void display_mode_traced(std::uint8_t mode, bool switched);
+  // How the graphics page is shown: as cells, or as sixel images scaled to
+  // a terminal cell of the size given.
+  void graphics_traced(bool sixel, int cell_width, int cell_height);
 
   // The terminal's left mouse button, from the terminal's reader.
-  void mouse_button_set(bool down) { mouse_->button_set(down); }
+  void mouse_button_set(bool down) { mouse_->set(down); }
   // Whether a port is the mouse key (the terminal then reports the mouse).
   bool mouse_in_use() const { return mouse_in_use_; }
+
+  // What the operator should know of the devices opened, one line each (an
+  // input device that cannot be opened yet).
+  const std::vector<std::string>& warnings() const { return warnings_; }
 
   // At the end of the run: writes the WAV file, closes the sound output and
   // the trace. False, with a message for each (one a line, naming the file
@@ -83,8 +91,9 @@ class MachineDevices {
   std::unique_ptr<TraceWriter> trace_;
   std::string trace_path_;
   bool trace_created_ = false;  // the trace file was not there before
-  std::shared_ptr<MouseKey> mouse_ = std::make_shared<MouseKey>();
+  std::shared_ptr<TerminalKey> mouse_ = std::make_shared<TerminalKey>();
   bool mouse_in_use_ = false;
+  std::vector<std::string> warnings_;
   std::array<std::shared_ptr<ComDevice>, 2> ports_;
   // Reads the ports' devices that deliver a stream, from the start on.
   std::unique_ptr<KeyLineDrain> drain_;

@@ -1,5 +1,6 @@
 #include "platform/linux/terminal_input.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -99,6 +100,30 @@ KeyEvent control_key(std::uint8_t c) {
 // above 0x7F with scan code 0 (as entered on the numeric pad).
 KeyEvent typed_character(std::uint8_t c) { return character_key(c); }
 
+// The numbers of a reply's parameters ("1;2;4"); nothing when one is not a
+// number or is too large to be meant.
+std::vector<int> report_numbers(std::string_view parameters) {
+  std::vector<int> numbers;
+  int value = 0;
+  bool digits = false;
+  for (const char c : parameters) {
+    if (c == ';') {
+      if (!digits) return {};
+      numbers.push_back(value);
+      value = 0;
+      digits = false;
+    } else if (c >= '0' && c <= '9' && value < 100000) {
+      value = value * 10 + (c - '0');
+      digits = true;
+    } else {
+      return {};
+    }
+  }
+  if (!digits) return {};
+  numbers.push_back(value);
+  return numbers;
+}
+
 std::size_t utf8_length(std::uint8_t lead) {
   if (lead >= 0xC2 && lead <= 0xDF) return 2;
   if (lead >= 0xE0 && lead <= 0xEF) return 3;
@@ -109,12 +134,31 @@ std::size_t utf8_length(std::uint8_t lead) {
 }  // namespace
 
 void TerminalInputDecoder::feed(std::span<const std::uint8_t> bytes, std::vector<KeyEvent>& keys,
-                                std::vector<bool>* left_button) {
+                                std::vector<bool>* left_button,
+                                std::vector<TerminalReport>* reports) {
   left_button_ = left_button;
+  reports_ = reports;
   held_.insert(held_.end(), bytes.begin(), bytes.end());
   while (!held_.empty() && decode_one(keys)) {
   }
   left_button_ = nullptr;
+  reports_ = nullptr;
+}
+
+void TerminalInputDecoder::report(std::string_view parameters, std::uint8_t final_byte) {
+  if (reports_ == nullptr) return;
+  const bool private_marker = !parameters.empty() && parameters[0] == '?';
+  const std::vector<int> n = report_numbers(private_marker ? parameters.substr(1) : parameters);
+  if (private_marker && final_byte == 'c' && !n.empty()) {
+    // The first number is the terminal's class, the others its attributes.
+    TerminalReport r{TerminalReport::Kind::device_attributes};
+    r.sixel = std::find(n.begin() + 1, n.end(), 4) != n.end();
+    reports_->push_back(r);
+  } else if (!private_marker && final_byte == 't' && n.size() == 3 && n[0] == 6) {
+    reports_->push_back({TerminalReport::Kind::cell_size, false, n[2], n[1]});
+  } else if (private_marker && final_byte == 'S' && n.size() == 4 && n[0] == 2 && n[1] == 0) {
+    reports_->push_back({TerminalReport::Kind::graphics_geometry, false, n[2], n[3]});
+  }
 }
 
 void TerminalInputDecoder::mouse_report(int button, bool press) {
@@ -185,6 +229,7 @@ bool TerminalInputDecoder::decode_one(std::vector<KeyEvent>& keys) {
             }
             mouse_report(button, final_byte == 'M');
           }
+          if (parameters_end == i) report(parameters, final_byte);
           const bool plain = parameters_end == i &&
                              (parameters.empty() || (parameters[0] >= '0' && parameters[0] <= '9'));
           if (plain) {

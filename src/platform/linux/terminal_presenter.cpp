@@ -36,6 +36,18 @@ constexpr const char* cursor_shape_block = "\x1b[1 q";
 constexpr const char* cursor_shape_underline = "\x1b[3 q";
 constexpr const char* cursor_shape_default = "\x1b[0 q";
 
+// The terminal's primary device attributes (the reply tells sixel graphics),
+// and for a sixel terminal its cell size in pixels and the largest image.
+constexpr const char* device_attributes_query = "\x1b[c";
+constexpr const char* cell_size_query = "\x1b[16t";
+constexpr const char* sixel_geometry_query = "\x1b[?2;1S";
+// Sixel display mode off again, for the rescue.
+constexpr const char* sixel_display_mode_off = "\x1b[?80l";
+
+// How long the rendering waits for the terminal's replies.
+constexpr auto attributes_wait = std::chrono::milliseconds(1000);
+constexpr auto sixel_replies_wait = std::chrono::milliseconds(500);
+
 // Mouse button reports (X11 press and release, in the SGR encoding).
 constexpr const char* mouse_reports_on = "\x1b[?1000h\x1b[?1006h";
 constexpr const char* mouse_reports_off = "\x1b[?1006l\x1b[?1000l";
@@ -66,7 +78,10 @@ std::string terminfo_string(const char* name) {
 class TerminalPresenter::Screen {
  public:
   explicit Screen(TerminalPresenter& presenter)
-      : p_(presenter), fd_(presenter.terminal_.fd()), mouse_(presenter.options_.mouse) {}
+      : p_(presenter),
+        fd_(presenter.terminal_.fd()),
+        mouse_(presenter.options_.mouse),
+        graphics_(presenter.machine_.graphics_page(), fd_) {}
 
   // Takes the terminal and draws the first frame; throws when the terminal
   // cannot be used (then it is as it was).
@@ -84,12 +99,17 @@ class TerminalPresenter::Screen {
   // back.
   void run() {
     for (;;) {
-      // Nothing to draw: asleep until a change, a request or a signal.
+      // Nothing to draw and no graphics page to look at: asleep until a
+      // change, a request or a signal.
+      const Nanoseconds t = monotonic_ns();
+      Nanoseconds next = -1;
+      const auto sooner = [&next](Nanoseconds at) { next = next < 0 ? at : std::min(next, at); };
+      if (taken_ && (p_.dirty_.load() || resize_pending_)) sooner(last_frame_ + frame_interval);
+      if (taken_ && graphics_.shown()) sooner(last_look_ + graphics_.interval());
       timespec wait{};
       const timespec* timeout = nullptr;
-      if (taken_ && (p_.dirty_.load() || resize_pending_)) {
-        const Nanoseconds left =
-            std::max<Nanoseconds>(last_frame_ + frame_interval - monotonic_ns(), 0);
+      if (next >= 0) {
+        const Nanoseconds left = std::max<Nanoseconds>(next - t, 0);
         wait = {left / 1'000'000'000, left % 1'000'000'000};
         timeout = &wait;
       }
@@ -100,8 +120,16 @@ class TerminalPresenter::Screen {
       if (ready < 0 && errno != EINTR && errno != EAGAIN) break;
       if (fds[1].revents != 0) signals_read();
       if (fds[0].revents != 0 && !requests_run()) break;
-      const bool due = monotonic_ns() >= last_frame_ + frame_interval;
-      if (taken_ && (p_.dirty_.load() || resize_pending_) && due) frame();
+      const Nanoseconds now = monotonic_ns();
+      const bool due = now >= last_frame_ + frame_interval;
+      if (taken_ && (p_.dirty_.load() || resize_pending_) && due) {
+        frame();
+      } else if (taken_ && graphics_.shown() && now >= last_look_ + graphics_.interval()) {
+        // The graphics page is looked at a few times a second: the
+        // program stores into it between its samples and wakes nobody.
+        last_look_ = now;
+        if (p_.machine_.graphics_page().changed()) frame();
+      }
     }
     terminal_end();
   }
@@ -150,15 +178,21 @@ class TerminalPresenter::Screen {
     cursor_hideable_ = !terminfo_string("civis").empty();
     leave_sequence_ = std::string(mouse_ ? mouse_reports_off : "") + terminfo_string("sgr0") +
                       terminfo_string("cnorm") + (shape_settable_ ? cursor_shape_default : "") +
-                      terminfo_string("rmcup");
+                      sixel_display_mode_off + terminfo_string("rmcup");
     taken_ = true;
     terminal_rescue_arm(fd_, p_.terminal_.settings_at_start(), leave_sequence_);
     if (mouse_) write_fully(fd_, mouse_reports_on);
     redraw_all_ = true;
+    {
+      const std::lock_guard lock(p_.reports_mutex_);
+      p_.reports_.attributes_asked = Clock::now();
+    }
+    write_fully(fd_, device_attributes_query);
   }
 
   void terminal_release() {
     if (!taken_) return;
+    if (graphics_.shown()) graphics_.end();
     curs_set(1);
     endwin();
     if (shape_settable_) write_fully(fd_, cursor_shape_default);
@@ -201,6 +235,43 @@ class TerminalPresenter::Screen {
       resizeterm(size.ws_row, size.ws_col);
     }
     redraw_all_ = true;
+    if (graphics_.rendering() == GraphicsRendering::sixel) {
+      // A new font comes as a resize: the cell may have changed.
+      write_fully(fd_, cell_size_query);
+      graphics_.cell_set(sixel_cell());
+    }
+  }
+
+  // The cell of the sixel image, from what the terminal reported.
+  SixelCell sixel_cell() {
+    winsize size{};
+    if (ioctl(fd_, TIOCGWINSZ, &size) != 0) size = {};
+    const std::lock_guard lock(p_.reports_mutex_);
+    return sixel_cell_choose(p_.reports_.cell, size.ws_xpixel, size.ws_ypixel, size.ws_col,
+                             size.ws_row, p_.reports_.largest_image);
+  }
+
+  // The terminal's replies came: a sixel terminal is asked for its cell
+  // and largest image; a new cell is followed.
+  void reports_follow() {
+    bool ask = false;
+    {
+      const std::lock_guard lock(p_.reports_mutex_);
+      if (p_.reports_.sixel && !p_.reports_.sixel_queries_sent) {
+        p_.reports_.sixel_queries_sent = true;
+        p_.reports_.sixel_asked = Clock::now();
+        ask = true;
+      }
+    }
+    if (ask && taken_) {
+      write_fully(fd_, std::string(cell_size_query) + sixel_geometry_query);
+    }
+    if (graphics_.rendering() == GraphicsRendering::sixel) {
+      graphics_.cell_set(sixel_cell());
+      p_.cell_shown_width_.store(graphics_.cell().width);
+      p_.cell_shown_height_.store(graphics_.cell().height);
+      if (taken_) frame();
+    }
   }
 
   void cell_draw(int index, Cell cell) {
@@ -245,7 +316,25 @@ class TerminalPresenter::Screen {
       notice_shown_ = false;
       redraw_all_ = true;
     }
-    text_page_frame();
+    if (graphics_.shown()) {
+      graphics_page_frame();
+    } else {
+      text_page_frame();
+    }
+  }
+
+  // The graphics page: no cursor, the page's changes (all of it after the
+  // screen was erased).
+  void graphics_page_frame() {
+    last_look_ = monotonic_ns();
+    if (redraw_all_) {
+      werase(stdscr);
+      clearok(curscr, TRUE);
+    }
+    cursor_visibility(false);
+    if (!cursor_hideable_) wmove(stdscr, screen_rows - 1, screen_columns - 1);
+    graphics_.frame(redraw_all_);
+    redraw_all_ = false;
   }
 
   // A terminal smaller than the screen shows a notice instead.
@@ -328,12 +417,27 @@ class TerminalPresenter::Screen {
   bool requests_run() {
     p_.wake_.clear();
     if (p_.beep_pending_.exchange(false) && taken_) ::beep();
+    if (p_.reports_pending_.exchange(false)) reports_follow();
     const Request r = p_.requests_.take();
     if (r == Request::none) return true;
     if (r == Request::release) terminal_release();
     if (r == Request::take) {
       terminal_take();
       frame();
+    }
+    if (r == Request::graphics_show) {
+      const GraphicsRendering rendering = p_.rendering_asked_.load();
+      const SixelCell cell = rendering == GraphicsRendering::sixel ? sixel_cell() : SixelCell{};
+      graphics_.start(rendering, cell, depth_, p_.options_.utf8);
+      p_.cell_shown_width_.store(cell.width);
+      p_.cell_shown_height_.store(cell.height);
+      redraw_all_ = true;
+      if (taken_) frame();
+    }
+    if (r == Request::text_show) {
+      if (graphics_.shown()) graphics_.end();
+      redraw_all_ = true;
+      if (taken_) frame();
     }
     if (r == Request::stop) return false;  // done once the terminal is back
     p_.requests_.done();
@@ -359,6 +463,9 @@ class TerminalPresenter::Screen {
   int cursor_shown_ = -1;
   const char* shape_shown_ = nullptr;
   Nanoseconds last_frame_ = -frame_interval;
+  // The graphics page and when it was last looked at.
+  GraphicsView graphics_;
+  Nanoseconds last_look_ = 0;
 };
 
 TerminalPresenter::TerminalPresenter(const Machine& machine, const TerminalDevice& terminal,
@@ -376,6 +483,49 @@ TerminalPresenter::TerminalPresenter(const Machine& machine, const TerminalDevic
   }
 }
 
+void TerminalPresenter::terminal_reported(const TerminalReport& report) {
+  {
+    const std::lock_guard lock(reports_mutex_);
+    switch (report.kind) {
+      case TerminalReport::Kind::device_attributes:
+        reports_.attributes_known = true;
+        reports_.sixel = report.sixel;
+        break;
+      case TerminalReport::Kind::cell_size:
+        reports_.cell_known = true;
+        reports_.cell = {report.width, report.height};
+        break;
+      case TerminalReport::Kind::graphics_geometry:
+        reports_.largest_image = {report.width, report.height};
+        break;
+    }
+  }
+  reports_changed_.notify_all();
+  reports_pending_.store(true);
+  wake_.wake();
+}
+
+GraphicsRendering TerminalPresenter::graphics_rendering() {
+  std::unique_lock lock(reports_mutex_);
+  reports_changed_.wait_until(lock, reports_.attributes_asked + attributes_wait,
+                              [this] { return reports_.attributes_known; });
+  if (reports_.sixel) {
+    // The cell size comes soon after, or never (a terminal that keeps it
+    // to itself): then the window's pixels tell it.
+    const auto deadline = reports_.sixel_queries_sent ? reports_.sixel_asked + sixel_replies_wait
+                                                      : Clock::now() + sixel_replies_wait;
+    reports_changed_.wait_until(lock, deadline, [this] { return reports_.cell_known; });
+    return GraphicsRendering::sixel;
+  }
+  return options_.utf8 ? GraphicsRendering::cells : GraphicsRendering::none;
+}
+
+SixelCell TerminalPresenter::graphics_show(GraphicsRendering rendering) {
+  rendering_asked_.store(rendering);
+  requests_.ask(Request::graphics_show);
+  return {cell_shown_width_.load(), cell_shown_height_.load()};
+}
+
 TerminalPresenter::~TerminalPresenter() {
   if (thread_.joinable()) {
     requests_.ask(Request::stop);
@@ -384,7 +534,8 @@ TerminalPresenter::~TerminalPresenter() {
 }
 
 void TerminalPresenter::thread_main(std::promise<void> started) {
-  pthread_setname_np(pthread_self(), "beeplo-screen");
+  // Named, so that a benchmark finds its share of the process's time.
+  pthread_setname_np(pthread_self(), "presenter");
   Screen screen(*this);
   try {
     screen.start();

@@ -2,10 +2,14 @@
 // makes every ncurses call.
 //
 // It shows the machine's text page: the 2000 cells, drawn where they changed
-// since the last frame, and the hardware cursor. (The graphics page comes
-// with the telegraph recorder and will be drawn here too.) It takes the
-// terminal when it starts and gives it back as it found it when asked and
-// when it ends; SIGWINCH and SIGCONT reach it through its signal
+// since the last frame, and the hardware cursor; or, in the graphics mode,
+// its graphics page (graphics_view.h): as sixel images where the terminal's
+// device attributes say it shows sixel graphics, else as character cells
+// where the locale is UTF-8. It asks the terminal for its device attributes
+// when it takes it, and a sixel terminal for its cell size and the largest
+// image it takes; the replies come back through the input reader. It takes
+// the terminal when it starts and gives it back as it found it when asked
+// and when it ends; SIGWINCH and SIGCONT reach it through its signal
 // descriptor.
 //
 // What the presenter thread alone touches is the state of its
@@ -14,11 +18,16 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "platform/linux/descriptors.h"
+#include "platform/linux/graphics_view.h"
 #include "platform/linux/terminal_device.h"
+#include "platform/linux/terminal_input.h"
 #include "platform/linux/thread_requests.h"
 #include "platform/machine.h"
 
@@ -53,15 +62,40 @@ class TerminalPresenter {
     wake_.wake();
   }
 
+  // A reply of the terminal to the presenter's queries (the input reader).
+  void terminal_reported(const TerminalReport& report);
+
   // ---- The program's thread; each returns once the presenter has done it.
   // Gives the terminal back as it was found (main screen, cursor, settings).
   void release() { requests_.ask(Request::release); }
   // Takes it again and draws the whole screen.
   void take() { requests_.ask(Request::take); }
+  // How this terminal can show the graphics page: sixel, cells, or not at
+  // all (neither sixel nor UTF-8). Waits for the terminal's replies to the
+  // queries sent at the start, a second and a half after them at the most.
+  GraphicsRendering graphics_rendering();
+  // Shows the graphics page in a rendering graphics_rendering() gave; the
+  // terminal cell its sixel image is scaled to.
+  SixelCell graphics_show(GraphicsRendering rendering);
+  // Shows the text page again, drawn whole.
+  void text_show() { requests_.ask(Request::text_show); }
 
  private:
   class Screen;
-  enum class Request { none, release, take, stop };
+  enum class Request { none, release, take, graphics_show, text_show, stop };
+  using Clock = std::chrono::steady_clock;
+
+  // What the terminal said of itself, and when it was asked.
+  struct Reports {
+    Clock::time_point attributes_asked{};
+    bool attributes_known = false;
+    bool sixel = false;
+    Clock::time_point sixel_asked{};  // the cell size and the largest image
+    bool sixel_queries_sent = false;
+    bool cell_known = false;
+    SixelCell cell{0, 0};
+    SixelCell largest_image{0, 0};
+  };
 
   void thread_main(std::promise<void> started);
 
@@ -72,6 +106,13 @@ class TerminalPresenter {
   WakeEvent wake_;
   std::atomic<bool> dirty_{true};
   std::atomic<bool> beep_pending_{false};
+  std::mutex reports_mutex_;
+  std::condition_variable reports_changed_;
+  Reports reports_;
+  std::atomic<bool> reports_pending_{false};
+  std::atomic<GraphicsRendering> rendering_asked_{GraphicsRendering::none};
+  std::atomic<int> cell_shown_width_{0};
+  std::atomic<int> cell_shown_height_{0};
   ThreadRequests<Request> requests_{Request::none, wake_};
   std::thread thread_;
 };

@@ -31,7 +31,7 @@ TickSource::~TickSource() {
 }
 
 void TickSource::thread_main() {
-  pthread_setname_np(pthread_self(), "beeplo-tick");
+  pthread_setname_np(pthread_self(), "tick");
   const auto now = [this] { return monotonic_ns() - clock_start_; };
   std::int64_t tick_number = 1;
   std::unique_lock lock(mutex_);

@@ -38,6 +38,12 @@ std::string trace_line(const TraceRecord& record) {
       return line + "display_mode " + value;
     case TraceKind::display_refused:
       return line + "display_refused " + value;
+    case TraceKind::graphics:
+      if (record.port == 2) {
+        return line + "graphics sixel " + std::to_string(record.value >> 16) + "x" +
+               std::to_string(record.value & 0xFFFF);
+      }
+      return line + "graphics cells";
     case TraceKind::audio_playing:
       return line + "audio playing latency_us " + value;
     case TraceKind::audio_unavailable:
@@ -104,7 +110,7 @@ void TraceWriter::drain() {
 }
 
 void TraceWriter::run() {
-  pthread_setname_np(pthread_self(), "beeplo-trace");
+  pthread_setname_np(pthread_self(), "trace");
   while (!stop_.load()) {
     drain();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -12,6 +12,7 @@
 //   1290001 port com2 absent
 //   1300000 display_mode 3
 //   1300000 display_refused 6
+//   1300000 graphics sixel 8x16
 //   1300000 audio playing latency_us 12400
 #pragma once
 
@@ -37,6 +38,8 @@ enum class TraceKind : std::uint8_t {
   port_present,       // port: it answers again
   display_mode,       // value: the mode switched to
   display_refused,    // value: a mode the machine refused
+  graphics,           // port: how the graphics page is shown (1 cells, 2 sixel);
+                      // value: a sixel image's cell, width << 16 | height
   audio_playing,      // value: the latency from a tone event to its sound, in us
   audio_unavailable,  // no sound device, or it failed to start
   audio_none,         //

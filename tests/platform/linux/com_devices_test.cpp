@@ -1,13 +1,17 @@
 #include "platform/linux/com_devices.h"
 
 #include <fcntl.h>
+#include <linux/uinput.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/linux/key_line_drain.h"
 #include "support/program_test.h"
@@ -79,7 +83,7 @@ TEST(KeyLineDrain, TakesWhatComesInAllTheTimeSoNoWriterBlocksAndOnlyTheLatestSta
   std::string error;
   std::shared_ptr<ComDevice> key = FifoKey::open(path.string(), error);
   ASSERT_TRUE(key) << error;
-  std::shared_ptr<ComDevice> mouse = std::make_shared<MouseKey>();
+  std::shared_ptr<ComDevice> mouse = std::make_shared<TerminalKey>();
   const KeyLineDrain drain({key, key, mouse, nullptr});
 
   // Far more than a pipe holds, written blocking, as a script would: the
@@ -97,6 +101,215 @@ TEST(KeyLineDrain, TakesWhatComesInAllTheTimeSoNoWriterBlocksAndOnlyTheLatestSta
   EXPECT_TRUE(eventually([&] { return key->modem_status_read(0) == 0; }))
       << "the latest state, not a queue of old edges";
   ::close(fd);
+}
+
+// ---- The input event device, its file a named pipe of recorded events.
+
+input_event event(std::uint16_t type, std::uint16_t code, std::int32_t value) {
+  input_event e{};
+  e.type = type;
+  e.code = code;
+  e.value = value;
+  return e;
+}
+input_event press(std::uint16_t code) { return event(EV_KEY, code, 1); }
+input_event repeat(std::uint16_t code) { return event(EV_KEY, code, 2); }
+input_event release(std::uint16_t code) { return event(EV_KEY, code, 0); }
+const input_event report = event(EV_SYN, SYN_REPORT, 0);
+const input_event dropped = event(EV_SYN, SYN_DROPPED, 0);
+
+std::string bytes_of(const std::vector<input_event>& events) {
+  return {reinterpret_cast<const char*>(events.data()), events.size() * sizeof(input_event)};
+}
+
+TEST(InputKey, RecordedEventStreamsGiveTheKeyLine) {
+  struct Step {
+    std::vector<input_event> events;  // written at once, then taken
+    std::uint8_t status;
+  };
+  struct Case {
+    const char* name;
+    std::optional<std::uint32_t> key;
+    std::vector<Step> steps;
+  };
+  constexpr std::uint8_t down = modem_status_cts;
+  const std::vector<Case> cases = {
+      {"a press closes the key, its release opens it",
+       KEY_LEFTCTRL,
+       {{{event(EV_MSC, MSC_SCAN, 0x700e0), press(KEY_LEFTCTRL), report}, down},
+        {{event(EV_MSC, MSC_SCAN, 0x700e0), release(KEY_LEFTCTRL), report}, 0}}},
+      {"auto-repeat changes nothing",
+       KEY_RIGHTBRACE,
+       {{{press(KEY_RIGHTBRACE), report}, down},
+        {{repeat(KEY_RIGHTBRACE), report, repeat(KEY_RIGHTBRACE), report}, down},
+        {{release(KEY_RIGHTBRACE), report}, 0},
+        {{repeat(KEY_RIGHTBRACE), report}, 0}}},
+      {"other keys of the device do not key",
+       KEY_LEFTCTRL,
+       {{{press(KEY_A), report}, 0},
+        {{press(KEY_LEFTCTRL), report, release(KEY_A), report}, down},
+        {{press(KEY_RIGHTCTRL), release(KEY_LEFTCTRL), report}, 0},
+        {{event(EV_LED, LED_CAPSL, 1), report}, 0}}},
+      {"a press and its release in one read leave the key open",
+       KEY_SPACE,
+       {{{press(KEY_SPACE), report, release(KEY_SPACE), report}, 0}}},
+      {"any key of the device; two levers read as a straight key",
+       std::nullopt,
+       {{{press(KEY_LEFTCTRL), report}, down},
+        {{press(KEY_RIGHTCTRL), report}, down},
+        {{release(KEY_LEFTCTRL), report}, down},
+        {{release(KEY_RIGHTCTRL), report}, 0},
+        {{press(KEY_LEFTBRACE), report}, down},
+        {{release(KEY_LEFTBRACE), report}, 0}}},
+      {"lost events: nothing counts until the next report, the key is up after it",
+       KEY_LEFTCTRL,
+       {{{press(KEY_LEFTCTRL), report}, down},
+        {{dropped, release(KEY_LEFTCTRL), press(KEY_LEFTCTRL)}, down},
+        {{report}, 0},
+        {{press(KEY_LEFTCTRL), report}, down}}},
+      {"a press after the lost stretch in the same read",
+       KEY_LEFTCTRL,
+       {{{press(KEY_LEFTCTRL), dropped, release(KEY_LEFTCTRL), report, press(KEY_LEFTCTRL), report},
+         down}}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const auto path = dir.path() / "event";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    std::string problem;
+    InputKey key(path.string(), c.key, problem);
+    EXPECT_EQ(problem, "") << c.name;
+    EXPECT_TRUE(key.drained());
+    ASSERT_GE(key.input_descriptor(), 0) << c.name;
+    EXPECT_EQ(key.modem_status_read(0), 0) << c.name << ": open, key up";
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      write_to(path, bytes_of(c.steps[i].events));
+      key.input_take();
+      EXPECT_EQ(key.modem_status_read(0), c.steps[i].status) << c.name << ", step " << i;
+    }
+    key.modem_control_write(3, 0);  // goes nowhere
+  }
+}
+
+TEST(InputKey, ARecordSplitBetweenReadsCountsWhenItIsWhole) {
+  TempDir dir;
+  const auto path = dir.path() / "event";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  std::string problem;
+  InputKey key(path.string(), KEY_SPACE, problem);
+  const std::string records = bytes_of({press(KEY_SPACE), report});
+  write_to(path, records.substr(0, 10));
+  key.input_take();
+  EXPECT_EQ(key.modem_status_read(0), 0);
+  write_to(path, records.substr(10));
+  key.input_take();
+  EXPECT_EQ(key.modem_status_read(0), modem_status_cts);
+  // A writer that goes away does not end the pipe: the key stays as it is.
+  key.input_take();
+  EXPECT_EQ(key.modem_status_read(0), modem_status_cts);
+  EXPECT_GE(key.input_descriptor(), 0);
+}
+
+TEST(InputKey, ADeviceThatCannotBeOpenedReadsAbsentSaysWhyAndIsOpenedWhenItComesBack) {
+  TempDir dir;
+  const auto path = dir.path() / "event";
+  std::string problem;
+  std::shared_ptr<ComDevice> key = std::make_shared<InputKey>(path.string(), KEY_SPACE, problem);
+  EXPECT_EQ(problem, path.string() + " is not there: is the adapter plugged in?");
+  EXPECT_EQ(key->modem_status_read(0), modem_status_absent);
+  EXPECT_EQ(key->input_descriptor(), -1);
+  EXPECT_TRUE(key->drained()) << "the drain opens it when it comes";
+
+  const KeyLineDrain drain({key});
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);  // plugged in
+  EXPECT_TRUE(eventually([&] { return key->modem_status_read(0) == 0; }));
+  write_to(path, bytes_of({press(KEY_SPACE), report}));
+  EXPECT_TRUE(eventually([&] { return key->modem_status_read(0) == modem_status_cts; }));
+}
+
+TEST(InputKey, OnlyAnInputDeviceOrAPipeIsOpened) {
+  TempDir dir;
+  const auto file = dir.path() / "file";
+  file_write(file, {1, 2, 3});
+  for (const std::string& path : {file.string(), dir.str(), std::string("/dev/null")}) {
+    std::string problem;
+    InputKey key(path, std::nullopt, problem);
+    EXPECT_EQ(problem, path + " is not an input event device (such as /dev/input/event5)");
+    EXPECT_EQ(key.modem_status_read(0), modem_status_absent) << path;
+  }
+  EXPECT_EQ(file_bytes(file), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST(InputKey, TheMessageNamesTheUsualCauseOfADeviceThatCannotBeRead) {
+  // Tests run as root, which opens any device: the message is built alone.
+  const std::string path = "/dev/input/by-id/usb-Key_Adapter-event-kbd";
+  EXPECT_EQ(input_open_problem(path, EACCES),
+            "cannot open " + path +
+                ": Permission denied; reading an input device takes membership of the group "
+                "input (or a udev rule that gives the user access to it)");
+  EXPECT_EQ(input_open_problem(path, EBUSY), path + " is held by another program");
+}
+
+// Through a virtual input device, where the machine has /dev/uinput.
+TEST(InputKey, AVirtualDeviceIsGrabbedKeysAndReadsAbsentWhenItGoesAway) {
+  const int uinput = ::open("/dev/uinput", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (uinput < 0) GTEST_SKIP() << "no /dev/uinput on this machine";
+  ASSERT_EQ(::ioctl(uinput, UI_SET_EVBIT, EV_KEY), 0);
+  ASSERT_EQ(::ioctl(uinput, UI_SET_KEYBIT, KEY_LEFTCTRL), 0);
+  ASSERT_EQ(::ioctl(uinput, UI_SET_KEYBIT, KEY_A), 0);
+  uinput_setup setup{};
+  setup.id.bustype = BUS_USB;
+  std::snprintf(setup.name, sizeof setup.name, "beeplo test key adapter");
+  ASSERT_EQ(::ioctl(uinput, UI_DEV_SETUP, &setup), 0);
+  ASSERT_EQ(::ioctl(uinput, UI_DEV_CREATE), 0);
+  std::array<char, 64> name{};
+  ASSERT_GE(::ioctl(uinput, UI_GET_SYSNAME(name.size()), name.data()), 0);
+  // Its event device, /sys/devices/virtual/input/inputN/eventM, gets a node
+  // of its own here (a /dev without devtmpfs has none).
+  std::string numbers;
+  const auto folder = std::filesystem::path("/sys/devices/virtual/input") / name.data();
+  ASSERT_TRUE(eventually([&] {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+      if (entry.path().filename().string().starts_with("event")) {
+        std::ifstream(entry.path() / "dev") >> numbers;
+      }
+    }
+    return !numbers.empty();
+  }));
+  unsigned int major_number = 0;
+  unsigned int minor_number = 0;
+  ASSERT_EQ(std::sscanf(numbers.c_str(), "%u:%u", &major_number, &minor_number), 2) << numbers;
+  TempDir dir;
+  const std::string node = (dir.path() / "event").string();
+  if (::mknod(node.c_str(), S_IFCHR | 0600, makedev(major_number, minor_number)) != 0) {
+    ::close(uinput);
+    GTEST_SKIP() << "no device node can be made here";
+  }
+  const auto emit = [&](std::vector<input_event> events) {
+    const std::string bytes = bytes_of(events);
+    ASSERT_EQ(::write(uinput, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  };
+
+  std::string problem;
+  std::shared_ptr<ComDevice> key = std::make_shared<InputKey>(node, KEY_LEFTCTRL, problem);
+  ASSERT_EQ(problem, "");
+  {
+    // Grabbed: no other reader can have it.
+    const int other = ::open(node.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(::ioctl(other, EVIOCGRAB, 1), 0);
+    ::close(other);
+  }
+  const KeyLineDrain drain({key});
+  emit({press(KEY_LEFTCTRL), report});
+  EXPECT_TRUE(eventually([&] { return key->modem_status_read(0) == modem_status_cts; }));
+  emit({press(KEY_A), report, release(KEY_A), report});
+  emit({release(KEY_LEFTCTRL), report});
+  EXPECT_TRUE(eventually([&] { return key->modem_status_read(0) == 0; }));
+  ASSERT_EQ(::ioctl(uinput, UI_DEV_DESTROY), 0);  // unplugged
+  EXPECT_TRUE(eventually([&] { return key->modem_status_read(0) == modem_status_absent; }));
+  ::close(uinput);
 }
 
 TEST(FifoKey, OpensAnExistingPipeAndRefusesWhatIsNotOne) {

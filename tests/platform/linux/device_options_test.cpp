@@ -7,7 +7,7 @@ namespace {
 
 using Kind = ComDeviceChoice::Kind;
 
-TEST(DeviceOptions, KeyLineDevicesAreTheMouseAFifoOrASerialPath) {
+TEST(DeviceOptions, KeyLineDevicesAreTheMouseAnInputDeviceAFifoOrASerialPath) {
   struct Case {
     std::string_view text;
     std::optional<ComDeviceChoice> choice;
@@ -18,6 +18,25 @@ TEST(DeviceOptions, KeyLineDevicesAreTheMouseAFifoOrASerialPath) {
       {"fifo:key", ComDeviceChoice{Kind::fifo, "key"}},
       {"/dev/ttyUSB0", ComDeviceChoice{Kind::serial, "/dev/ttyUSB0"}},
       {"./ttyACM0", ComDeviceChoice{Kind::serial, "./ttyACM0"}},
+      {"input:/dev/input/event5", ComDeviceChoice{Kind::input, "/dev/input/event5"}},
+      {"input:/dev/input/event5:leftctrl", ComDeviceChoice{Kind::input, "/dev/input/event5", 29}},
+      {"input:/dev/input/event5:rightctrl", ComDeviceChoice{Kind::input, "/dev/input/event5", 97}},
+      {"input:ev:leftbrace", ComDeviceChoice{Kind::input, "ev", 26}},
+      {"input:ev:rightbrace", ComDeviceChoice{Kind::input, "ev", 27}},
+      {"input:ev:space", ComDeviceChoice{Kind::input, "ev", 57}},
+      {"input:ev:30", ComDeviceChoice{Kind::input, "ev", 30}},
+      {"input:/dev/input/by-id/usb-Key_Adapter-event-kbd",
+       ComDeviceChoice{Kind::input, "/dev/input/by-id/usb-Key_Adapter-event-kbd"}},
+      // The names in by-path hold colons: none of them is a key.
+      {"input:/dev/input/by-path/pci-0000:00:14.0-usb-0:1:1.0-event-kbd",
+       ComDeviceChoice{Kind::input, "/dev/input/by-path/pci-0000:00:14.0-usb-0:1:1.0-event-kbd"}},
+      {"input:/dev/input/by-path/pci-0000:00:14.0-usb-0:1:1.0-event-kbd:space",
+       ComDeviceChoice{Kind::input, "/dev/input/by-path/pci-0000:00:14.0-usb-0:1:1.0-event-kbd",
+                       57}},
+      {"input:", std::nullopt},
+      {"input::space", std::nullopt},
+      {"input:/dev/input/event5:rigthctrl", std::nullopt},
+      {"input:/dev/input/event5:768", std::nullopt},
       {"fifo:", std::nullopt},
       {"", std::nullopt},
       {"Mouse", std::nullopt},
@@ -67,8 +86,12 @@ TEST(DeviceOptions, OptionsTakeTheirValuesAndNameThemselvesInMessages) {
 
   EXPECT_FALSE(device_option_apply(options, "--com1", "COM1", error));
   EXPECT_EQ(error,
-            "--com1: \"COM1\" is not a key line device: give mouse, fifo:PATH or the path of a "
-            "serial device such as /dev/ttyUSB0");
+            "--com1: \"COM1\" is not a key line device: give mouse, input:PATH[:KEY], "
+            "fifo:PATH or the path of a serial device such as /dev/ttyUSB0");
+  EXPECT_FALSE(device_option_apply(options, "--com2", "input:/dev/input/event5:ctrl", error));
+  EXPECT_EQ(error,
+            "--com2: \"ctrl\" is not a key: give leftctrl, rightctrl, leftbrace, rightbrace, "
+            "space, or a number from 1 to 767 (a key code of the input device)");
   EXPECT_FALSE(device_option_apply(options, "--audio", "loud", error));
   EXPECT_EQ(error, "--audio: \"loud\" is not a sound output: give default, none or wav:FILE");
   EXPECT_FALSE(device_option_apply(options, "--trace", "", error));

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -90,6 +91,8 @@ TEST_F(MachineDevicesTest, TracesEveryMachineEventWithItsMicrosecond) {
   time = 90'000'000;
   devices->display_mode_traced(6, false);
   devices->display_mode_traced(3, true);
+  devices->graphics_traced(false, 0, 0);
+  devices->graphics_traced(true, 6, 13);
   std::string finish_error;
   EXPECT_TRUE(devices->finish(finish_error)) << finish_error;
 
@@ -106,6 +109,8 @@ TEST_F(MachineDevicesTest, TracesEveryMachineEventWithItsMicrosecond) {
                                                 "80000 modem_control com2 0 took_ns 0",
                                                 "90000 display_refused 6",
                                                 "90000 display_mode 3",
+                                                "90000 graphics cells",
+                                                "90000 graphics sixel 6x13",
                                             }));
 }
 
@@ -155,6 +160,30 @@ TEST_F(MachineDevicesTest, BothPortsOnOneFifoShareIt) {
   write_to(dir.path() / "key", "1");
   EXPECT_EQ(status_once(*devices, ComPort::com1, modem_status_cts), modem_status_cts);
   EXPECT_EQ(devices->modem_status_read(ComPort::com2), modem_status_cts);
+}
+
+TEST_F(MachineDevicesTest, AnInputDeviceThatCannotBeOpenedIsAWarningNotAnError) {
+  DeviceOptions options;
+  const std::string missing = (dir.path() / "event9").string();
+  options.com2 = {ComDeviceChoice::Kind::input, missing};
+  options.audio = {AudioChoice::Kind::none, ""};
+  options.trace_path = (dir.path() / "trace").string();
+  std::string error;
+  auto devices = open(options, error);
+  ASSERT_TRUE(devices) << error;
+  EXPECT_EQ(devices->warnings(),
+            std::vector<std::string>{"--com2: " + missing +
+                                     " is not there: is the adapter plugged in?; it reads as a "
+                                     "port that does not answer until it can be opened"});
+  EXPECT_EQ(devices->modem_status_read(ComPort::com2), modem_status_absent);
+  ASSERT_EQ(::mkfifo(missing.c_str(), 0600), 0);
+  time = 1'000'000;
+  EXPECT_EQ(status_once(*devices, ComPort::com2, 0), 0) << "opened once it is there";
+  std::string finish_error;
+  EXPECT_TRUE(devices->finish(finish_error)) << finish_error;
+  EXPECT_EQ(lines_of(dir.path() / "trace"),
+            (std::vector<std::string>{"0 audio none", "0 port com2 absent", "0 cts com2 1",
+                                      "1000 port com2 present", "1000 cts com2 0"}));
 }
 
 TEST_F(MachineDevicesTest, FilesThatCannotBeMadeAreRefusedWithTheOptionsName) {

@@ -170,5 +170,45 @@ TEST(TerminalInput, ARunawaySequenceDoesNotHoldBackWhatFollows) {
   EXPECT_EQ(key_text(keys[0]), "1E:1E61");
 }
 
+// The replies to the presenter's queries are reported, never typed, also
+// when they arrive in pieces between keys.
+TEST(TerminalInput, RepliesToTheQueriesAreReportedAndTypeNothing) {
+  using Kind = TerminalReport::Kind;
+  struct Case {
+    std::string bytes;
+    std::vector<TerminalReport> reports;
+  };
+  const Case cases[] = {
+      {"\x1b[?63;1;2;4;6;9;15;16;22;28c", {{Kind::device_attributes, true}}},  // xterm -ti vt340
+      {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", {{Kind::device_attributes, false}}},
+      {"\x1b[?1;2c", {{Kind::device_attributes, false}}},
+      {"\x1b[?4;6c", {{Kind::device_attributes, false}}},  // class 4 is no sixel
+      {"\x1b[?62;4c", {{Kind::device_attributes, true}}},
+      {"\x1b[6;16;8t", {{Kind::cell_size, false, 8, 16}}},
+      {"\x1b[?2;0;800;480S", {{Kind::graphics_geometry, false, 800, 480}}},
+      {"\x1b[?2;3;0;0S", {}},   // a failure
+      {"\x1b[4;400;640t", {}},  // the text area, not asked for
+      {"\x1b[?;4c", {}},
+      {"\x1b[?62;4;c", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(1));
+    for (const std::size_t split : {std::size_t{0}, std::size_t{3}}) {
+      TerminalInputDecoder decoder;
+      std::vector<KeyEvent> keys;
+      std::vector<TerminalReport> reports;
+      const std::string bytes = "a" + c.bytes + "b";
+      const auto feed = [&](std::string_view part) {
+        decoder.feed({reinterpret_cast<const std::uint8_t*>(part.data()), part.size()}, keys,
+                     nullptr, &reports);
+      };
+      feed(std::string_view(bytes).substr(0, 1 + split));
+      feed(std::string_view(bytes).substr(1 + split));
+      EXPECT_EQ(reports, c.reports);
+      ASSERT_EQ(keys.size(), 2u) << "only a and b";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace beeplo::platform

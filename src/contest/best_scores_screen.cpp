@@ -1,0 +1,38 @@
+#include "contest/best_scores_screen.h"
+
+#include <cstdio>
+#include <string>
+
+#include "contest/contest_trainer_state.h"
+#include "contest/screen_text.h"
+#include "screen/keyboard.h"
+
+namespace beeplo {
+
+namespace {
+
+void scores_column(int column, std::string_view title, contest::Mode mode) {
+  text_put(6, column, 34, title, attribute_normal | attribute_bright);
+  text_put(8, column, 34, " #   Score    Speed    Date");
+  const auto& list = contest_trainer.settings.best.of(mode);
+  if (list.empty()) text_put(10, column, 34, "    none yet");
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const contest::BestScore& entry = list[i];
+    char line[64];
+    std::snprintf(line, sizeof line, "%2zu  %6d   %3d wpm   %s", i + 1, entry.score,
+                  (entry.speed_cpm + 2) / 5, date_text(entry.date).c_str());
+    text_put(10 + static_cast<int>(i), column, 34, line);
+  }
+}
+
+}  // namespace
+
+void best_scores_screen() {
+  full_frame("* * * *  B E S T   S C O R E S  * * * *");
+  scores_column(5, "Single Calls", contest::Mode::single_calls);
+  scores_column(43, "Pile-Up", contest::Mode::pile_up);
+  text_put(24, centred_column(7), 7, "< KEY >");
+  key_wait();
+}
+
+}  // namespace beeplo

@@ -1,0 +1,104 @@
+#include "contest/own_keyer.h"
+
+#include <algorithm>
+
+#include "contest/morse_timing.h"
+#include "machine/key_line.h"
+#include "machine/sounder.h"
+#include "platform/machine.h"
+
+namespace beeplo {
+
+namespace {
+
+constexpr std::uint8_t lines_dtr = platform::modem_control_dtr;
+constexpr std::uint8_t lines_dtr_rts = platform::modem_control_dtr | platform::modem_control_rts;
+
+// A wait shorter than this goes to the clock; a longer one waits for the
+// next interrupt (a key, the timer tick) and looks again.
+constexpr platform::Nanoseconds precise_span = 15'000'000;
+// While keying, the loop looks at the keys at least this often.
+constexpr platform::Nanoseconds keying_poll = 10'000'000;
+
+}  // namespace
+
+std::vector<platform::SignalMark> marks_of(std::string_view text, std::int64_t unit_ns) {
+  std::vector<platform::SignalMark> marks;
+  std::int64_t at = 0;
+  for (const contest::KeyStretch& stretch : contest::keying_of(text)) {
+    const std::int64_t length = stretch.units * unit_ns;
+    if (stretch.on) marks.push_back({at, at + length});
+    at += length;
+  }
+  return marks;
+}
+
+platform::KeyedSignal keyed_signal_of(const contest::Transmission& t) {
+  platform::KeyedSignal signal;
+  signal.start = t.start_ns;
+  signal.marks = marks_of(t.text, contest::unit_ns_at_wpm(t.wpm));
+  signal.frequency_hz =
+      static_cast<double>(platform::timer_clock_hz) / sidetone_divisor + t.pitch_offset_hz;
+  signal.level_db = t.level_db;
+  signal.fading = {static_cast<double>(t.fading.depth_db),
+                   static_cast<platform::Nanoseconds>(t.fading.period_ms) * 1'000'000,
+                   t.fading.phase_permille / 1000.0};
+  signal.flutter_hz = t.flutter_hz;
+  return signal;
+}
+
+void OwnKeyer::send(const std::vector<platform::SignalMark>& marks, platform::Nanoseconds start) {
+  if (!edges_.empty()) start = std::max(start, edges_.back().time);
+  for (const platform::SignalMark& mark : marks) {
+    if (mark.up <= mark.down) continue;
+    edges_.push_back({start + mark.down, true});
+    edges_.push_back({start + mark.up, false});
+  }
+}
+
+void OwnKeyer::key(bool down) {
+  down_ = down;
+  if (down) {
+    tone_on();
+    lines_set(lines_dtr_rts);
+  } else {
+    tone_off();
+    lines_set(lines_dtr);
+  }
+}
+
+void OwnKeyer::run(platform::Nanoseconds now) {
+  while (!edges_.empty() && edges_.front().time <= now) {
+    key(edges_.front().down);
+    edges_.pop_front();
+  }
+}
+
+std::optional<platform::Nanoseconds> OwnKeyer::next_edge() const {
+  if (edges_.empty()) return std::nullopt;
+  return edges_.front().time;
+}
+
+void OwnKeyer::stop() {
+  edges_.clear();
+  if (down_) key(false);
+}
+
+void trainer_wait(std::optional<platform::Nanoseconds> precise,
+                  std::optional<platform::Nanoseconds> loose) {
+  platform::Machine& m = platform::machine();
+  const platform::Nanoseconds now = m.now();
+  if (precise) {
+    m.wait_until(std::min(*precise, now + keying_poll));
+    return;
+  }
+  if (loose && *loose - now <= precise_span) {
+    // Always some way on, so that a loop whose next moment has come does
+    // not turn on the spot.
+    m.wait_until(std::max(*loose, now + 1'000'000));
+    return;
+  }
+  m.idle_wait();
+}
+
+}  // namespace beeplo

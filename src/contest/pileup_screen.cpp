@@ -1,0 +1,314 @@
+#include "contest/pileup_screen.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "callbook/call_random.h"
+#include "contest/contest_menu.h"
+#include "contest/contest_trainer_state.h"
+#include "contest/entry_field.h"
+#include "contest/morse_timing.h"
+#include "contest/own_keyer.h"
+#include "contest/pileup.h"
+#include "contest/screen_text.h"
+#include "contest/trainer_storage.h"
+#include "machine/sounder.h"
+#include "screen/keyboard.h"
+#include "screen/screen.h"
+
+namespace beeplo {
+
+namespace {
+
+using contest::Message;
+using platform::Nanoseconds;
+
+constexpr Nanoseconds second = 1'000'000'000;
+// How far ahead the stations' signals are scheduled: past the loop's
+// slowest wake-up (the timer tick) with room to spare.
+constexpr Nanoseconds schedule_lead = 120'000'000;
+constexpr Nanoseconds start_pause = 500'000'000;
+
+constexpr int status_row = 5;
+constexpr int header_row = 7;
+constexpr int first_log_row = 8;
+constexpr int log_rows = 10;
+constexpr int sent_row = 19;
+constexpr int fields_row = 22;
+constexpr int call_column = 11;
+constexpr int exchange_column = 42;
+constexpr int foot_row = 24;
+
+// Band noise from the settings' 0 to 10: off, then 3 dB a step up to -3 dB
+// against the sidetone.
+std::optional<double> noise_level_db(int noise) {
+  if (noise <= 0) return std::nullopt;
+  return -33.0 + 3.0 * noise;
+}
+
+std::string exchange_sent(int serial) { return "5NN " + contest::serial_text(serial); }
+
+std::string since_start(const contest::Pileup& pile, Nanoseconds t) {
+  return clock_text(t - pile.start_ns());
+}
+
+class PileupRun {
+ public:
+  PileupRun(contest::Pileup& pile)
+      : pile_(pile),
+        call_(fields_row, call_column, 16, EntryField::Kind::call),
+        exchange_(fields_row, exchange_column, 13, EntryField::Kind::exchange) {}
+
+  // The whole run; false when the operator ended it early.
+  bool run();
+
+ private:
+  void draw();
+  void status_draw(Nanoseconds now);
+  void log_draw();
+  void send(Message message, Nanoseconds now);
+  // A key; false when the run is to end.
+  bool key(std::uint8_t k, Nanoseconds now);
+  EntryField& active() { return on_call_ ? call_ : exchange_; }
+  contest::Fields fields() const { return {call_.text(), exchange_.text()}; }
+
+  contest::Pileup& pile_;
+  EntryField call_;
+  EntryField exchange_;
+  bool on_call_ = true;
+  OwnKeyer keyer_;
+  std::string sent_;
+  Nanoseconds next_status_ = 0;
+};
+
+void PileupRun::draw() {
+  full_frame("* * * *  P I L E - U P  * * * *");
+  text_put(header_row, 5, 72, " Nr   Time   Call            Sent       Rcvd");
+  text_put(sent_row, 5, 6, "Sent:");
+  text_put(fields_row, 5, 6, "Call:");
+  text_put(fields_row, 31, 10, "Exchange:");
+  text_put(foot_row, 4, 74,
+           "F1 CQ  F2 Exch  F3 TU  F4 My  F5 His  F6 NR?  F7 ?  F8 AGN   Tab   Esc");
+  call_.draw();
+  exchange_.draw();
+  log_draw();
+}
+
+void PileupRun::status_draw(Nanoseconds now) {
+  const contest::PileupConfig& config = pile_.config();
+  const std::size_t qsos = pile_.log().size();
+  const Nanoseconds elapsed = now - pile_.start_ns();
+  std::string rate = "-";
+  if (elapsed >= 60 * second) {
+    rate = std::to_string(static_cast<long long>(qsos) * 3600 * second / elapsed) + "/h";
+  }
+  char line[96];
+  std::snprintf(line, sizeof line, "%-12s %2d wpm    QSOs %3zu    Rate %-6s    Time left %s",
+                config.my_call.c_str(), config.wpm, qsos, rate.c_str(),
+                clock_text(pile_.end_ns() - now).c_str());
+  text_put(status_row, 5, 72, line);
+}
+
+void PileupRun::log_draw() {
+  const auto& log = pile_.log();
+  const std::size_t shown = std::min<std::size_t>(log.size(), log_rows);
+  for (int i = 0; i < log_rows; ++i) text_put(first_log_row + i, 3, 76, "");
+  for (std::size_t i = 0; i < shown; ++i) {
+    const std::size_t index = log.size() - shown + i;
+    const contest::LogEntry& entry = log[index];
+    const int row = first_log_row + static_cast<int>(i);
+    text_put_right(row, 5, 3, std::to_string(index + 1));
+    text_put(row, 10, 5, since_start(pile_, entry.time_ns));
+    text_put(row, 17, 15, entry.call);
+    text_put(row, 33, 10, exchange_sent(entry.serial));
+    text_put(row, 44, 14, entry.exchange_text);
+  }
+}
+
+void PileupRun::send(Message message, Nanoseconds now) {
+  const contest::SendResult result = pile_.send(message, fields(), now);
+  if (!result.own.text.empty()) {
+    keyer_.send(marks_of(result.own.text, contest::unit_ns_at_wpm(result.own.wpm)),
+                result.own.start_ns);
+    sent_ = result.own.text;
+    text_put(sent_row, 11, 66, sent_);
+  }
+  if (result.logged) {
+    call_.clear();
+    exchange_.clear();
+    on_call_ = true;
+    log_draw();
+  }
+}
+
+bool PileupRun::key(std::uint8_t k, Nanoseconds now) {
+  switch (k) {
+    case key_escape:
+      if (keyer_.busy()) {
+        keyer_.stop();
+        return true;
+      }
+      return !question_box("End the Pile-Up now (y/n)");
+    case key_enter:
+      send(Message::enter, now);
+      return true;
+    case '\t':
+      on_call_ = !on_call_;
+      return true;
+    default:
+      break;
+  }
+  if (is_function_key(k)) {
+    static constexpr std::array<std::optional<Message>, 10> messages = {
+        Message::cq,       Message::exchange, Message::tu,  Message::my_call, Message::his_call,
+        Message::nr_query, Message::query,    Message::agn, std::nullopt,     std::nullopt};
+    if (const auto message = messages[function_key_number(k) - 1]) send(*message, now);
+    return true;
+  }
+  if (k == ' ' && on_call_) {
+    on_call_ = false;
+    return true;
+  }
+  active().key(k);
+  return true;
+}
+
+bool PileupRun::run() {
+  platform::Machine& m = platform::machine();
+  draw();
+  tone_set(sidetone_divisor);
+  m.band_noise_set(noise_level_db(pile_.config().noise));
+  bool ended_early = false;
+  for (;;) {
+    const Nanoseconds now = m.now();
+    keyer_.run(now);
+    if (pile_.finished(now)) break;
+    bool going = true;
+    for (std::uint8_t k; going && (k = static_cast<std::uint8_t>(key_poll())) != 0;) {
+      going = key(k, m.now());
+    }
+    if (!going) {
+      ended_early = true;
+      break;
+    }
+    for (const contest::Transmission& t : pile_.advance(m.now() + schedule_lead)) {
+      if (t.station != 0) m.signal_schedule(keyed_signal_of(t));
+    }
+    if (now >= next_status_) {
+      status_draw(now);
+      next_status_ = now - (now - pile_.start_ns()) % second + second;
+    }
+    active().cursor_here();
+    std::optional<Nanoseconds> loose = std::min(next_status_, pile_.end_ns());
+    if (const auto next = pile_.next_event_ns()) loose = std::min(*loose, *next - schedule_lead);
+    trainer_wait(keyer_.next_edge(), loose);
+  }
+  keyer_.stop();
+  m.signals_silence();
+  m.band_noise_set(std::nullopt);
+  cursor_hide();
+  status_draw(std::min(m.now(), pile_.end_ns()));
+  return !ended_early;
+}
+
+const char* verdict_text(contest::Verdict verdict) {
+  switch (verdict) {
+    case contest::Verdict::good:
+      return "good";
+    case contest::Verdict::wrong_call:
+      return "wrong call";
+    case contest::Verdict::not_in_log:
+      return "not in log";
+    case contest::Verdict::wrong_exchange:
+      return "wrong exchange";
+    case contest::Verdict::duplicate:
+      return "duplicate";
+  }
+  return "";
+}
+
+// The log as checked, scrolled with Up and Down; any other key leaves.
+void check_show(const contest::Pileup& pile, const contest::RunCheck& check, bool finished,
+                int rank) {
+  full_frame("* * * *  P I L E - U P :  T H E   L O G   C H E C K E D  * * * *");
+  char line[128];
+  std::snprintf(line, sizeof line,
+                "QSOs %d   good %d   wrong call %d   not in log %d   wrong exch. %d   dupes %d",
+                check.logged, check.good, check.wrong_calls, check.not_in_log,
+                check.wrong_exchanges, check.duplicates);
+  text_put(5, 5, 72, line);
+  std::string standing = finished ? (rank > 0 ? "best scores: place " + std::to_string(rank)
+                                              : std::string("not among the best scores"))
+                                  : std::string("ended early: no best score");
+  std::snprintf(line, sizeof line, "Score %d    Rate %d/h (logged %d/h)    %s", check.score,
+                check.rate_per_hour, check.raw_rate_per_hour, standing.c_str());
+  text_put(6, 5, 72, line, attribute_normal | attribute_bright);
+  text_put(8, 5, 72, " Nr   Time   Call            Rcvd            Check");
+  constexpr int rows = 13;
+  const std::size_t count = check.qsos.size();
+  const std::size_t last = count > rows ? count - rows : 0;
+  std::size_t first = 0;
+  const std::string foot =
+      count > rows ? "Up/Down: the whole log      any other key: back" : "< KEY >";
+  text_put(24, centred_column(foot.size()), static_cast<int>(foot.size()), foot);
+  for (;;) {
+    for (int i = 0; i < rows; ++i) {
+      const int row = 9 + i;
+      text_put(row, 3, 76, "");
+      const std::size_t index = first + static_cast<std::size_t>(i);
+      if (index >= count) continue;
+      const contest::CheckedQso& qso = check.qsos[index];
+      const bool good = qso.verdict == contest::Verdict::good;
+      text_put_right(row, 5, 3, std::to_string(index + 1));
+      text_put(row, 10, 5, since_start(pile, qso.entry.time_ns));
+      text_put(row, 17, 15, qso.entry.call);
+      text_put(row, 33, 14, qso.entry.exchange_text);
+      std::string verdict = verdict_text(qso.verdict);
+      if (qso.verdict == contest::Verdict::wrong_call && qso.real_call != qso.entry.call) {
+        verdict += ": " + qso.real_call;
+      }
+      if (qso.verdict == contest::Verdict::wrong_exchange && qso.real_exchange) {
+        verdict += ": " + std::to_string(qso.real_exchange->rst) + " " +
+                   contest::serial_text(qso.real_exchange->nr);
+      }
+      text_put(row, 49, 29, verdict, good ? attribute_normal : attribute_normal | attribute_bright);
+    }
+    const auto k = static_cast<std::uint8_t>(key_wait());
+    if (k == key_up && first > 0) {
+      --first;
+    } else if (k == key_down && first < last) {
+      ++first;
+    } else if (k != key_up && k != key_down) {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void pileup_screen() {
+  platform::Machine& m = platform::machine();
+  contest::ContestSettings& s = contest_trainer.settings.contest;
+  if (s.call.empty() && !operator_call_ask()) return;
+  sound_check();
+  const callbook::Callbook& book = *contest_trainer.callbook;
+  contest::Pileup pile(
+      contest::pileup_config(s),
+      [&book](std::uint64_t draw) {
+        callbook::CallRandom random(draw);
+        return book.call_draw(random);
+      },
+      contest_run_seed(), m.now() + start_pause);
+  PileupRun run(pile);
+  const bool finished = run.run();
+  const contest::RunCheck check = pile.check();
+  int rank = 0;
+  if (finished) {
+    rank = contest_trainer.settings.best.add(pile.best_entry(m.calendar_seconds()));
+    contest_settings_save();
+  }
+  check_show(pile, check, finished, rank);
+}
+
+}  // namespace beeplo

@@ -1,0 +1,246 @@
+#include "contest/single_calls_screen.h"
+
+#include <cstdio>
+#include <string>
+
+#include "callbook/call_random.h"
+#include "contest/contest_menu.h"
+#include "contest/contest_trainer_state.h"
+#include "contest/copy_marks.h"
+#include "contest/entry_field.h"
+#include "contest/morse_timing.h"
+#include "contest/own_keyer.h"
+#include "contest/screen_text.h"
+#include "contest/single_calls.h"
+#include "contest/trainer_storage.h"
+#include "machine/sounder.h"
+#include "screen/keyboard.h"
+#include "screen/screen.h"
+
+namespace beeplo {
+
+namespace {
+
+using platform::Nanoseconds;
+
+constexpr Nanoseconds first_call_pause = 1'000'000'000;
+constexpr Nanoseconds next_call_pause = 600'000'000;
+constexpr Nanoseconds repeat_pause = 300'000'000;
+
+constexpr int status_row = 5;
+constexpr int header_row = 7;
+constexpr int first_result_row = 8;
+constexpr int result_rows = 13;
+constexpr int copy_row = 22;
+constexpr int copy_column = 11;
+constexpr int foot_row = 24;
+
+// Columns of the table.
+constexpr int nr_column = 5;
+constexpr int sent_column = 9;
+constexpr int sent_width = 12;
+constexpr int copied_column = 22;
+constexpr int copied_width = 13;
+constexpr int errors_column = 35;
+constexpr int wpm_column = 39;
+constexpr int points_column = 43;
+constexpr int country_column = 50;
+constexpr int country_width = 24;
+constexpr int continent_column = 75;
+
+constexpr std::uint8_t key_page_up = 0xC9;
+constexpr std::uint8_t key_page_down = 0xD1;
+
+int wpm_of(int cpm) { return (cpm + 2) / 5; }
+
+void foot_say(std::string_view text) { text_put(foot_row, 5, 72, text); }
+
+std::string country_name(const callbook::CallCountry& country) {
+  switch (country.outcome) {
+    case callbook::LookupOutcome::found:
+      return country.entity->name;
+    case callbook::LookupOutcome::maritime_mobile:
+      return "maritime mobile";
+    case callbook::LookupOutcome::aeronautical_mobile:
+      return "aeronautical mobile";
+    case callbook::LookupOutcome::unknown:
+      break;
+  }
+  return "?";
+}
+
+// The copy with its errors marked: a wrong or extra character bright, a
+// missing one as a bright '-'.
+void copy_put(int row, const std::vector<contest::CopyMark>& marks) {
+  text_put(row, copied_column, copied_width, "");
+  int column = copied_column;
+  for (const contest::CopyMark& mark : marks) {
+    if (column >= copied_column + copied_width) break;
+    const bool right = mark.kind == contest::MarkKind::right;
+    const char shown = mark.kind == contest::MarkKind::missing ? '-' : mark.typed;
+    text_put(row, column++, 1, std::string(1, shown),
+             right ? attribute_normal : attribute_normal | attribute_bright);
+  }
+}
+
+void result_put(int row, const contest::CallResult& result) {
+  const callbook::Callbook& book = *contest_trainer.callbook;
+  text_put(row, 3, 76, "");
+  text_put_right(row, nr_column, 3, std::to_string(result.number));
+  text_put(row, sent_column, sent_width, result.sent);
+  copy_put(row, result.marks);
+  const int errors = contest::error_count(result.marks);
+  text_put_right(row, errors_column, 3, errors == 0 ? "" : std::to_string(errors));
+  text_put_right(row, wpm_column, 3, std::to_string(wpm_of(result.speed_cpm)));
+  text_put_right(row, points_column, 5,
+                 std::to_string(result.points) + (result.repeated ? "r" : ""));
+  const callbook::CallCountry country = book.country(result.sent);
+  text_put(row, country_column, country_width, country_name(country));
+  if (country) {
+    text_put(row, continent_column, 2, callbook::continent_abbreviation(country.continent));
+  }
+}
+
+// The rows of the table from result `first` on; by default the last ones.
+void table_draw(const contest::SingleCalls& run, std::optional<std::size_t> first = {}) {
+  const auto& results = run.results();
+  const std::size_t shown = std::min<std::size_t>(results.size(), result_rows);
+  const std::size_t from = first.value_or(results.size() - shown);
+  for (int i = 0; i < result_rows; ++i) text_put(first_result_row + i, 3, 76, "");
+  for (std::size_t i = 0; i < shown && from + i < results.size(); ++i) {
+    result_put(first_result_row + static_cast<int>(i), results[from + i]);
+  }
+}
+
+// The whole table at the end, scrolled with Up and Down (Page Up and Page
+// Down a page); any other key leaves.
+void table_browse(const contest::SingleCalls& run) {
+  const std::size_t count = run.results().size();
+  const std::size_t last = count > result_rows ? count - result_rows : 0;
+  std::size_t first = last;
+  foot_say("Up/Down, PgUp/PgDn: the whole table      any other key: back");
+  for (;;) {
+    table_draw(run, first);
+    const auto k = static_cast<std::uint8_t>(key_wait());
+    if (k == key_up && first > 0) {
+      --first;
+    } else if (k == key_down && first < last) {
+      ++first;
+    } else if (k == key_page_up) {
+      first = first > result_rows ? first - result_rows : 0;
+    } else if (k == key_page_down) {
+      first = std::min(last, first + result_rows);
+    } else if (k != key_up && k != key_down) {
+      return;
+    }
+  }
+}
+
+void status_draw(const contest::SingleCalls& run) {
+  char line[96];
+  std::snprintf(line, sizeof line,
+                "Call %2d of %d      Speed %3d wpm      Score %6d      Right %2d", run.number(),
+                run.calls(), wpm_of(run.speed_cpm()), run.score(), run.right_count());
+  text_put(status_row, 5, 72, line);
+}
+
+void screen_draw(const contest::SingleCalls& run) {
+  full_frame("* * * *  S I N G L E   C A L L S  * * * *");
+  status_draw(run);
+  text_put(header_row, nr_column, 3, " Nr");
+  text_put(header_row, sent_column, sent_width, "Sent");
+  text_put(header_row, copied_column, copied_width, "Copied");
+  text_put(header_row, errors_column, 3, "Err");
+  text_put(header_row, wpm_column, 3, "wpm");
+  text_put(header_row, points_column, 6, "Points");
+  text_put(header_row, country_column, country_width, "Country");
+  text_put(copy_row, nr_column, 5, "Copy:");
+  text_put(copy_row, 29, 48, "Enter = copied   F8 = again (once)   Esc = stop");
+  table_draw(run);
+}
+
+}  // namespace
+
+void single_calls_screen() {
+  platform::Machine& m = platform::machine();
+  sound_check();
+  const callbook::Callbook& book = *contest_trainer.callbook;
+  const contest::ContestSettings& s = contest_trainer.settings.contest;
+  contest::SingleCalls run(
+      [&book](std::uint64_t draw) {
+        callbook::CallRandom random(draw);
+        return book.call_draw(random);
+      },
+      contest_run_seed(), s.start_wpm * 5);
+  screen_draw(run);
+  EntryField copy(copy_row, copy_column, 16, EntryField::Kind::call);
+  copy.draw();
+  OwnKeyer keyer;
+  tone_set(sidetone_divisor);
+  foot_say("Listen: the first call comes in a second.");
+
+  std::optional<Nanoseconds> next_send = m.now() + first_call_pause;
+  bool sent = false;
+  bool stopped = false;
+  const auto key_call = [&](Nanoseconds at) {
+    keyer.send(marks_of(run.call(), contest::unit_ns_at_cpm(run.speed_cpm())), at);
+  };
+  while (!run.finished() && !stopped) {
+    const Nanoseconds now = m.now();
+    keyer.run(now);
+    if (next_send && now >= *next_send) {
+      key_call(now);
+      next_send.reset();
+      sent = true;
+    }
+    for (std::uint8_t k; !stopped && (k = static_cast<std::uint8_t>(key_poll())) != 0;) {
+      if (k == key_escape) {
+        stopped = true;
+      } else if (k == key_enter && sent) {
+        keyer.stop();
+        const contest::CallResult result = run.submit(copy.text());
+        copy.clear();
+        table_draw(run);
+        status_draw(run);
+        char said[96];
+        std::snprintf(said, sizeof said, "%s: %s   %d points", result.sent.c_str(),
+                      result.right ? "right" : "wrong", result.points);
+        foot_say(said);
+        sent = false;
+        if (!run.finished()) next_send = now + next_call_pause;
+      } else if (k == key_f1 + 7) {
+        if (sent && !keyer.busy() && run.repeat()) {
+          key_call(now + repeat_pause);
+          foot_say("Again: the call's points are halved.");
+        }
+      } else {
+        copy.key(k);
+      }
+    }
+    copy.cursor_here();
+    if (run.finished() || stopped) break;
+    trainer_wait(keyer.next_edge(), next_send);
+  }
+  keyer.stop();
+  cursor_hide();
+
+  if (stopped) {
+    foot_say("Stopped: a run that is not finished keeps no score.");
+    message_box({"SINGLE CALLS STOPPED", "Score " + std::to_string(run.score()) + " after " +
+                                             std::to_string(run.results().size()) + " calls"});
+    return;
+  }
+  const contest::BestScore entry = run.best_entry(m.calendar_seconds());
+  const int rank = contest_trainer.settings.best.add(entry);
+  contest_settings_save();
+  foot_say("");
+  char score[64];
+  std::snprintf(score, sizeof score, "Score %d: %d of %d right, top speed %d wpm", run.score(),
+                run.right_count(), run.calls(), wpm_of(run.top_cpm()));
+  message_box({"SINGLE CALLS: THE END", score,
+               rank > 0 ? "Best scores: place " + std::to_string(rank)
+                        : std::string("Not among the best scores")});
+  table_browse(run);
+}
+
+}  // namespace beeplo

@@ -1,0 +1,171 @@
+// The contest trainer's menu, its notices, the operator's call, the
+// settings screen and the best scores, on the simulated machine.
+#include "contest/contest_menu.h"
+
+#include "contest/best_scores_screen.h"
+#include "contest/contest_screen_test.h"
+#include "contest/contest_trainer_state.h"
+#include "contest/single_calls_screen.h"
+#include "contest/trainer_storage.h"
+#include "screen/keyboard.h"
+
+namespace beeplo {
+namespace {
+
+using testing::ms;
+
+constexpr std::uint8_t bar = 0x70;
+constexpr std::uint8_t bright = 0x0F;
+
+class ContestMenuTest : public testing::ContestScreenTest {
+ protected:
+  // The item under the menu's bar (0-based rows 6, 8, ... 14, the strip's
+  // first cell at column 30); 0 for none.
+  int bar_item() const {
+    int found = 0;
+    for (int item = 1; item <= 5; ++item) {
+      if (sim.cell(6 + (item - 1) * 2, 30).attribute == bar) found = item;
+    }
+    return found;
+  }
+};
+
+TEST_F(ContestMenuTest, ShowsItsItemsInTheMenusLookWithTheListsInUse) {
+  calls_write({"K1ABC", "DL2XYZ", "JA1ZZZ"});
+  trainer_file_write("version = 1\n[contest]\ncall = DL1ABC\n");
+  probe([&] {
+    EXPECT_EQ(text_at(2, 19), "* * * *  C O N T E S T  /  D X  * * * *");
+    EXPECT_EQ(sim.cell(2, 19).attribute, bright);
+    EXPECT_EQ(sim.cell(0, 0).attribute, 0x70) << "the frame";
+    EXPECT_EQ(text_at(6, 34), "Single Calls");
+    EXPECT_EQ(text_at(8, 36), "Pile-Up");
+    EXPECT_EQ(text_at(10, 36), "sEttings");
+    EXPECT_EQ(text_at(12, 34), "Best Scores");
+    EXPECT_EQ(text_at(14, 33), "eXit to  Menu");
+    EXPECT_EQ(sim.cell(10, 37).attribute, bright) << "the hot key E";
+    EXPECT_EQ(bar_item(), 1);
+    EXPECT_EQ(text_at(17, 5), "Operator   DL1ABC");
+    EXPECT_EQ(text_at(19, 5), "Calls      3 calls from " + (dir.path() / "calls.scp").string());
+    EXPECT_EQ(text_at(20, 5).substr(0, 31), "Countries  the built-in table: ");
+    EXPECT_TRUE(text_at(20, 5).ends_with("cty.dat cannot be read"));
+    EXPECT_EQ(text_at(23, 18), "Morse code practice: listen, key and record");
+  });
+  press({key_down, key_down});
+  probe([&] { EXPECT_EQ(bar_item(), 3); });
+  press({key_escape});
+  contest_menu();
+  EXPECT_TRUE(shows("C O N T E S T  /  D X"));
+}
+
+TEST_F(ContestMenuTest, WithoutACallListTheGeneratorMakesTheCallsAndTheMenuSaysSo) {
+  trainer_file_write("version = 1\n[contest]\ncall = DL1ABC\n");
+  probe([&] {
+    EXPECT_EQ(text_at(19, 5).substr(0, 37), "Calls      made up by the generator: ");
+    EXPECT_TRUE(text_at(19, 5).ends_with("calls.scp cannot be read")) << text_at(19, 5);
+  });
+  press({'x'});
+  contest_menu();
+  ASSERT_TRUE(contest_trainer.callbook);
+  EXPECT_TRUE(contest_trainer.callbook->calls_generated());
+}
+
+TEST_F(ContestMenuTest,
+       ADamagedTrainersFileGivesTheDefaultsWithANoticeAndIsWrittenAtTheNextChange) {
+  trainer_file_write("this is not a settings file\n[contest\n");
+  probe([&] {
+    EXPECT_TRUE(shows("TRAINERS.INI WAS DAMAGED")) << "the notice over the menu";
+    EXPECT_TRUE(shows("< KEY >"));
+  });
+  press({' '});  // the notice goes
+  probe([&] { EXPECT_TRUE(shows("Your call, as the stations are to hear it:")); });
+  type("dl1abc\r");
+  probe([&] {
+    EXPECT_FALSE(shows("TRAINERS.INI WAS DAMAGED"));
+    EXPECT_EQ(text_at(17, 5), "Operator   DL1ABC");
+  });
+  press({'x'});
+  contest_menu();
+  EXPECT_EQ(contest_trainer.settings.contest.start_wpm, 26) << "the code trainer's send speed";
+  const std::string written = trainer_file_text();
+  EXPECT_NE(written.find("version = 1"), std::string::npos) << written;
+  EXPECT_NE(written.find("call = DL1ABC"), std::string::npos) << written;
+}
+
+TEST_F(ContestMenuTest, TheCallIsAskedAtFirstUseUntilItIsOne) {
+  probe([&] { EXPECT_TRUE(shows("Your call, as the stations are to hear it:")); });
+  type("dl1abc!\r");
+  probe([&] {
+    EXPECT_TRUE(shows("That is not a call: letters, digits and /"));
+    EXPECT_TRUE(contest_trainer.settings.contest.call.empty());
+  });
+  type("dl1abc/p\r");
+  press({key_escape});
+  contest_menu();
+  EXPECT_EQ(contest_trainer.settings.contest.call, "DL1ABC/P");
+  EXPECT_NE(trainer_file_text().find("call = DL1ABC/P"), std::string::npos);
+  ASSERT_FALSE(sim.events_of(platform::SimEventKind::beep).empty());
+}
+
+TEST_F(ContestMenuTest, SettingsChangeAtOnceInTheFileAndKeepWhatOthersWrote) {
+  trainer_file_write("version = 1\n[contest]\ncall = DL1ABC\nlater_key = kept\n[qso]\nmode = cq\n");
+  press({'e'});
+  probe([&] {
+    EXPECT_TRUE(shows("C O N T E S T   S E T T I N G S"));
+    EXPECT_EQ(text_at(6, 39), "26 wpm");
+    EXPECT_EQ(text_at(10, 39), "yes") << "fading";
+  });
+  press({'s'});
+  type("35\r");
+  press({'f', 'h', 'n'});
+  type("0\r");
+  press({'r'});
+  type("150\r");  // out of range: refused with a beep
+  probe([&] {
+    EXPECT_EQ(text_at(6, 39), "35 wpm");
+    EXPECT_EQ(text_at(8, 39), "10 minutes");
+    EXPECT_EQ(text_at(9, 39), "none") << "no noise";
+    EXPECT_EQ(text_at(10, 39), "no");
+    EXPECT_EQ(text_at(15, 39), "yes") << "the hand key";
+  });
+  press({'x', key_escape});
+  contest_menu();
+  const std::string written = trainer_file_text();
+  for (const char* line : {"start_wpm = 35", "fading = no", "hand_key = yes", "noise = 0",
+                           "run_minutes = 10", "later_key = kept", "[qso]", "mode = cq"}) {
+    EXPECT_NE(written.find(line), std::string::npos) << line << "\n" << written;
+  }
+  EXPECT_EQ(sim.events_of(platform::SimEventKind::beep).size(), 1u);
+}
+
+TEST_F(ContestMenuTest, BestScoresShowScoreSpeedAndDateOfEachMode) {
+  trainer_file_write(
+      "version = 1\n[contest]\ncall = DL1ABC\n"
+      "[contest.best.single_calls]\n1 = 4321 225 1766534400\n2 = 990 150 1766000000\n"
+      "[contest.best.pile_up]\n1 = 17 125 1766534400\n");
+  press({'b'});
+  probe([&] {
+    EXPECT_TRUE(shows("B E S T   S C O R E S"));
+    EXPECT_EQ(text_at(9, 4, 34), " 1    4321    45 wpm   2025-12-24");
+    EXPECT_EQ(text_at(10, 4, 34), " 2     990    30 wpm   2025-12-17");
+    EXPECT_EQ(text_at(9, 42, 34), " 1      17    25 wpm   2025-12-24");
+  });
+  press({' ', key_escape});
+  contest_menu();
+}
+
+TEST_F(ContestMenuTest, WithoutASoundDeviceTheTrainerSaysItNeedsOneAndRunsSilently) {
+  calls_write({"K1ABC"});
+  trainer_file_write("version = 1\n[contest]\ncall = DL1ABC\n");
+  sim.sound_output_set(platform::SoundOutput::unavailable);
+  press({'s'});
+  probe([&] { EXPECT_TRUE(shows("THE TRAINER NEEDS A SOUND DEVICE")); });
+  press({' '});
+  wait(ms(2000));
+  press({key_escape});
+  press({' ', key_escape});
+  contest_menu();
+  EXPECT_FALSE(speaker_edges().empty()) << "the run goes on, silently";
+}
+
+}  // namespace
+}  // namespace beeplo

@@ -1,0 +1,216 @@
+// The Pile-Up on the simulated machine: an operator who listens to the
+// stations' signals (decoding each with the test kit) and works them with
+// the keys; checked on the recorded signals and the screen.
+#include "contest/pileup_screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "contest/contest_screen_test.h"
+#include "contest/contest_trainer_state.h"
+#include "contest/morse_timing.h"
+#include "contest/own_keyer.h"
+#include "contest/trainer_storage.h"
+#include "screen/keyboard.h"
+#include "testkit/morse_decoder.h"
+
+namespace beeplo {
+namespace {
+
+using platform::Nanoseconds;
+using testing::ms;
+using testing::seconds;
+
+constexpr double sidetone_hz = 1193182.0 / 1331;
+
+const std::vector<std::string> calls = {"K1ABC", "DL2XYZ", "JA1ZZZ", "G4ABC",    "VK2AB",
+                                        "OH2BH", "W9XX",   "UA3AA",  "EA8/DK1A", "ZS6ABC",
+                                        "PY2AA", "LU1XX",  "VE3ZZ",  "I2ABC",    "SM5AAA"};
+
+std::string text_of(const platform::KeyedSignal& signal) {
+  std::vector<testkit::KeyEdge> edges;
+  for (const platform::SignalMark& mark : signal.marks) {
+    edges.push_back({signal.start + mark.down, true});
+    edges.push_back({signal.start + mark.up, false});
+  }
+  return testkit::decode_edges(edges, testkit::MorseTable::international()).text;
+}
+
+class PileupScreenTest : public testing::ContestScreenTest {
+ protected:
+  PileupScreenTest() {
+    calls_write(calls);
+    trainer_file_write(
+        "version = 1\n[contest]\ncall = DL1ABC\nstart_wpm = 40\nrun_minutes = 1\nactivity = 2\n"
+        "noise = 3\nfading = no\nqrm = no\nflutter = no\nlids = no\n");
+    contest_settings_load();
+    contest_callbook_load();
+  }
+
+  // Types key codes 40 ms apart from a time on; the time after the last.
+  Nanoseconds keys_at(Nanoseconds t, const std::string& keys) {
+    for (const char c : keys) {
+      t += ms(40);
+      sim.key_code_at(t, static_cast<std::uint8_t>(c));
+    }
+    return t;
+  }
+
+  // Every `period` until `until`, `look` sees the signals scheduled so far.
+  void watch(Nanoseconds from, Nanoseconds until, std::function<void()> look) {
+    sim.probe_at(from, [this, until, look] {
+      look();
+      if (sim.now() + ms(100) < until) watch(sim.now() + ms(100), until, look);
+    });
+  }
+};
+
+// A whole run of a minute: CQ, then each time the first caller's call with
+// the exchange, the station's exchange copied, TU and logged; the log is
+// checked at the end and the score kept.
+TEST_F(PileupScreenTest, AWholeRunWorkedByEarLogsItsQsosAndChecksThem) {
+  const Nanoseconds f1_at = seconds(1);
+  sim.key_code_at(f1_at, key_f1);
+  enum class Step { calling, exchange } step = Step::calling;
+  Nanoseconds since = f1_at;   // signals starting from then on are heard
+  Nanoseconds busy_until = 0;  // the operator types until then
+  double worked_hz = 0;
+  std::size_t seen = 0;
+  std::vector<std::string> logged_calls;
+  std::string worked_call;
+  std::vector<std::string> log_rows;
+  watch(f1_at + ms(100), seconds(60), [&] {
+    const Nanoseconds now = sim.now();
+    const auto& signals = sim.signals();
+    if (now < busy_until) return;
+    for (; seen < signals.size(); ++seen) {
+      const platform::KeyedSignal& s = signals[seen];
+      if (s.start < since) continue;
+      if (s.end() + ms(250) > now) return;  // still to be heard out
+      const std::string text = text_of(s);
+      if (step == Step::calling) {
+        // The first caller heard: its call (sent once or twice).
+        worked_call = text.substr(0, text.find(' '));
+        worked_hz = s.frequency_hz;
+        busy_until = keys_at(now, worked_call + "\r") + ms(100);
+        step = Step::exchange;
+        since = busy_until;
+        ++seen;
+        return;
+      }
+      if (s.frequency_hz != worked_hz) continue;
+      // The station worked: "5NN 12" or "599 12" (after its call, when it
+      // repeats it).
+      std::size_t report = text.find("5NN ");
+      if (report == std::string::npos) report = text.find("599 ");
+      if (report == std::string::npos) continue;
+      busy_until = keys_at(now, "\t" + text.substr(report) + "\r") + ms(100);
+      logged_calls.push_back(worked_call);
+      step = Step::calling;
+      since = busy_until;
+      ++seen;
+      return;
+    }
+  });
+  sim.probe_at(seconds(59), [&] {
+    for (int row = 7; row < 17; ++row) log_rows.push_back(text_at(row));
+  });
+  sim.key_code_at(seconds(63), ' ');  // the checked log: back
+  pileup_screen();
+
+  ASSERT_GE(logged_calls.size(), 3u) << "a QSO every 10 to 20 seconds";
+  // The log on the screen, as typed.
+  for (std::size_t i = 0; i < logged_calls.size() && i < 10; ++i) {
+    EXPECT_NE(log_rows[i].find(logged_calls[i]), std::string::npos) << log_rows[i];
+    EXPECT_NE(log_rows[i].find("5NN " + contest::serial_text(static_cast<int>(i) + 1)),
+              std::string::npos)
+        << log_rows[i];
+  }
+  // The stations: at their pitches within the spread around the sidetone,
+  // each callers' pitch its own.
+  std::set<long> pitches;
+  for (const platform::KeyedSignal& s : sim.signals()) {
+    EXPECT_LE(std::abs(s.frequency_hz - sidetone_hz), 300.5);
+    EXPECT_LE(s.level_db, 0);
+    pitches.insert(std::lround(s.frequency_hz));
+  }
+  EXPECT_GE(pitches.size(), logged_calls.size());
+  // The band noise from the start, and all of it silent at the end.
+  const auto noise = sim.events_of(platform::SimEventKind::band_noise);
+  ASSERT_EQ(noise.size(), 2u);
+  EXPECT_EQ(noise[0].value, 1);
+  EXPECT_EQ(noise[0].y, -2400);
+  EXPECT_EQ(noise[1].value, 0);
+  EXPECT_GE(noise[1].time, seconds(60.5));
+  EXPECT_EQ(sim.events_of(platform::SimEventKind::signals_silenced).size(), 1u);
+  // The operator's CQ keyed on the speaker and RTS as the model times it.
+  const std::vector<testkit::KeyEdge> speaker = speaker_edges(f1_at);
+  const auto cq = marks_of("CQ DL1ABC TEST", contest::unit_ns_at_wpm(40));
+  ASSERT_GE(speaker.size(), 2 * cq.size());
+  for (std::size_t i = 0; i < cq.size(); ++i) {
+    EXPECT_EQ(speaker[2 * i].time - speaker[0].time, cq[i].down);
+    EXPECT_EQ(speaker[2 * i + 1].time - speaker[0].time, cq[i].up);
+  }
+  EXPECT_EQ(rts_edges(f1_at), speaker);
+  // The checked log: every QSO good, the score kept.
+  const auto& best = contest_trainer.settings.best.of(contest::Mode::pile_up);
+  ASSERT_EQ(best.size(), 1u);
+  EXPECT_EQ(best[0].score, static_cast<int>(logged_calls.size()));
+  EXPECT_TRUE(shows("good " + std::to_string(logged_calls.size()) + "   wrong call 0"))
+      << text_at(4);
+  EXPECT_TRUE(shows("best scores: place 1"));
+}
+
+// A call one character off is answered with the real call, so that it can
+// be corrected; a call like none of theirs is not answered.
+TEST_F(PileupScreenTest, TheStationsAnswerANearlyRightCallAndIgnoreAWrongOne) {
+  sim.key_code_at(seconds(1), key_f1);
+  std::string real;
+  std::string answer;
+  Nanoseconds wrong_sent = 0;
+  Nanoseconds nearly_sent = 0;
+  bool answered_wrong = false;
+  int phase = 0;
+  std::size_t seen = 0;
+  watch(seconds(1.1), seconds(30), [&] {
+    const Nanoseconds now = sim.now();
+    const auto& signals = sim.signals();
+    for (; seen < signals.size(); ++seen) {
+      const platform::KeyedSignal& s = signals[seen];
+      if (s.end() + ms(250) > now) return;
+      const std::string text = text_of(s);
+      if (phase == 0 && s.start > seconds(1)) {
+        real = text.substr(0, text.find(' '));
+        std::string nearly = real;
+        nearly.back() = nearly.back() == 'Q' ? 'X' : 'Q';
+        nearly_sent = keys_at(now, nearly + "\r");
+        phase = 1;
+      } else if (phase == 1 && s.start > nearly_sent &&
+                 (text.find("5NN") != std::string::npos || text.find("599") != std::string::npos)) {
+        answer = text;
+        // Now a call nobody has, with the exchange (F5 then F2).
+        const Nanoseconds t = keys_at(now, std::string(1, '\b') + std::string(10, '\b') + "ZZ9ZZZ" +
+                                               std::string(1, static_cast<char>(key_f1 + 4)));
+        wrong_sent = t;
+        phase = 2;
+      } else if (phase == 2 && wrong_sent != 0 && s.start > wrong_sent &&
+                 s.start < wrong_sent + seconds(1.4)) {
+        answered_wrong = true;
+      }
+    }
+  });
+  sim.key_code_at(seconds(30), key_escape);
+  sim.key_code_at(seconds(30.5), 'y');
+  sim.key_code_at(seconds(32), ' ');
+  pileup_screen();
+  ASSERT_FALSE(real.empty());
+  EXPECT_TRUE(answer.starts_with(real + " ")) << "the real call for the correction: " << answer;
+  EXPECT_EQ(phase, 2);
+  EXPECT_FALSE(answered_wrong);
+  EXPECT_TRUE(shows("ended early: no best score"));
+  EXPECT_TRUE(contest_trainer.settings.best.of(contest::Mode::pile_up).empty());
+}
+
+}  // namespace
+}  // namespace beeplo
