@@ -267,6 +267,46 @@ TEST_F(MachineDevicesTest, TheWavFileHoldsTheSidetoneWithEveryEdgeAtItsSample) {
 
 // The signals scheduled ahead go into the same file as the sidetone, mixed:
 // two stations at their pitches and the band noise beside the keyed tone.
+Nanoseconds monotonic_now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The file grows while the program runs, a moment behind the clock, and
+// can be read meanwhile (the trainers' end-to-end tests listen to it).
+TEST_F(MachineDevicesTest, TheWavFileIsWrittenAsTheRunGoesOn) {
+  DeviceOptions options;
+  const auto wav = dir.path() / "growing.wav";
+  options.audio = {AudioChoice::Kind::wav, wav.string()};
+  std::string error;
+  // This clock is the real one, as the sink's own is.
+  const Nanoseconds origin = monotonic_now();
+  auto devices = MachineDevices::open(
+      options, [origin] { return monotonic_now() - origin; }, error);
+  ASSERT_TRUE(devices) << error;
+  devices->tone_divisor_set(1331);
+  const Nanoseconds on = monotonic_now() - origin;
+  devices->speaker_set(true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const Nanoseconds off = monotonic_now() - origin;
+  devices->speaker_set(false);
+  std::optional<testkit::SoundFile> sound;
+  for (int i = 0; i < 100; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    sound = sound_file_read(wav.string());
+    if (sound && sound->samples.size() > 48000 / 2) break;
+  }
+  ASSERT_TRUE(sound) << "readable while it is written";
+  ASSERT_GT(sound->samples.size(), 48000u / 2);
+  const auto edges = tone_edges(sound->samples, 48000, tone_frequency_hz(1331), 0.5);
+  ASSERT_EQ(edges.size(), 2u);
+  EXPECT_NEAR(edges[1].sample - edges[0].sample, static_cast<double>(off - on) * 48e-6, 48)
+      << "the tone as long as it was on";
+  std::string finish_error;
+  EXPECT_TRUE(devices->finish(finish_error)) << finish_error;
+}
+
 TEST_F(MachineDevicesTest, TheWavFileMixesScheduledSignalsAndNoiseWithTheSidetone) {
   DeviceOptions options;
   const auto wav = dir.path() / "mix.wav";
@@ -330,12 +370,6 @@ TEST_F(MachineDevicesTest, TheWavFileMixesScheduledSignalsAndNoiseWithTheSideton
   EXPECT_GT(loudness(1.45, 1.85), 0.005);
   EXPECT_LT(loudness(1.45, 1.85), 0.1);
   EXPECT_EQ(loudness(1.93, 2.0), 0.0);
-}
-
-Nanoseconds monotonic_now() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 // Whatever sound system this machine has (none, usually, on a build
