@@ -10,13 +10,15 @@
 #include "contest/entry_field.h"
 #include "contest/morse_timing.h"
 #include "contest/over.h"
-#include "contest/own_keyer.h"
 #include "contest/pileup.h"
 #include "contest/screen_text.h"
+#include "contest/station_signals.h"
 #include "contest/trainer_storage.h"
 #include "machine/key_line.h"
 #include "machine/sounder.h"
+#include "morse/keying.h"
 #include "morse/over_receiver.h"
+#include "morse/own_keyer.h"
 #include "screen/keyboard.h"
 #include "screen/keyer_message.h"
 #include "screen/output_pane.h"
@@ -170,7 +172,7 @@ bool PileupRun::hand_key_poll(OverReceiver& receiver) {
 void PileupRun::send(Message message, Nanoseconds now) {
   const contest::SendResult result = pile_.send(message, fields(), now);
   if (!result.own.text.empty()) {
-    keyer_.send(marks_of(result.own.text, contest::unit_ns_at_wpm(result.own.wpm)),
+    keyer_.send(keyed_marks(result.own.text, contest::unit_ns_at_wpm(result.own.wpm)),
                 result.own.start_ns);
     sent_ = result.own.text;
     text_put(sent_row, 11, 66, sent_);

@@ -10,8 +10,9 @@
 #include "contest/contest_screen_test.h"
 #include "contest/contest_trainer_state.h"
 #include "contest/morse_timing.h"
-#include "contest/own_keyer.h"
 #include "contest/trainer_storage.h"
+#include "morse/keying.h"
+#include "morse/own_keyer.h"
 #include "screen/keyboard.h"
 #include "settings/settings.h"
 #include "testkit/morse_decoder.h"
@@ -154,7 +155,7 @@ TEST_F(PileupScreenTest, AWholeRunWorkedByEarLogsItsQsosAndChecksThem) {
   EXPECT_EQ(sim.events_of(platform::SimEventKind::signals_silenced).size(), 1u);
   // The operator's CQ keyed on the speaker and RTS as the model times it.
   const std::vector<testkit::KeyEdge> speaker = speaker_edges(f1_at);
-  const auto cq = marks_of("CQ DL1ABC TEST", contest::unit_ns_at_wpm(40));
+  const auto cq = keyed_marks("CQ DL1ABC TEST", contest::unit_ns_at_wpm(40));
   ASSERT_GE(speaker.size(), 2 * cq.size());
   for (std::size_t i = 0; i < cq.size(); ++i) {
     EXPECT_EQ(speaker[2 * i].time - speaker[0].time, cq[i].down);
