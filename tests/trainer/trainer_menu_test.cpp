@@ -98,18 +98,19 @@ TEST_F(TrainerMenuTest, DrawsItsNineItemsAndEscapeOrExitLeaves) {
   }
 }
 
-TEST_F(TrainerMenuTest, PagesThatWaitForAKeyReturnAndTheBarComesBackOnTheirItem) {
+TEST_F(TrainerMenuTest, PracticeTextScreensReturnAndTheBarComesBackOnTheirItem) {
   struct Case {
     std::uint8_t key;
     int item;
     int row;
     std::string title;
+    std::vector<std::uint8_t> leave;
   };
   const Case cases[] = {
-      {'s', 1, 7, "* * BUFFER EMPTY * *"},  // the practice text is empty at start
-      {'a', 3, 2, "R A N D O M   G R O U P S"},
-      {'T', 4, 2, "T E X T   T O   B U F F E R"},
-      {'d', 5, 2, "D I S K   I / O ,   D O S"},
+      {'s', 1, 7, "* * BUFFER EMPTY * *", {' '}},  // the practice text is empty at start
+      {'a', 3, 7, "* CREATE RANDOM * - Empty Input", {key_enter, 'n'}},
+      {'T', 4, 0, " Escape = Back to Menu", {key_escape}},
+      {'d', 5, 9, "uffer to File", {key_escape}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -117,7 +118,8 @@ TEST_F(TrainerMenuTest, PagesThatWaitForAKeyReturnAndTheBarComesBackOnTheirItem)
     int item = 0;
     press({c.key});
     probe([&] { page = sim.row_text(c.row).find(c.title) != std::string::npos; });
-    press({' '});
+    press(c.leave);
+    at_ += ms(1200);  // the random groups' box stays up for 20 ticks
     probe([&] {
       item = bar_item();
       EXPECT_NE(sim.row_text(2).find("C W  -  T R A I N E R"), std::string::npos);
