@@ -46,15 +46,6 @@ constexpr const char* down = "\x1b[B";
 // One Morse unit of the send speed's unit factor at loop_speed 380, in ns.
 double unit_ns(int factor) { return factor * 1200e6 / 26.0 / 41.0; }
 
-// Settings at loop_speed 380 with a send speed item and its unit factor.
-Bytes settings_with_speed(std::uint16_t item, std::uint8_t factor) {
-  Bytes image = valid_settings(380);
-  image[2] = static_cast<std::uint8_t>(item);
-  image[3] = 0;
-  image[26 + 10] = factor;
-  return image;
-}
-
 // The tone's edges in the trace ("<us> tone_on" and "<us> tone_off"), a
 // switch to the state already in effect left out.
 std::vector<KeyEdge> traced_edges(const std::filesystem::path& trace) {
