@@ -4,44 +4,25 @@
 #include <string>
 #include <vector>
 
-#include "machine/hooks.h"
 #include "morse/morse_state.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
-#include "support/program_test.h"
 #include "trainer/speed_menus.h"
+#include "trainer/trainer_screen_test.h"
 #include "trainer/trainer_state.h"
 
 namespace beeplo {
 namespace {
 
-using platform::Nanoseconds;
 using testing::ms;
 
 constexpr std::uint8_t bar = 0x70;
 
 // The trainer menu and its dialogs as the program runs them: screen and
 // hooks taken over, keys scripted 100 ms apart.
-class TrainerMenuTest : public testing::ProgramTest {
+class TrainerMenuTest : public testing::TrainerScreenTest {
  protected:
-  TrainerMenuTest() {
-    settings = settings_default_values;
-    screen_init();
-    hooks_install(keyboard_handler);
-  }
-  ~TrainerMenuTest() override { hooks_remove(); }
-
-  void press(const std::vector<std::uint8_t>& keys) {
-    for (const std::uint8_t k : keys) {
-      at_ += ms(100);
-      sim.key_code_at(at_, k);
-    }
-  }
-  void probe(std::function<void()> look) { sim.probe_at(at_ + ms(50), std::move(look)); }
-  std::string text_at(int row, int column, std::size_t length) const {
-    return sim.row_text(row).substr(static_cast<std::size_t>(column), length);
-  }
   // The item of the trainer menu under the bar (0-based rows 5, 7, ..., 21,
   // the strip's first cell at column 28); 0 for none.
   int bar_item() const {
@@ -63,8 +44,6 @@ class TrainerMenuTest : public testing::ProgramTest {
     }
     return found;
   }
-
-  Nanoseconds at_ = 0;
 };
 
 TEST_F(TrainerMenuTest, DrawsItsNineItemsAndEscapeOrExitLeaves) {
