@@ -1,41 +1,47 @@
 // Timing of the sender on the real Linux machine, read back from the trace
-// and from the sidetone in a WAV file.
+// and from the sidetone in a WAV file, through the send practice.
 //
 // For each speed it runs itself in a pseudo-terminal as the program on the
-// Linux machine (--audio wav:, --trace, COM1 a fifo), keys a fixed text
-// ("PARIS " repeated, then a pangram of letters and figures) with
-// send_char at loop_speed 380, echoing each character on the screen as the
-// send practice does, and compares every tone edge with the ideal schedule:
-// the Morse unit is send_unit_factor x 1200/26/41 ms, so that 41 loop units
-// at loop_speed 380 are one PARIS unit at 26 wpm.
+// Linux machine (--audio wav:, --trace, COM1 a fifo), puts a fixed text
+// ("PARIS " repeated, then a pangram of letters and figures) into the
+// practice text and runs the send practice at loop_speed 380: the text keyed
+// with its echo, the edit pane open below. It compares every tone edge with
+// the ideal schedule: the Morse unit is send_unit_factor x 1200/26/41 ms, so
+// that 41 loop units at loop_speed 380 are one PARIS unit at 26 wpm. Each
+// speed runs twice: untouched, and with a key typed into the lower pane
+// every 50 ms while the text is sent.
 //
-//   send_timing_bench [--repeat N] [--factors F,F,...]   (default 5; 105,59,41,24)
+//   send_timing_bench [--repeat N] [--factors F,F,...] [--keep yes]
+//   (defaults 5; 105,59,41,24; the runs' folders removed)
 //
-// Prints per speed: the mean unit against the ideal, the 99th percentile
-// and the largest error of an edge against the ideal schedule, in the trace
-// and in the WAV file, and the CPU time the program used while it sent.
+// Prints per speed and way: the mean unit against the ideal, the 99th
+// percentile and the largest error of an edge against the ideal schedule,
+// in the trace and in the WAV file, and the CPU time the program used while
+// it sent (from the normal header to the end line, all its threads).
+#include <poll.h>
 #include <pty.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "machine/hooks.h"
 #include "machine/key_line.h"
-#include "machine/sounder.h"
-#include "morse/sender.h"
 #include "platform/linux/linux_main.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
 #include "timing_figures.h"
+#include "trainer/send_practice.h"
+#include "trainer/trainer_state.h"
 
 namespace {
 
@@ -48,17 +54,13 @@ std::string bench_text(int repeat) {
   return text + pangram;
 }
 
-double seconds_of(const timeval& t) {
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-}
-
 double monotonic_seconds() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// ---- The program in the pseudo-terminal.
+// ---- The program in the pseudo-terminal: the send practice over the text.
 
 int child_factor = 0;
 int child_repeat = 0;
@@ -70,36 +72,17 @@ int child_program() {
   settings.loop_speed = 380;
   settings.send_unit_factor = static_cast<std::uint8_t>(child_factor);
   settings.com_port = 1;
+  const std::string text = bench_text(child_repeat);
+  std::copy(text.begin(), text.end(), trainer.text_buffer.begin());
+  trainer.text_buffer[text.size()] = 0;
   const auto start_mode = m.display_mode();
   lines_set(1);
   screen_init();
   hooks_install(keyboard_handler);
   m.display_mode_set(platform::DisplayMode::text_80x25);
   screen_clear(attribute_normal);
-  tone_set(sidetone_divisor);
   tick_delay(2);  // the terminal drawn, the threads settled
-
-  rusage before{};
-  getrusage(RUSAGE_SELF, &before);
-  const double start = monotonic_seconds();
-  int column = 1;
-  int row = 1;
-  for (const char c : bench_text(child_repeat)) {
-    send_char(static_cast<std::uint8_t>(c));
-    const char echo[2] = {static_cast<char>(c | 0x20), 0};  // the echo, in lower case
-    screen_write(row, column, attribute_normal, echo);
-    if (++column > 80) {
-      column = 1;
-      row = row % 24 + 1;
-    }
-  }
-  const double wall = monotonic_seconds() - start;
-  rusage after{};
-  getrusage(RUSAGE_SELF, &after);
-  const double cpu = seconds_of(after.ru_utime) - seconds_of(before.ru_utime) +
-                     seconds_of(after.ru_stime) - seconds_of(before.ru_stime);
-  std::ofstream("cpu") << cpu << " " << wall << "\n";
-
+  send_practice();
   hooks_remove();
   lines_set(0);
   m.display_mode_set(start_mode);
@@ -108,14 +91,44 @@ int child_program() {
 
 // ---- The bench.
 
+// The CPU time of a process so far, all its threads, in seconds.
+double process_cpu_seconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14 || i == 15) ticks += std::stod(field);  // utime, stime
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The tone switches in the trace so far.
+std::size_t tone_lines(const std::filesystem::path& trace) {
+  std::ifstream in(trace);
+  std::size_t n = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(" tone_o") != std::string::npos) ++n;
+  }
+  return n;
+}
+
 struct Run {
   bool ok = false;
   double cpu = 0;
   double wall = 0;
+  int typed = 0;
   std::filesystem::path dir;
 };
 
-Run run_child(const char* self, int factor, int repeat) {
+// Runs the program on a pseudo-terminal and waits, reading what it draws,
+// until the trace holds every edge of the text: the CPU time between its
+// first and its last edge. Typing, a key goes to the terminal every 50 ms
+// meanwhile. Then one key for the end line.
+Run run_child(const char* self, int factor, int repeat, std::size_t edges, double unit_ms,
+              bool typing) {
   Run run;
   char pattern[] = "/tmp/beeplo-send-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return run;
@@ -133,14 +146,43 @@ Run run_child(const char* self, int factor, int repeat) {
           "trace", "--com1", "fifo:key", static_cast<char*>(nullptr));
     _exit(127);
   }
+  const std::string keys = "the quick brown fox ";
+  const auto trace = run.dir / "trace";
+  const double give_up = monotonic_seconds() + 600;
+  double cpu_start = -1;
+  double start = 0;
+  double next_key = monotonic_seconds();
+  // tone_set's tone off comes first.
+  for (std::size_t seen = 0; seen < edges + 1 && monotonic_seconds() < give_up;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 10) > 0) {
+      char buffer[4096];
+      if (read(master, buffer, sizeof buffer) <= 0) break;
+    }
+    seen = tone_lines(trace);
+    if (seen >= 2 && cpu_start < 0) {
+      cpu_start = process_cpu_seconds(pid);
+      start = monotonic_seconds();
+    }
+    if (typing && cpu_start >= 0 && monotonic_seconds() >= next_key) {
+      const char key = keys[static_cast<std::size_t>(run.typed++) % keys.size()];
+      if (write(master, &key, 1) != 1) break;
+      next_key += 0.05;
+    }
+  }
+  run.wall = monotonic_seconds() - start;
+  run.cpu = process_cpu_seconds(pid) - cpu_start;
+  // The last character's gap, the marker and the end line, then its key.
+  usleep(static_cast<useconds_t>(1000 * (3 * unit_ms + 200)));
+  const char key = ' ';
+  if (write(master, &key, 1) != 1) return run;
   char buffer[4096];
   while (read(master, buffer, sizeof buffer) > 0) {
   }
   int status = 0;
   waitpid(pid, &status, 0);
   close(master);
-  std::ifstream cpu(run.dir / "cpu");
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && (cpu >> run.cpu >> run.wall);
+  run.ok = cpu_start >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
 }
 
@@ -166,11 +208,13 @@ int main(int argc, char** argv) {
     return beeplo::platform::linux_main(argc - 3, argv + 3, child_program);
   }
   int repeat = 5;
+  bool keep = false;
   std::vector<int> factors = {105, 59, 41, 24};
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--repeat") repeat = std::atoi(argv[i + 1]);
     if (option == "--factors") factors = factors_from(argv[i + 1]);
+    if (option == "--keep") keep = std::string(argv[i + 1]) == "yes";
   }
   const std::string self = std::filesystem::canonical("/proc/self/exe").string();
   const std::string text = bench_text(repeat);
@@ -180,31 +224,41 @@ int main(int argc, char** argv) {
   std::printf("%-6s %-8s | %-10s %-6s %-6s | %-10s %-6s %-6s | %s\n", "wpm", "unit ms", "mean unit",
               "p99 ms", "max ms", "mean unit", "p99 ms", "max ms", "CPU");
   int status = 0;
-  for (const int factor : factors) {
-    const double ideal_ms = factor * countdown_unit_ms;
-    const double wpm = 1200.0 / ideal_ms;
-    const Run run = run_child(self.c_str(), factor, repeat);
-    if (!run.ok) {
-      std::printf("%6.1f: the program did not run through (see %s)\n", wpm, run.dir.c_str());
-      status = 1;
-      continue;
+  for (const bool typing : {false, true}) {
+    std::printf(typing ? "\nwhile a key is typed into the lower pane every 50 ms:\n"
+                       : "untouched:\n");
+    for (const int factor : factors) {
+      const double ideal_ms = factor * countdown_unit_ms;
+      const double wpm = 1200.0 / ideal_ms;
+      const Run run = run_child(self.c_str(), factor, repeat, units.size(), ideal_ms, typing);
+      if (!run.ok) {
+        std::printf("%6.1f: the program did not run through (see %s)\n", wpm, run.dir.c_str());
+        status = 1;
+        continue;
+      }
+      std::string problem;
+      const auto traced = beeplo::bench::figures_of(
+          beeplo::bench::trace_edges((run.dir / "trace").string()), units, ideal_ms, problem);
+      const auto heard = beeplo::bench::figures_of(
+          beeplo::bench::wav_edges((run.dir / "side.wav").string()), units, ideal_ms, problem);
+      if (!traced || !heard) {
+        std::printf("%6.1f: %s (see %s)\n", wpm, problem.c_str(), run.dir.c_str());
+        status = 1;
+        continue;
+      }
+      const auto error_percent = [&](double mean) { return 100.0 * (mean - ideal_ms) / ideal_ms; };
+      std::printf(
+          "%6.1f %8.3f | %+9.4f%% %6.3f %6.3f | %+9.4f%% %6.3f %6.3f | %.2f%% of a core%s\n", wpm,
+          ideal_ms, error_percent(traced->mean_unit_ms), traced->p99_error_ms, traced->max_error_ms,
+          error_percent(heard->mean_unit_ms), heard->p99_error_ms, heard->max_error_ms,
+          100.0 * run.cpu / run.wall,
+          typing ? (" (" + std::to_string(run.typed) + " keys)").c_str() : "");
+      if (keep) {
+        std::printf("       kept in %s\n", run.dir.c_str());
+      } else {
+        std::filesystem::remove_all(run.dir);
+      }
     }
-    std::string problem;
-    const auto traced = beeplo::bench::figures_of(
-        beeplo::bench::trace_edges((run.dir / "trace").string()), units, ideal_ms, problem);
-    const auto heard = beeplo::bench::figures_of(
-        beeplo::bench::wav_edges((run.dir / "side.wav").string()), units, ideal_ms, problem);
-    if (!traced || !heard) {
-      std::printf("%6.1f: %s (see %s)\n", wpm, problem.c_str(), run.dir.c_str());
-      status = 1;
-      continue;
-    }
-    const auto error_percent = [&](double mean) { return 100.0 * (mean - ideal_ms) / ideal_ms; };
-    std::printf("%6.1f %8.3f | %+9.4f%% %6.3f %6.3f | %+9.4f%% %6.3f %6.3f | %.2f%% of a core\n",
-                wpm, ideal_ms, error_percent(traced->mean_unit_ms), traced->p99_error_ms,
-                traced->max_error_ms, error_percent(heard->mean_unit_ms), heard->p99_error_ms,
-                heard->max_error_ms, 100.0 * run.cpu / run.wall);
-    std::filesystem::remove_all(run.dir);
   }
   return status;
 }

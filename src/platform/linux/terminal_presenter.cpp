@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <term.h>
@@ -568,6 +569,8 @@ TerminalPresenter::~TerminalPresenter() {
 }
 
 void TerminalPresenter::thread_main(std::promise<void> started) {
+  // Named, so that a benchmark finds its share of the process's time.
+  pthread_setname_np(pthread_self(), "presenter");
   Screen screen(*this);
   try {
     screen.start();
