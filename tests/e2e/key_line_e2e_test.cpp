@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,10 +46,17 @@ std::vector<std::string> events_with(const std::filesystem::path& trace, const s
   return events;
 }
 
+// Writes into the program's pipe and waits until the program has read it
+// (on a thread of its own), five seconds at most.
 void fifo_write(const std::filesystem::path& fifo, const char* bytes) {
   const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
   ASSERT_GE(fd, 0) << fifo;
   ASSERT_EQ(::write(fd, bytes, std::strlen(bytes)), static_cast<ssize_t>(std::strlen(bytes)));
+  int unread = 1;
+  for (int i = 0; i < 5000 && ::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0; ++i) {
+    ::usleep(1000);
+  }
+  EXPECT_EQ(unread, 0) << "the program reads its pipe";
   ::close(fd);
 }
 
@@ -128,8 +136,13 @@ TEST(KeyLine, AnInputDeviceThatCannotBeOpenedSaysWhyReadsAsAPortErrorAndOpensWhe
             std::string::npos)
       << "said before the screen";
   ASSERT_EQ(::mkfifo(device.c_str(), 0600), 0);  // plugged in
-  ::usleep(400'000);                             // the next try to open it
-  EXPECT_FALSE(keyer_check_shows_message(t, 2));
+  // It is tried again four times a second.
+  int round = 2;
+  while (round < 50 && keyer_check_shows_message(t, round)) {
+    ++round;
+    ::usleep(100'000);
+  }
+  EXPECT_LT(round, 50) << "opened once it is there";
   end_probe(t);
 }
 

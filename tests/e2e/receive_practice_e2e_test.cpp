@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/input.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -64,6 +65,16 @@ class Fifo {
   }
   bool open() const { return fd_ >= 0; }
   void key(bool down) { EXPECT_EQ(::write(fd_, down ? "1" : "0", 1), 1); }
+  // Whether the program has read everything written (it reads the pipe on
+  // a thread of its own), within five seconds.
+  bool taken() const {
+    for (int i = 0; i < 5000; ++i) {
+      int unread = 0;
+      if (::ioctl(fd_, FIONREAD, &unread) == 0 && unread == 0) return true;
+      ::usleep(1000);
+    }
+    return false;
+  }
 
  private:
   int fd_ = -1;
@@ -254,6 +265,7 @@ TEST_F(ReceivePracticeOnTerminal, AFifoHeldDownShowsTheKeydownMessageInsteadOfTh
     Fifo fifo(dir_.path() / "key");
     ASSERT_TRUE(fifo.open());
     fifo.key(true);
+    ASSERT_TRUE(fifo.taken()) << "before the screen is asked for";
   }
   t().type("r");
   ASSERT_TRUE(t().wait_for_text(keydown, 5s)) << t().screen_text();
@@ -263,6 +275,7 @@ TEST_F(ReceivePracticeOnTerminal, AFifoHeldDownShowsTheKeydownMessageInsteadOfTh
   {
     Fifo fifo(dir_.path() / "key");
     fifo.key(false);
+    ASSERT_TRUE(fifo.taken());
   }
   open_practice();
   leave();
