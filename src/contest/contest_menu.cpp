@@ -75,7 +75,7 @@ void contest_menu_draw() {
   window_open(0, 0, 79, 24, attribute_normal, attribute_inverse);
   window_separator(3);
   window_separator(22);
-  screen_write(3, 20, attribute_normal, "^* * * *  C O N T E S T  /  D X  * * * *~");
+  screen_write(3, 21, attribute_normal, "^* * * *  C O N T E S T  /  D X  * * * *~");
   for (const ContestMenuItem& item : contest_menu_items) {
     screen_write(item.row, item.column, attribute_normal, item.text);
   }

@@ -8,13 +8,16 @@
 // spaces at either end key nothing. The keying ends with the last element:
 // the trailing gap is not part of a text's length.
 //
-// The sound layer keys a transmission with keying_of, so the end times the
-// trainer computes are the times the signals really end.
+// The sound layer keys a transmission with the same keying (keyed_marks),
+// so the end times the trainer computes are the times the signals really
+// end.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
+
+#include "morse/keying.h"
 
 namespace beeplo::contest {
 
@@ -25,16 +28,10 @@ inline constexpr std::int64_t ns_per_s = 1'000'000'000;
 std::int64_t unit_ns_at_wpm(int wpm);
 std::int64_t unit_ns_at_cpm(int cpm);
 
-// One stretch of keying: the tone on or off for a number of units.
-struct KeyStretch {
-  bool on = false;
-  int units = 0;
-
-  bool operator==(const KeyStretch&) const = default;
-};
-
-// The keying of a text, alternating on and off, starting and ending on.
-std::vector<KeyStretch> keying_of(std::string_view text);
+// The keying itself is the Morse engine's (morse/keying.h): one set of
+// rules for the model and for the sound.
+using ::beeplo::keying_of;
+using ::beeplo::KeyStretch;
 
 // The length of a text's keying in units.
 std::int64_t units_of(std::string_view text);

@@ -9,12 +9,19 @@
 #include "contest/contest_trainer_state.h"
 #include "contest/entry_field.h"
 #include "contest/morse_timing.h"
-#include "contest/own_keyer.h"
+#include "contest/over.h"
 #include "contest/pileup.h"
 #include "contest/screen_text.h"
+#include "contest/station_signals.h"
 #include "contest/trainer_storage.h"
+#include "machine/key_line.h"
 #include "machine/sounder.h"
+#include "morse/keying.h"
+#include "morse/over_receiver.h"
+#include "morse/own_keyer.h"
 #include "screen/keyboard.h"
+#include "screen/keyer_message.h"
+#include "screen/output_pane.h"
 #include "screen/screen.h"
 
 namespace beeplo {
@@ -29,12 +36,14 @@ constexpr Nanoseconds second = 1'000'000'000;
 // slowest wake-up (the timer tick) with room to spare.
 constexpr Nanoseconds schedule_lead = 120'000'000;
 constexpr Nanoseconds start_pause = 500'000'000;
+constexpr Nanoseconds stale_after = 250'000'000;
 
 constexpr int status_row = 5;
 constexpr int header_row = 7;
 constexpr int first_log_row = 8;
 constexpr int log_rows = 10;
 constexpr int sent_row = 19;
+constexpr int keyed_row = 20;
 constexpr int fields_row = 22;
 constexpr int call_column = 11;
 constexpr int exchange_column = 42;
@@ -55,8 +64,9 @@ std::string since_start(const contest::Pileup& pile, Nanoseconds t) {
 
 class PileupRun {
  public:
-  PileupRun(contest::Pileup& pile)
+  PileupRun(contest::Pileup& pile, bool hand_key)
       : pile_(pile),
+        hand_key_(hand_key),
         call_(fields_row, call_column, 16, EntryField::Kind::call),
         exchange_(fields_row, exchange_column, 13, EntryField::Kind::exchange) {}
 
@@ -68,12 +78,17 @@ class PileupRun {
   void status_draw(Nanoseconds now);
   void log_draw();
   void send(Message message, Nanoseconds now);
+  // The hand key: an over keyed and read; false when Esc during the keying
+  // asks the run to end.
+  bool hand_key_poll(OverReceiver& receiver);
+  void keyed_pane_clear();
   // A key; false when the run is to end.
   bool key(std::uint8_t k, Nanoseconds now);
   EntryField& active() { return on_call_ ? call_ : exchange_; }
   contest::Fields fields() const { return {call_.text(), exchange_.text()}; }
 
   contest::Pileup& pile_;
+  const bool hand_key_;
   EntryField call_;
   EntryField exchange_;
   bool on_call_ = true;
@@ -88,8 +103,14 @@ void PileupRun::draw() {
   text_put(sent_row, 5, 6, "Sent:");
   text_put(fields_row, 5, 6, "Call:");
   text_put(fields_row, 31, 10, "Exchange:");
-  text_put(foot_row, 4, 74,
-           "F1 CQ  F2 Exch  F3 TU  F4 My  F5 His  F6 NR?  F7 ?  F8 AGN   Tab   Esc");
+  if (hand_key_) {
+    text_put(keyed_row, 5, 6, "Keyed:");
+    text_put(foot_row, 4, 74,
+             "Send on the hand key: CQ, calls, 5NN and the number, TU    Tab    Esc");
+  } else {
+    text_put(foot_row, 4, 74,
+             "F1 CQ  F2 Exch  F3 TU  F4 My  F5 His  F6 NR?  F7 ?  F8 AGN   Tab   Esc");
+  }
   call_.draw();
   exchange_.draw();
   log_draw();
@@ -126,10 +147,32 @@ void PileupRun::log_draw() {
   }
 }
 
+void PileupRun::keyed_pane_clear() {
+  // The output pane in the row after "Keyed:" (0-based, column first).
+  pane_open(call_column - 1, keyed_row - 1, 76, keyed_row - 1, attribute_normal, 1, 1);
+}
+
+bool PileupRun::hand_key_poll(OverReceiver& receiver) {
+  if (!OverReceiver::key_down()) return true;
+  keyed_pane_clear();
+  const std::optional<KeyedOver> keyed = receiver.poll();
+  if (keyed) {
+    const contest::Over over = contest::read_over(keyed->text, pile_.config().my_call);
+    if (pile_.keyed(over, fields(), keyed->start, keyed->end)) {
+      call_.clear();
+      exchange_.clear();
+      on_call_ = true;
+      log_draw();
+    }
+  }
+  if (receiver.stop_key() == key_escape) return !question_box("End the Pile-Up now (y/n)");
+  return true;
+}
+
 void PileupRun::send(Message message, Nanoseconds now) {
   const contest::SendResult result = pile_.send(message, fields(), now);
   if (!result.own.text.empty()) {
-    keyer_.send(marks_of(result.own.text, contest::unit_ns_at_wpm(result.own.wpm)),
+    keyer_.send(keyed_marks(result.own.text, contest::unit_ns_at_wpm(result.own.wpm)),
                 result.own.start_ns);
     sent_ = result.own.text;
     text_put(sent_row, 11, 66, sent_);
@@ -151,7 +194,7 @@ bool PileupRun::key(std::uint8_t k, Nanoseconds now) {
       }
       return !question_box("End the Pile-Up now (y/n)");
     case key_enter:
-      send(Message::enter, now);
+      if (!hand_key_) send(Message::enter, now);
       return true;
     case '\t':
       on_call_ = !on_call_;
@@ -160,6 +203,7 @@ bool PileupRun::key(std::uint8_t k, Nanoseconds now) {
       break;
   }
   if (is_function_key(k)) {
+    if (hand_key_) return true;  // the hand key sends
     static constexpr std::array<std::optional<Message>, 10> messages = {
         Message::cq,       Message::exchange, Message::tu,  Message::my_call, Message::his_call,
         Message::nr_query, Message::query,    Message::agn, std::nullopt,     std::nullopt};
@@ -179,6 +223,11 @@ bool PileupRun::run() {
   draw();
   tone_set(sidetone_divisor);
   m.band_noise_set(noise_level_db(pile_.config().noise));
+  std::optional<OverReceiver> receiver;
+  if (hand_key_) {
+    receiver.emplace(pile_.config().wpm);
+    keyed_pane_clear();
+  }
   bool ended_early = false;
   for (;;) {
     const Nanoseconds now = m.now();
@@ -188,12 +237,17 @@ bool PileupRun::run() {
     for (std::uint8_t k; going && (k = static_cast<std::uint8_t>(key_poll())) != 0;) {
       going = key(k, m.now());
     }
+    if (going && receiver) going = hand_key_poll(*receiver);
     if (!going) {
       ended_early = true;
       break;
     }
     for (const contest::Transmission& t : pile_.advance(m.now() + schedule_lead)) {
-      if (t.station != 0) m.signal_schedule(keyed_signal_of(t));
+      // What would have sounded while the hand key held the loop is not
+      // played late.
+      if (t.station != 0 && t.start_ns >= m.now() - stale_after) {
+        m.signal_schedule(keyed_signal_of(t));
+      }
     }
     if (now >= next_status_) {
       status_draw(now);
@@ -291,6 +345,12 @@ void pileup_screen() {
   platform::Machine& m = platform::machine();
   contest::ContestSettings& s = contest_trainer.settings.contest;
   if (s.call.empty() && !operator_call_ask()) return;
+  // On the hand key, a key line that already reads down keeps the run
+  // from starting, as it keeps the receive practice closed.
+  if (s.hand_key && keyer_check() == 1) {
+    keyer_message();
+    return;
+  }
   sound_check();
   const callbook::Callbook& book = *contest_trainer.callbook;
   contest::Pileup pile(
@@ -300,7 +360,7 @@ void pileup_screen() {
         return book.call_draw(random);
       },
       contest_run_seed(), m.now() + start_pause);
-  PileupRun run(pile);
+  PileupRun run(pile, s.hand_key);
   const bool finished = run.run();
   const contest::RunCheck check = pile.check();
   int rank = 0;

@@ -8,6 +8,13 @@
 // F7 "?", F8 AGN, Enter what fits the moment (CQ; call and exchange; TU
 // and log), Tab (or a blank in the call) to the other field, Esc stops the
 // sending, and when nothing is sent ends the run.
+//
+// With the hand key chosen in the settings the operator sends on CTS
+// instead: the receiver decodes each over in automatic speed
+// (OverReceiver), shows it as it comes, and the over read (read_over) goes
+// to the stations as the function keys' messages do; a keyed TU with the
+// call and the exchange typed logs the QSO. The function keys and Enter do
+// not send then.
 #pragma once
 
 namespace beeplo {

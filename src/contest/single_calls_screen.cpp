@@ -9,11 +9,12 @@
 #include "contest/copy_marks.h"
 #include "contest/entry_field.h"
 #include "contest/morse_timing.h"
-#include "contest/own_keyer.h"
 #include "contest/screen_text.h"
 #include "contest/single_calls.h"
 #include "contest/trainer_storage.h"
 #include "machine/sounder.h"
+#include "morse/keying.h"
+#include "morse/own_keyer.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 
@@ -183,7 +184,7 @@ void single_calls_screen() {
   bool sent = false;
   bool stopped = false;
   const auto key_call = [&](Nanoseconds at) {
-    keyer.send(marks_of(run.call(), contest::unit_ns_at_cpm(run.speed_cpm())), at);
+    keyer.send(keyed_marks(run.call(), contest::unit_ns_at_cpm(run.speed_cpm())), at);
   };
   while (!run.finished() && !stopped) {
     const Nanoseconds now = m.now();

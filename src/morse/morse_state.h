@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace beeplo {
 
@@ -16,6 +17,11 @@ struct MorseState {
   // The receiver: receive_idle_limit becomes this times receive_unit when
   // the unit is re-estimated; the receive practice sets it to 15 again.
   std::uint16_t receive_idle_factor = 15;
+  // The interactive trainers gather the operator's overs here: while
+  // receive_keep is 1 the receiver appends every character it decodes and
+  // the blank after each word, echo or not.
+  std::uint8_t receive_keep = 0;
+  std::string received_text;
 
   void reset() { *this = MorseState(); }
 };

@@ -131,8 +131,10 @@ void receive_run(std::uint16_t first_wait_factor, std::uint8_t echo) {
 
     const std::uint8_t c = decoded_character(static_cast<std::uint8_t>(code >> 1));
     if (echo != 0) pane_put(c);
+    if (morse.receive_keep != 0) morse.received_text += static_cast<char>(c);
     if (gap > product16(6, settings.receive_unit)) {
       if (echo != 0) pane_put(' ');
+      if (morse.receive_keep != 0) morse.received_text += ' ';
       if (settings.receive_fixed_unit == 0) {
         receive_estimate(dot_count, dot_sum, dash_count, dash_sum);
       }

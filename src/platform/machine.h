@@ -281,7 +281,9 @@ class Machine {
     do_wait_until(deadline);
   }
   // For polling loops that are not timing loops: waits until the next
-  // interrupt or a few milliseconds, whichever comes first.
+  // interrupt (a key or a timer tick) or a shutdown request, however long
+  // that takes; at once when an interrupt came since the last idle wait
+  // ended. So a loop may wait here only for what an interrupt brings.
   void idle_wait() {
     wait_allowed_check("idle_wait");
     do_idle_wait();

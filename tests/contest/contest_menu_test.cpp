@@ -34,8 +34,8 @@ TEST_F(ContestMenuTest, ShowsItsItemsInTheMenusLookWithTheListsInUse) {
   calls_write({"K1ABC", "DL2XYZ", "JA1ZZZ"});
   trainer_file_write("version = 1\n[contest]\ncall = DL1ABC\n");
   probe([&] {
-    EXPECT_EQ(text_at(2, 19), "* * * *  C O N T E S T  /  D X  * * * *");
-    EXPECT_EQ(sim.cell(2, 19).attribute, bright);
+    EXPECT_EQ(text_at(2, 20), "* * * *  C O N T E S T  /  D X  * * * *");
+    EXPECT_EQ(sim.cell(2, 20).attribute, bright);
     EXPECT_EQ(sim.cell(0, 0).attribute, 0x70) << "the frame";
     EXPECT_EQ(text_at(6, 34), "Single Calls");
     EXPECT_EQ(text_at(8, 36), "Pile-Up");

@@ -10,9 +10,11 @@
 #include "contest/contest_screen_test.h"
 #include "contest/contest_trainer_state.h"
 #include "contest/morse_timing.h"
-#include "contest/own_keyer.h"
 #include "contest/trainer_storage.h"
+#include "morse/keying.h"
+#include "morse/own_keyer.h"
 #include "screen/keyboard.h"
+#include "settings/settings.h"
 #include "testkit/morse_decoder.h"
 
 namespace beeplo {
@@ -27,6 +29,13 @@ constexpr double sidetone_hz = 1193182.0 / 1331;
 const std::vector<std::string> calls = {"K1ABC", "DL2XYZ", "JA1ZZZ", "G4ABC",    "VK2AB",
                                         "OH2BH", "W9XX",   "UA3AA",  "EA8/DK1A", "ZS6ABC",
                                         "PY2AA", "LU1XX",  "VE3ZZ",  "I2ABC",    "SM5AAA"};
+
+std::string upper_to_lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
 
 std::string text_of(const platform::KeyedSignal& signal) {
   std::vector<testkit::KeyEdge> edges;
@@ -146,7 +155,7 @@ TEST_F(PileupScreenTest, AWholeRunWorkedByEarLogsItsQsosAndChecksThem) {
   EXPECT_EQ(sim.events_of(platform::SimEventKind::signals_silenced).size(), 1u);
   // The operator's CQ keyed on the speaker and RTS as the model times it.
   const std::vector<testkit::KeyEdge> speaker = speaker_edges(f1_at);
-  const auto cq = marks_of("CQ DL1ABC TEST", contest::unit_ns_at_wpm(40));
+  const auto cq = keyed_marks("CQ DL1ABC TEST", contest::unit_ns_at_wpm(40));
   ASSERT_GE(speaker.size(), 2 * cq.size());
   for (std::size_t i = 0; i < cq.size(); ++i) {
     EXPECT_EQ(speaker[2 * i].time - speaker[0].time, cq[i].down);
@@ -210,6 +219,86 @@ TEST_F(PileupScreenTest, TheStationsAnswerANearlyRightCallAndIgnoreAWrongOne) {
   EXPECT_FALSE(answered_wrong);
   EXPECT_TRUE(shows("ended early: no best score"));
   EXPECT_TRUE(contest_trainer.settings.best.of(contest::Mode::pile_up).empty());
+}
+
+// On the hand key: the operator's overs keyed on CTS are decoded by the
+// receiver in automatic speed, shown as they come, and worked by the
+// stations as the function keys' messages are; a keyed TU logs the QSO.
+TEST_F(PileupScreenTest, OverKeyedOnTheHandKeyWorkTheStations) {
+  trainer_file_write(
+      "version = 1\n[contest]\ncall = DL1ABC\nstart_wpm = 30\nrun_minutes = 1\nactivity = 2\n"
+      "noise = 0\nfading = no\nqrm = no\nflutter = no\nlids = no\nhand_key = yes\n");
+  contest_trainer.settings_loaded = false;
+  contest_settings_load();
+  // The operator's own receive speed is fixed; it is given back afterwards.
+  settings.receive_fixed_unit = 22;
+  settings.receive_unit = 22;
+  const auto key = [&](Nanoseconds at, const std::string& text) {
+    testkit::Keying keying;
+    keying.wpm = 30;
+    keying.start = at;
+    keying.element_jitter = keying.gap_jitter = 0.05;  // a person's hand
+    const testkit::KeyTimeline timeline = testkit::key_text(text, keying);
+    for (const testkit::KeyEdge& e : timeline.edges)
+      sim.cts_at(platform::ComPort::com1, e.time, e.down);
+    return timeline.end();
+  };
+  const Nanoseconds cq_end = key(seconds(1), "CQ DL1ABC TEST");
+  std::vector<std::string> keyed_shown;
+  std::string worked;
+  int step = 0;
+  std::size_t seen = 0;
+  Nanoseconds since = cq_end;
+  Nanoseconds busy_until = cq_end;
+  watch(seconds(1.5), seconds(58), [&] {
+    const Nanoseconds now = sim.now();
+    if (now < busy_until) return;
+    const auto& signals = sim.signals();
+    for (; seen < signals.size(); ++seen) {
+      const platform::KeyedSignal& sg = signals[seen];
+      if (sg.start < since) continue;
+      if (sg.end() + ms(250) > now) return;
+      const std::string text = text_of(sg);
+      if (step == 0) {
+        worked = text.substr(0, text.find(' '));
+        // The call typed into its field, then keyed with the exchange.
+        const Nanoseconds typed = keys_at(now, worked);
+        since = key(typed + ms(300), worked + " 5NN 001");
+        busy_until = since + seconds(1.5);
+        step = 1;
+      } else if (step == 1) {
+        std::size_t report = text.find("5NN ");
+        if (report == std::string::npos) report = text.find("599 ");
+        if (report == std::string::npos) continue;
+        const Nanoseconds typed = keys_at(now, "\t" + text.substr(report));
+        sim.probe_at(typed, [&] { keyed_shown.push_back(text_at(19, 10)); });
+        busy_until = key(typed + ms(300), "TU") + seconds(1.5);
+        sim.probe_at(busy_until - ms(100), [&] { keyed_shown.push_back(text_at(19, 10)); });
+        step = 2;
+      }
+      ++seen;
+      return;
+    }
+  });
+  sim.probe_at(cq_end + ms(300), [&] { keyed_shown.push_back(text_at(19, 10)); });
+  sim.key_code_at(seconds(63), ' ');
+  pileup_screen();
+
+  ASSERT_EQ(step, 2) << "a caller answered and sent its exchange";
+  ASSERT_EQ(keyed_shown.size(), 3u);
+  EXPECT_EQ(keyed_shown[0], "cq dl1abc test \xDC")
+      << "decoded as it came, the pane's mark after it";
+  EXPECT_NE(keyed_shown[1].find(upper_to_lower(worked) + " 5nn 001"), std::string::npos)
+      << keyed_shown[1];
+  EXPECT_EQ(keyed_shown[2].substr(0, 2), "tu");
+  const auto& log = contest_trainer.settings.best.of(contest::Mode::pile_up);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].score, 1) << "the QSO keyed, logged and good";
+  EXPECT_EQ(settings.receive_fixed_unit, 22) << "the receive setting given back";
+  EXPECT_EQ(settings.receive_unit, 22);
+  // The sidetone followed the key.
+  EXPECT_FALSE(speaker_edges(seconds(1)).empty());
+  EXPECT_TRUE(rts_edges(seconds(1)).empty()) << "nothing sent by the program itself";
 }
 
 }  // namespace

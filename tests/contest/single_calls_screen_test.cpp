@@ -7,9 +7,10 @@
 #include "contest/contest_screen_test.h"
 #include "contest/contest_trainer_state.h"
 #include "contest/morse_timing.h"
-#include "contest/own_keyer.h"
 #include "contest/single_calls.h"
 #include "contest/trainer_storage.h"
+#include "morse/keying.h"
+#include "morse/own_keyer.h"
 #include "screen/keyboard.h"
 
 namespace beeplo {
@@ -75,7 +76,7 @@ TEST_F(SingleCallsTest, AWholeRunCopiedByEarClimbsAndDescendsTheLadderAndScores)
     const std::string& call = heard[static_cast<std::size_t>(i)];
     EXPECT_NE(std::find(calls.begin(), calls.end(), call), calls.end()) << call;
     // The keying is the call's at the ladder's speed, to the nanosecond.
-    const std::vector<platform::SignalMark> marks = marks_of(call, contest::unit_ns_at_cpm(cpm));
+    const std::vector<platform::SignalMark> marks = keyed_marks(call, contest::unit_ns_at_cpm(cpm));
     ASSERT_LE(edge + 2 * marks.size(), speaker.size());
     const Nanoseconds start = speaker[edge].time;
     for (const platform::SignalMark& mark : marks) {
@@ -126,7 +127,7 @@ TEST_F(SingleCallsTest, TheRepeatKeysTheCallOnceMoreAndHalvesItsPoints) {
   });
   single_calls_screen();
   const std::vector<testkit::KeyEdge> speaker = speaker_edges();
-  const std::size_t per_call = 2 * marks_of("JA1ZZZ", contest::unit_ns_at_cpm(150)).size();
+  const std::size_t per_call = 2 * keyed_marks("JA1ZZZ", contest::unit_ns_at_cpm(150)).size();
   EXPECT_EQ(speaker.size(), 3 * per_call) << "twice the first call, then the second";
   const int half = contest::ladder_points("JA1ZZZ", 150, true);
   EXPECT_EQ(half, contest::ladder_points("JA1ZZZ", 150, false) / 2);

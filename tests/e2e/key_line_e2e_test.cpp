@@ -36,11 +36,15 @@ std::vector<std::string> lines_of(const std::filesystem::path& path) {
   return lines;
 }
 
-// The trace's lines without their times, those that contain `word`.
+// The trace's lines without their times (and without how long a modem
+// control write took), those that contain `word`.
 std::vector<std::string> events_with(const std::filesystem::path& trace, const std::string& word) {
   std::vector<std::string> events;
   for (const std::string& line : lines_of(trace)) {
-    const std::string event = line.substr(line.find(' ') + 1);
+    std::string event = line.substr(line.find(' ') + 1);
+    if (const std::size_t took = event.find(" took_ns "); took != std::string::npos) {
+      event.erase(took);
+    }
     if (event.find(word) != std::string::npos) events.push_back(event);
   }
   return events;

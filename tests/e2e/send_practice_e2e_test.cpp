@@ -75,11 +75,17 @@ std::vector<KeyEdge> traced_edges(const std::filesystem::path& trace) {
   return edges;
 }
 
+// How many lines of the trace are the event (without their times and
+// without how long a modem control write took).
 int trace_count(const std::filesystem::path& trace, const std::string& event) {
   std::ifstream in(trace);
   int n = 0;
   for (std::string line; std::getline(in, line);) {
-    if (line.substr(line.find(' ') + 1) == event) ++n;
+    std::string text = line.substr(line.find(' ') + 1);
+    if (const std::size_t took = text.find(" took_ns "); took != std::string::npos) {
+      text.erase(took);
+    }
+    if (text == event) ++n;
   }
   return n;
 }

@@ -171,8 +171,9 @@ const std::string_view device_options_help =
     "                                out, CTS = key in; an absent device reads as a port\n"
     "                                error and is opened again when it comes back\n"
     "                  KEY: leftctrl, rightctrl, leftbrace, rightbrace, space or a number\n"
-    "  --audio SINK    where the sidetone goes: default (the system's sound output;\n"
-    "                  the default), none, or wav:FILE (a 48 kHz WAV file written at exit)\n"
+    "  --audio SINK    where the sound goes: default (the system's sound output;\n"
+    "                  the default), none, or wav:FILE (a 48 kHz WAV file, written as\n"
+    "                  the program runs and finished at exit)\n"
     "  --trace FILE    writes one line per machine event (tone, modem lines, CTS,\n"
     "                  display mode) with microseconds since start\n";
 

@@ -1,6 +1,7 @@
 #include "platform/linux/input_reader.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -124,6 +125,7 @@ InputReader::~InputReader() {
 }
 
 void InputReader::thread_main() {
+  pthread_setname_np(pthread_self(), "input");
   Decoding decoding(*this);
   decoding.run();
   requests_.close();

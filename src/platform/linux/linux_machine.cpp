@@ -28,8 +28,6 @@ namespace beeplo::platform {
 
 namespace {
 
-constexpr Nanoseconds idle_wait_limit = 10'000'000;
-
 bool codeset_is_utf8() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
@@ -64,8 +62,9 @@ std::unique_ptr<MachineDevices> devices_open(const DeviceOptions& options,
   return devices;
 }
 
-// The idle waits of the program's thread: until the next interrupt, or the
-// limit at the latest.
+// The idle waits of the program's thread: until the next interrupt (a key,
+// a tick) or a shutdown request, however long that takes. In a menu the
+// timer tick is the only thing that wakes the program.
 class IdleWaits {
  public:
   // ---- Any thread: an interrupt came (or a shutdown request).
@@ -79,12 +78,9 @@ class IdleWaits {
   // ---- The program's thread. An interrupt since the last idle wait ended
   // may have come after the caller looked: then it returns at once, and the
   // caller looks again.
-  void wait(Nanoseconds limit) {
+  void wait() {
     std::unique_lock lock(mutex_);
-    if (interrupts_ == interrupts_seen_) {
-      came_.wait_for(lock, std::chrono::nanoseconds(limit),
-                     [this] { return interrupts_ != interrupts_seen_; });
-    }
+    came_.wait(lock, [this] { return interrupts_ != interrupts_seen_; });
     interrupts_seen_ = interrupts_;
   }
 
@@ -284,7 +280,7 @@ void LinuxMachine::do_wait_until(Nanoseconds deadline) {
 
 void LinuxMachine::do_idle_wait() {
   if (shutdown_requested()) throw ShutdownRequested();
-  impl_->idle.wait(idle_wait_limit);
+  impl_->idle.wait();
   if (shutdown_requested()) throw ShutdownRequested();
 }
 

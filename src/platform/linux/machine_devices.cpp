@@ -187,7 +187,9 @@ void MachineDevices::speaker_set(bool on) {
 void MachineDevices::modem_control_write(ComPort port, std::uint8_t value) {
   const Nanoseconds now = clock_();
   ports_[index(port)]->modem_control_write(value, now);
-  trace(now, TraceKind::modem_control, static_cast<std::uint8_t>(port), value);
+  // Stamped when it was asked for, with how long the device took: the
+  // lines change when the call returns.
+  trace(now, TraceKind::modem_control, static_cast<std::uint8_t>(port), value, clock_() - now);
 }
 
 std::uint8_t MachineDevices::modem_status_read(ComPort port) {

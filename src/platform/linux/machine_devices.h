@@ -93,8 +93,9 @@ class MachineDevices {
 
  private:
   MachineDevices() = default;
-  void trace(Nanoseconds now, TraceKind kind, std::uint8_t port = 0, std::uint32_t value = 0) {
-    if (trace_) trace_->record({now, kind, port, value});
+  void trace(Nanoseconds now, TraceKind kind, std::uint8_t port = 0, std::uint32_t value = 0,
+             Nanoseconds duration = 0) {
+    if (trace_) trace_->record({now, kind, port, value, duration});
   }
   static std::size_t index(ComPort port) { return port == ComPort::com1 ? 0 : 1; }
 

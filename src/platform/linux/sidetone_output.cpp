@@ -63,54 +63,88 @@ void limit(std::span<float> out) {
   for (float& sample : out) sample = mix_limit(sample);
 }
 
-// Renders events into an open sound file, from sample 0 to the end time or
-// the end of the last edge, whichever is later.
-bool render_into(SNDFILE* file, std::span<const ToneEvent> events,
-                 std::span<const SignalCommand> commands, Nanoseconds end_time,
-                 std::string& error) {
-  constexpr double rate = sidetone_sample_rate;
-  SidetoneTrack track(rate);
-  SignalMixer mixer(rate);
-  std::int64_t total = sample_at(end_time, rate);
-  if (!events.empty()) {
-    total = std::max(total, sample_at(events.back().time, rate) + track.renderer().edge_samples());
+// Renders the sidetone's events and the signals into an open sound file,
+// block by block from sample 0, as far as it is told; the events and
+// commands must have come in by then. Used by one thread at a time.
+class WavRenderer {
+ public:
+  static constexpr double rate = sidetone_sample_rate;
+
+  explicit WavRenderer(SNDFILE* file) : file_(file), track_(rate), mixer_(rate), block_(4096) {}
+
+  void event(const ToneEvent& event) {
+    events_.push_back(event);
+    end_ = std::max(end_, sample_at(event.time, rate) + track_.renderer().edge_samples());
+    last_time_ = std::max(last_time_, event.time);
   }
-  for (const SignalCommand& command : commands) {
+  void command(const SignalCommand& command) {
+    commands_.push_back(command);
     if (command.signal != nullptr) {
-      total = std::max(
-          total, sample_at(command.signal->signal.end(), rate) + track.renderer().edge_samples());
+      end_ = std::max(
+          end_, sample_at(command.signal->signal.end(), rate) + track_.renderer().edge_samples());
     }
   }
-  std::vector<float> block(4096);
-  std::size_t next = 0;
-  const auto next_event = [&]() -> std::optional<ToneEvent> {
-    if (next == events.size()) return std::nullopt;
-    return events[next++];
-  };
-  std::size_t next_command = 0;
-  const auto next_signal = [&]() -> std::optional<SignalCommand> {
-    if (next_command == commands.size()) return std::nullopt;
-    return commands[next_command++];
-  };
-  const auto sample_of = [&](const ToneEvent& e) { return sample_at(e.time, rate); };
-  const auto sample_of_time = [&](Nanoseconds t) { return sample_at(t, rate); };
-  for (std::int64_t first = 0; first < total;) {
-    const auto count =
-        std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), total - first);
-    const std::span<float> out(block.data(), static_cast<std::size_t>(count));
-    track.render(out, first, next_event, sample_of);
-    const bool mixing = !mixer.silent();
-    mixer.render_add(out, first, next_signal, sample_of_time);
-    if (mixing || !mixer.silent()) limit(out);
-    errno = 0;
-    if (sf_writef_float(file, block.data(), count) != count) {
-      error = errno != 0 ? std::strerror(errno) : sf_strerror(file);
-      return false;
+
+  // Renders up to the sample of `until`; false once a write failed (the
+  // file is then left as it is).
+  bool render_to(std::int64_t until) {
+    if (!error_.empty()) return false;
+    const auto next_event = [&]() -> std::optional<ToneEvent> {
+      if (next_event_ == events_.size()) return std::nullopt;
+      return events_[next_event_++];
+    };
+    const auto next_command = [&]() -> std::optional<SignalCommand> {
+      if (next_command_ == commands_.size()) return std::nullopt;
+      return commands_[next_command_++];
+    };
+    const auto sample_of = [&](const ToneEvent& e) { return sample_at(e.time, rate); };
+    const auto sample_of_time = [&](Nanoseconds t) { return sample_at(t, rate); };
+    while (first_ < until) {
+      const auto count =
+          std::min<std::int64_t>(static_cast<std::int64_t>(block_.size()), until - first_);
+      const std::span<float> out(block_.data(), static_cast<std::size_t>(count));
+      track_.render(out, first_, next_event, sample_of);
+      const bool mixing = !mixer_.silent();
+      mixer_.render_add(out, first_, next_command, sample_of_time);
+      if (mixing || !mixer_.silent()) limit(out);
+      errno = 0;
+      if (sf_writef_float(file_, block_.data(), count) != count) {
+        error_ = errno != 0 ? std::strerror(errno) : sf_strerror(file_);
+        return false;
+      }
+      first_ += count;
     }
-    first += count;
+    // What is rendered is not needed again.
+    events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(next_event_));
+    next_event_ = 0;
+    commands_.erase(commands_.begin(),
+                    commands_.begin() + static_cast<std::ptrdiff_t>(next_command_));
+    next_command_ = 0;
+    return true;
   }
-  return true;
-}
+
+  // To the end time, or the end of the last edge or signal if later.
+  bool render_end(Nanoseconds end_time) {
+    return render_to(std::max(sample_at(end_time, rate), end_));
+  }
+
+  Nanoseconds last_time() const { return last_time_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  SNDFILE* file_;
+  SidetoneTrack track_;
+  SignalMixer mixer_;
+  std::vector<float> block_;
+  std::vector<ToneEvent> events_;
+  std::vector<SignalCommand> commands_;
+  std::size_t next_event_ = 0;
+  std::size_t next_command_ = 0;
+  std::int64_t first_ = 0;  // the next sample to render
+  std::int64_t end_ = 0;    // where the last edge or signal has faded out
+  Nanoseconds last_time_ = 0;
+  std::string error_;
+};
 
 bool file_exists(const std::string& path) {
   struct stat status {};
@@ -143,12 +177,23 @@ SNDFILE* wav_create(const std::string& path, bool& created, std::string& error) 
   return file;
 }
 
-// Logs the events while the program runs (a background thread moves them
-// from the queue into memory) and renders the file at the end.
+// Writes the sound as the program runs: a background thread takes the
+// events off the queue and renders the file up to a moment behind the
+// clock (by then every event and signal of that time has come in), with
+// the header kept up to date, so the file can be read while it grows;
+// the rest is rendered at the end.
 class WavSink final : public SidetoneSink {
  public:
-  WavSink(SNDFILE* file, std::string path, bool created)
-      : file_(file), path_(std::move(path)), created_(created), collector_([this] { collect(); }) {}
+  // How far behind the clock the file is rendered.
+  static constexpr Nanoseconds behind = 300'000'000;
+
+  WavSink(SNDFILE* file, std::string path, bool created, Nanoseconds clock_origin)
+      : file_(file),
+        path_(std::move(path)),
+        created_(created),
+        clock_origin_(clock_origin),
+        renderer_(file),
+        collector_([this] { collect(); }) {}
   ~WavSink() override {
     std::string ignored;
     finish(-1, ignored);
@@ -169,8 +214,8 @@ class WavSink final : public SidetoneSink {
     stop_.store(true);
     collector_.join();
     drain();
-    std::string problem;
-    bool ok = render_into(file_, log_, signal_log_, end_time < 0 ? last_time_ : end_time, problem);
+    bool ok = renderer_.render_end(end_time < 0 ? renderer_.last_time() : end_time);
+    std::string problem = renderer_.error();
     if (sf_close(file_) != 0 && ok) {
       problem = "it could not be closed";
       ok = false;
@@ -190,16 +235,21 @@ class WavSink final : public SidetoneSink {
   }
 
  private:
+  Nanoseconds now() const {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+               .count() -
+           clock_origin_;
+  }
   void drain() {
-    while (const auto event = queue_.pop()) {
-      log_.push_back(*event);
-      last_time_ = std::max(last_time_, event->time);
-    }
-    while (const auto command = signals_.pop()) signal_log_.push_back(*command);
+    while (const auto event = queue_.pop()) renderer_.event(*event);
+    while (const auto command = signals_.pop()) renderer_.command(*command);
   }
   void collect() {
+    sf_command(file_, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
     while (!stop_.load()) {
       drain();
+      renderer_.render_to(sample_at(now() - behind, WavRenderer::rate));
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
@@ -207,11 +257,11 @@ class WavSink final : public SidetoneSink {
   SNDFILE* file_;
   const std::string path_;
   const bool created_;  // the file was not there before the start
+  const Nanoseconds clock_origin_;
   ToneQueue queue_;
   SignalInbox signals_;
-  std::vector<ToneEvent> log_;
-  std::vector<SignalCommand> signal_log_;
-  Nanoseconds last_time_ = 0;
+  // Touched by the collector thread, then by finish once it has ended.
+  WavRenderer renderer_;
   std::atomic<bool> stop_{false};
   std::thread collector_;
 };
@@ -475,7 +525,7 @@ std::unique_ptr<SidetoneSink> sidetone_sink_open(const AudioChoice& choice,
       SNDFILE* file = wav_create(choice.path, created, error);
       if (file == nullptr) return nullptr;
       report_to(report, {SidetoneStatus::Kind::wav, 0});
-      return std::make_unique<WavSink>(file, choice.path, created);
+      return std::make_unique<WavSink>(file, choice.path, created, clock_origin);
     }
     case AudioChoice::Kind::default_output:
       break;

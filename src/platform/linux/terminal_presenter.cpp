@@ -26,7 +26,10 @@ namespace beeplo::platform {
 
 namespace {
 
-constexpr Nanoseconds frame_interval = 2'000'000;
+// At most about 60 frames a second: the changes between two frames are
+// drawn together, and a change is drawn at the latest one interval after the
+// frame before it (at once after a quiet spell).
+constexpr Nanoseconds frame_interval = 1'000'000'000 / 60;
 
 // DECSCUSR: blinking block, blinking underline, and the terminal's own shape.
 constexpr const char* cursor_shape_block = "\x1b[1 q";
@@ -108,16 +111,24 @@ class TerminalPresenter::Screen {
   // back.
   void run() {
     for (;;) {
+      // Nothing to draw and no graphics page to look at: asleep until a
+      // change, a request or a signal.
       const Nanoseconds t = monotonic_ns();
-      Nanoseconds next = t + 1'000'000'000;
-      if (taken_ && p_.dirty_.load()) next = std::min(next, last_frame_ + frame_interval);
-      if (taken_ && graphics_.shown()) next = std::min(next, last_look_ + graphics_.interval());
-      const Nanoseconds timeout = std::max<Nanoseconds>(next - t, 0);
-      const timespec wait{timeout / 1'000'000'000, timeout % 1'000'000'000};
+      Nanoseconds next = -1;
+      const auto sooner = [&next](Nanoseconds at) { next = next < 0 ? at : std::min(next, at); };
+      if (taken_ && (p_.dirty_.load() || resize_pending_)) sooner(last_frame_ + frame_interval);
+      if (taken_ && graphics_.shown()) sooner(last_look_ + graphics_.interval());
+      timespec wait{};
+      const timespec* timeout = nullptr;
+      if (next >= 0) {
+        const Nanoseconds left = std::max<Nanoseconds>(next - t, 0);
+        wait = {left / 1'000'000'000, left % 1'000'000'000};
+        timeout = &wait;
+      }
       std::array<pollfd, 2> fds{};
       fds[0] = {p_.wake_.fd(), POLLIN, 0};
       fds[1] = {p_.signal_fd_, POLLIN, 0};
-      const int ready = ppoll(fds.data(), fds.size(), &wait, nullptr);
+      const int ready = ppoll(fds.data(), fds.size(), timeout, nullptr);
       if (ready < 0 && errno != EINTR && errno != EAGAIN) break;
       if (fds[1].revents != 0) signals_read();
       if (fds[0].revents != 0 && !requests_run()) break;

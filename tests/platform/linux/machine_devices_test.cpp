@@ -98,7 +98,7 @@ TEST_F(MachineDevicesTest, TracesEveryMachineEventWithItsMicrosecond) {
 
   EXPECT_EQ(lines_of(dir.path() / "trace"), (std::vector<std::string>{
                                                 "0 audio none",
-                                                "1 modem_control com1 1",
+                                                "1 modem_control com1 1 took_ns 0",
                                                 "2 tone_divisor 1331",
                                                 "2 tone_on",
                                                 "61234 tone_off",
@@ -106,12 +106,32 @@ TEST_F(MachineDevicesTest, TracesEveryMachineEventWithItsMicrosecond) {
                                                 "80000 cts com1 0",
                                                 "80000 port com2 absent",
                                                 "80000 cts com2 1",
-                                                "80000 modem_control com2 0",
+                                                "80000 modem_control com2 0 took_ns 0",
                                                 "90000 display_refused 6",
                                                 "90000 display_mode 3",
                                                 "90000 graphics cells",
                                                 "90000 graphics sixel 6x13",
                                             }));
+}
+
+TEST_F(MachineDevicesTest, AModemControlWriteIsTracedWhenAskedForWithHowLongTheDeviceTook) {
+  // A clock that moves on by 1 us at every reading: the device's call lies
+  // between two of them.
+  std::atomic<Nanoseconds> ticking{0};
+  DeviceOptions options;
+  options.com1 = {ComDeviceChoice::Kind::fifo, (dir.path() / "key").string()};
+  options.audio = {AudioChoice::Kind::none, ""};
+  options.trace_path = (dir.path() / "trace").string();
+  std::string error;
+  auto devices = MachineDevices::open(
+      options, [&] { return ticking.fetch_add(1'000) + 1'000; }, error);
+  ASSERT_TRUE(devices) << error;
+  const Nanoseconds before = ticking.load();
+  devices->modem_control_write(ComPort::com1, 3);
+  std::string finish_error;
+  ASSERT_TRUE(devices->finish(finish_error)) << finish_error;
+  EXPECT_EQ(lines_of(dir.path() / "trace").at(1),
+            std::to_string(before / 1000 + 1) + " modem_control com1 3 took_ns 1000");
 }
 
 TEST_F(MachineDevicesTest, TheMouseButtonIsTheKeyOfEveryPortThatIsTheMouse) {
@@ -247,6 +267,46 @@ TEST_F(MachineDevicesTest, TheWavFileHoldsTheSidetoneWithEveryEdgeAtItsSample) {
 
 // The signals scheduled ahead go into the same file as the sidetone, mixed:
 // two stations at their pitches and the band noise beside the keyed tone.
+Nanoseconds monotonic_now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The file grows while the program runs, a moment behind the clock, and
+// can be read meanwhile (the trainers' end-to-end tests listen to it).
+TEST_F(MachineDevicesTest, TheWavFileIsWrittenAsTheRunGoesOn) {
+  DeviceOptions options;
+  const auto wav = dir.path() / "growing.wav";
+  options.audio = {AudioChoice::Kind::wav, wav.string()};
+  std::string error;
+  // This clock is the real one, as the sink's own is.
+  const Nanoseconds origin = monotonic_now();
+  auto devices = MachineDevices::open(
+      options, [origin] { return monotonic_now() - origin; }, error);
+  ASSERT_TRUE(devices) << error;
+  devices->tone_divisor_set(1331);
+  const Nanoseconds on = monotonic_now() - origin;
+  devices->speaker_set(true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const Nanoseconds off = monotonic_now() - origin;
+  devices->speaker_set(false);
+  std::optional<testkit::SoundFile> sound;
+  for (int i = 0; i < 100; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    sound = sound_file_read(wav.string());
+    if (sound && sound->samples.size() > 48000 / 2) break;
+  }
+  ASSERT_TRUE(sound) << "readable while it is written";
+  ASSERT_GT(sound->samples.size(), 48000u / 2);
+  const auto edges = tone_edges(sound->samples, 48000, tone_frequency_hz(1331), 0.5);
+  ASSERT_EQ(edges.size(), 2u);
+  EXPECT_NEAR(edges[1].sample - edges[0].sample, static_cast<double>(off - on) * 48e-6, 48)
+      << "the tone as long as it was on";
+  std::string finish_error;
+  EXPECT_TRUE(devices->finish(finish_error)) << finish_error;
+}
+
 TEST_F(MachineDevicesTest, TheWavFileMixesScheduledSignalsAndNoiseWithTheSidetone) {
   DeviceOptions options;
   const auto wav = dir.path() / "mix.wav";
@@ -310,12 +370,6 @@ TEST_F(MachineDevicesTest, TheWavFileMixesScheduledSignalsAndNoiseWithTheSideton
   EXPECT_GT(loudness(1.45, 1.85), 0.005);
   EXPECT_LT(loudness(1.45, 1.85), 0.1);
   EXPECT_EQ(loudness(1.93, 2.0), 0.0);
-}
-
-Nanoseconds monotonic_now() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 // Whatever sound system this machine has (none, usually, on a build

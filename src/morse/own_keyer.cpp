@@ -1,11 +1,9 @@
-#include "contest/own_keyer.h"
+#include "morse/own_keyer.h"
 
 #include <algorithm>
 
-#include "contest/morse_timing.h"
 #include "machine/key_line.h"
 #include "machine/sounder.h"
-#include "platform/machine.h"
 
 namespace beeplo {
 
@@ -21,31 +19,6 @@ constexpr platform::Nanoseconds precise_span = 15'000'000;
 constexpr platform::Nanoseconds keying_poll = 10'000'000;
 
 }  // namespace
-
-std::vector<platform::SignalMark> marks_of(std::string_view text, std::int64_t unit_ns) {
-  std::vector<platform::SignalMark> marks;
-  std::int64_t at = 0;
-  for (const contest::KeyStretch& stretch : contest::keying_of(text)) {
-    const std::int64_t length = stretch.units * unit_ns;
-    if (stretch.on) marks.push_back({at, at + length});
-    at += length;
-  }
-  return marks;
-}
-
-platform::KeyedSignal keyed_signal_of(const contest::Transmission& t) {
-  platform::KeyedSignal signal;
-  signal.start = t.start_ns;
-  signal.marks = marks_of(t.text, contest::unit_ns_at_wpm(t.wpm));
-  signal.frequency_hz =
-      static_cast<double>(platform::timer_clock_hz) / sidetone_divisor + t.pitch_offset_hz;
-  signal.level_db = t.level_db;
-  signal.fading = {static_cast<double>(t.fading.depth_db),
-                   static_cast<platform::Nanoseconds>(t.fading.period_ms) * 1'000'000,
-                   t.fading.phase_permille / 1000.0};
-  signal.flutter_hz = t.flutter_hz;
-  return signal;
-}
 
 void OwnKeyer::send(const std::vector<platform::SignalMark>& marks, platform::Nanoseconds start) {
   if (!edges_.empty()) start = std::max(start, edges_.back().time);

@@ -1,0 +1,92 @@
+#include "morse/over_receiver.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "machine/key_line.h"
+#include "machine/loop_timing.h"
+#include "morse/morse_state.h"
+#include "morse/receiver.h"
+#include "settings/settings.h"
+
+namespace beeplo {
+
+namespace {
+
+constexpr std::uint8_t pending_escape = 27;
+constexpr std::uint8_t pending_f1 = 187;
+// The receiver's word end: a gap of more than 6 units.
+constexpr int word_end_units = 6;
+// The receiver starts receiving at once: the key is down when it is called.
+constexpr std::uint16_t first_wait_factor = 1;
+
+double key_sample_ns() {
+  return loop_step_ns(LoopStep::key_sample) * std::max<int>(settings.loop_speed, 1);
+}
+
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+std::uint16_t receive_unit_of_wpm(int wpm) {
+  const double unit_ns = 1.2e9 / std::max(wpm, 1);
+  const auto samples = static_cast<long>(std::lround(unit_ns / key_sample_ns()));
+  return static_cast<std::uint16_t>(std::clamp<long>(samples, 8, 100));
+}
+
+OverReceiver::OverReceiver(int wpm, int pause_units)
+    : fixed_unit_(settings.receive_fixed_unit),
+      unit_(settings.receive_unit),
+      idle_limit_(settings.receive_idle_limit),
+      idle_factor_(morse.receive_idle_factor) {
+  settings.receive_fixed_unit = 0;
+  settings.receive_unit = receive_unit_of_wpm(wpm);
+  morse.receive_idle_factor = static_cast<std::uint16_t>(std::max(pause_units - word_end_units, 1));
+  settings.receive_idle_limit =
+      static_cast<std::uint16_t>(morse.receive_idle_factor * settings.receive_unit);
+  morse.received_text.reserve(256);
+}
+
+OverReceiver::~OverReceiver() {
+  morse.receive_keep = 0;
+  morse.receive_idle_factor = idle_factor_;
+  if (fixed_unit_ != 0) {
+    settings.receive_fixed_unit = fixed_unit_;
+    settings.receive_unit = unit_;
+    settings.receive_idle_limit = idle_limit_;
+  } else {
+    settings.receive_idle_limit = static_cast<std::uint16_t>(idle_factor_ * settings.receive_unit);
+  }
+}
+
+bool OverReceiver::key_down() { return (modem_status_read() & platform::modem_status_cts) != 0; }
+
+platform::Nanoseconds OverReceiver::unit_ns() const {
+  return static_cast<platform::Nanoseconds>(settings.receive_unit * key_sample_ns());
+}
+
+std::optional<KeyedOver> OverReceiver::poll() {
+  stop_key_ = 0;
+  if (!key_down()) return std::nullopt;
+  platform::Machine& m = platform::machine();
+  KeyedOver over;
+  over.start = m.now();
+  morse.received_text.clear();
+  morse.receive_keep = 1;
+  receive_run(first_wait_factor, 1);
+  morse.receive_keep = 0;
+  if (morse.pending_key == pending_escape || morse.pending_key == pending_f1) {
+    stop_key_ = morse.pending_key;
+  }
+  over.end = m.now();
+  over.text = trimmed(morse.received_text);
+  morse.received_text.clear();
+  if (over.text.empty()) return std::nullopt;
+  return over;
+}
+
+}  // namespace beeplo

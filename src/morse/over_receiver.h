@@ -1,0 +1,71 @@
+// The hand key in an interactive trainer: the operator's overs, decoded by
+// the receiver in automatic speed while the trainer's loop goes on between
+// them (the contest trainer's pile-up; the QSO trainer's contact).
+//
+// The loop calls poll() between its other work. When the key is down the
+// receiver takes over (receive_run): it sounds the sidetone, shows each
+// character in the output pane the caller has opened, and returns once the
+// key has stayed up for the over's pause after the last word: the word gap
+// (more than 6 units) and then the receiver's idle limit, set here to
+// pause_units - 6 units (at the receiver's unit as it follows the
+// operator's speed). That pause ends the over: poll() gives its text
+// (lower case, '#' for a character not read, words apart by one blank) and
+// the times it began and ended. A pause inside an over that long makes two
+// overs; the trainers take an over that follows another before anyone
+// answered as one.
+//
+// While the operator keys, the receiver reads the keyboard only between
+// characters, for Esc and F1 (stop_key()); other keys typed then are lost.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/machine.h"
+
+namespace beeplo {
+
+struct KeyedOver {
+  std::string text;
+  platform::Nanoseconds start = 0;  // when the key went down
+  platform::Nanoseconds end = 0;    // when the over was known to be over
+};
+
+class OverReceiver {
+ public:
+  // Three word gaps.
+  static constexpr int default_pause_units = 21;
+
+  // Takes the receiver for the trainer: automatic speed, starting from the
+  // unit of `wpm`. The receive settings are given back when it goes (the
+  // unit the receiver followed stays when the operator's setting is
+  // automatic, as after the receive practice).
+  explicit OverReceiver(int wpm, int pause_units = default_pause_units);
+  ~OverReceiver();
+  OverReceiver(const OverReceiver&) = delete;
+  OverReceiver& operator=(const OverReceiver&) = delete;
+
+  // Whether the key is down now (one read of the key line, no wait).
+  static bool key_down();
+  // When the key is down: receives the over and gives it (nothing when
+  // the key is up, or nothing could be read).
+  std::optional<KeyedOver> poll();
+  // Esc (27) or F1 (187) when the receiver stopped for one of them, else 0.
+  std::uint8_t stop_key() const { return stop_key_; }
+
+  // The receiver's unit now, as a length of time.
+  platform::Nanoseconds unit_ns() const;
+
+ private:
+  std::uint8_t fixed_unit_;
+  std::uint16_t unit_;
+  std::uint16_t idle_limit_;
+  std::uint16_t idle_factor_;
+  std::uint8_t stop_key_ = 0;
+};
+
+// The receiver's unit (in key samples) for a speed in words per minute.
+std::uint16_t receive_unit_of_wpm(int wpm);
+
+}  // namespace beeplo

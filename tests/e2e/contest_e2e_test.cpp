@@ -1,0 +1,186 @@
+// The contest trainer of the built program in a pseudo-terminal, its sound
+// written to a WAV file as it runs: the test listens to the file with the
+// test kit's Morse decoder, as an operator listens to the loudspeaker.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_terminal.h"
+#include "e2e/settings_files.h"
+#include "testkit/morse_decoder.h"
+#include "testkit/sound.h"
+
+namespace beeplo::e2e {
+namespace {
+
+constexpr const char* main_title = "B E  -  E P  -  L O";
+constexpr const char* contest_title = "C O N T E S T  /  D X";
+constexpr double sidetone_hz = 1193182.0 / 1331;
+
+const std::vector<std::string> calls = {"K1ABC", "DL2XYZ", "JA1ZZZ", "G4ABC",  "VK2AB",
+                                        "OH2BH", "W9XX",   "UA3AA",  "ZS6ABC", "PY2AA"};
+
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : text + " ") {
+    if (c != ' ') {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  return words;
+}
+
+class ContestOnTerminal : public ::testing::Test {
+ protected:
+  void start(const std::string& trainer_settings) {
+    file_write(dir_.path() / "BEEPLO.INI", valid_settings(380));
+    std::ofstream(dir_.path() / "TRAINERS.INI") << trainer_settings;
+    std::ofstream list(dir_.path() / "calls.scp");
+    for (const std::string& call : calls) list << call << "\n";
+    list.close();
+    PtyTerminal::Options o;
+    o.argv = {BEEPLO_PATH, "--audio", "wav:run.wav", "--calls", "calls.scp"};
+    o.directory = dir_.path();
+    t_.emplace(o);
+    ASSERT_TRUE(t().wait_for_text(main_title, 5s)) << t().screen_text();
+    t().type("o");
+    ASSERT_TRUE(t().wait_for_text(contest_title, 5s)) << t().screen_text();
+  }
+  // The sound so far (the file is written a moment behind the program).
+  std::optional<testkit::Sound> sound() const {
+    try {
+      return testkit::read_wav(dir_.path() / "run.wav");
+    } catch (const std::exception&) {
+      return std::nullopt;  // caught between two writes
+    }
+  }
+  void leave_to_the_end() {
+    t().type("\x1b");
+    ASSERT_TRUE(t().wait_for_text(main_title, 5s)) << t().screen_text();
+    t().type("x");
+    ASSERT_TRUE(t().wait_for_text("(y/n)", 5s)) << t().screen_text();
+    t().type("y");
+    const std::optional<int> status = t().wait_exit(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  }
+  PtyTerminal& t() { return *t_; }
+
+  ScratchDir dir_;
+  std::optional<PtyTerminal> t_;
+};
+
+// Each call is heard in the WAV file, decoded and typed; the table shows
+// it copied right.
+TEST_F(ContestOnTerminal, SingleCallsCopiedFromTheSoundAreRight) {
+  start("version = 1\n[contest]\ncall = DL1ABC\nstart_wpm = 30\n");
+  t().type("s");
+  ASSERT_TRUE(t().wait_for_text("S I N G L E   C A L L S", 5s)) << t().screen_text();
+  std::vector<std::string> typed;
+  const auto deadline = std::chrono::steady_clock::now() + 40s;
+  while (typed.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+    t().pump(150ms);
+    const std::optional<testkit::Sound> heard = sound();
+    if (!heard || heard->samples.size() < 24000) continue;
+    const testkit::DecodedSignal signal = testkit::decode_tone(*heard, sidetone_hz);
+    const std::vector<std::string> words = words_of(signal.text);
+    // A new call, heard out: half a second of silence after it.
+    if (words.size() <= typed.size() || signal.characters.empty()) continue;
+    const double heard_to = heard->seconds() * 1e9;
+    if (heard_to - static_cast<double>(signal.characters.back().end) < 5e8) continue;
+    typed.push_back(words.back());
+    t().type(words.back() + "\r");
+  }
+  ASSERT_EQ(typed.size(), 3u) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text("Call  4 of 50", 5s)) << t().screen_text();
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    EXPECT_NE(std::find(calls.begin(), calls.end(), typed[i]), calls.end()) << typed[i];
+    // The row: number, sent, copied the same, no error count.
+    const std::string row = t().row_text(7 + static_cast<int>(i));
+    EXPECT_NE(row.find(std::to_string(i + 1) + " " + typed[i]), std::string::npos) << row;
+    EXPECT_EQ(row.find(typed[i]), row.rfind(typed[i]) - 13) << "sent and copied: " << row;
+  }
+  EXPECT_NE(t().row_text(23).find(typed.back() + ": right"), std::string::npos)
+      << t().screen_text();
+  t().type("\x1b");
+  ASSERT_TRUE(t().wait_for_text("SINGLE CALLS STOPPED", 5s)) << t().screen_text();
+  t().pump(300ms);
+  t().type(" ");
+  ASSERT_TRUE(t().wait_for_text("Single Calls", 5s));
+  leave_to_the_end();
+}
+
+// Two callers answer the CQ at once at their own pitches: the WAV file
+// shows the two tones, and each is a call of the list.
+TEST_F(ContestOnTerminal, APileUpsCallersAnswerAtTwoPitchesInTheSound) {
+  start(
+      "version = 1\n[contest]\ncall = DL1ABC\nstart_wpm = 35\nrun_minutes = 5\nactivity = 2\n"
+      "noise = 0\nfading = no\nflutter = no\nlids = no\nqrm = no\npitch_spread = 1000\n");
+  std::vector<testkit::DecodedSignal> answers;
+  // Two callers can come out closer in pitch than an ear (or the decoder)
+  // tells apart; then the run is ended and a new one starts.
+  for (int attempt = 0; attempt < 5 && answers.size() < 2; ++attempt) {
+    t().type("p");
+    ASSERT_TRUE(t().wait_for_text("P I L E - U P", 5s)) << t().screen_text();
+    t().pump(700ms);
+    const std::optional<testkit::Sound> before = sound();
+    ASSERT_TRUE(before);
+    const std::size_t from = before->samples.size();
+    t().type("\x1bOP");  // F1: CQ
+    // The CQ (about 4 s), the answers (about 3 s), the file behind.
+    t().pump(9s);
+    const std::optional<testkit::Sound> heard = sound();
+    ASSERT_TRUE(heard);
+    testkit::Sound after;
+    after.sample_rate = heard->sample_rate;
+    after.samples.assign(heard->samples.begin() + static_cast<std::ptrdiff_t>(from),
+                         heard->samples.end());
+    // From the end of the operator's CQ on.
+    const testkit::DecodedSignal cq = testkit::decode_tone(after, sidetone_hz);
+    ASSERT_FALSE(cq.edges.empty()) << "the CQ";
+    EXPECT_EQ(cq.text.substr(0, 9), "CQ DL1ABC") << cq.text;
+    const auto cq_end = static_cast<std::size_t>(static_cast<double>(cq.edges.back().time) *
+                                                     after.sample_rate / 1e9 +
+                                                 after.sample_rate * 0.02);
+    testkit::Sound stations;
+    stations.sample_rate = after.sample_rate;
+    stations.samples.assign(after.samples.begin() + static_cast<std::ptrdiff_t>(cq_end),
+                            after.samples.end());
+    const std::vector<testkit::TonePeak> tones = testkit::find_tones(stations);
+    if (tones.size() >= 2) {
+      for (const testkit::TonePeak& tone : tones) {
+        answers.push_back(testkit::decode_tone(stations, tone.frequency_hz));
+      }
+    }
+    t().type("\x1b");
+    ASSERT_TRUE(t().wait_for_text("(y/n)", 5s)) << t().screen_text();
+    t().type("y");
+    ASSERT_TRUE(t().wait_for_text("T H E   L O G   C H E C K E D", 5s)) << t().screen_text();
+    t().pump(300ms);
+    t().type(" ");
+    ASSERT_TRUE(t().wait_for_text("Pile-Up", 5s)) << t().screen_text();
+  }
+  ASSERT_GE(answers.size(), 2u) << "two callers at their own pitches";
+  EXPECT_GE(std::abs(answers[0].frequency_hz - answers[1].frequency_hz), 100.0);
+  for (const testkit::DecodedSignal& answer : answers) {
+    EXPECT_LE(std::abs(answer.frequency_hz - sidetone_hz), 500.5) << answer.frequency_hz;
+  }
+  // The stronger caller reads clearly: its call (once or twice).
+  const std::vector<std::string> words = words_of(answers[0].text);
+  ASSERT_FALSE(words.empty());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), words[0]), calls.end()) << answers[0].text;
+  leave_to_the_end();
+}
+
+}  // namespace
+}  // namespace beeplo::e2e

@@ -1,0 +1,92 @@
+// The hand key's overs for the interactive trainers, from scripted key
+// lines keyed as a person keys.
+#include "morse/over_receiver.h"
+
+#include <vector>
+
+#include "morse/morse_state.h"
+#include "screen/output_pane.h"
+#include "screen/screen.h"
+#include "settings/settings.h"
+#include "support/program_test.h"
+#include "testkit/key_timeline.h"
+
+namespace beeplo {
+namespace {
+
+using platform::Nanoseconds;
+using testing::ms;
+using testing::seconds;
+
+class OverReceiverTest : public testing::ProgramTest {
+ protected:
+  OverReceiverTest() {
+    settings = settings_default_values;
+    screen_init();
+    pane_open(0, 2, 79, 24, attribute_normal, 1, 1);
+  }
+  // Keys a text at a speed from a time on; when its last key-up is.
+  Nanoseconds key(const std::string& text, double wpm, Nanoseconds at, double jitter = 0.08,
+                  std::uint64_t seed = 1) {
+    testkit::Keying keying;
+    keying.wpm = wpm;
+    keying.start = at;
+    keying.element_jitter = keying.gap_jitter = jitter;
+    keying.seed = seed;
+    const testkit::KeyTimeline timeline = testkit::key_text(text, keying);
+    for (const testkit::KeyEdge& e : timeline.edges) {
+      sim.cts_at(platform::ComPort::com1, e.time, e.down);
+    }
+    return timeline.end();
+  }
+  // Polls as a trainer's loop does, every 10 ms until `until`.
+  std::vector<KeyedOver> overs_until(OverReceiver& receiver, Nanoseconds until) {
+    std::vector<KeyedOver> overs;
+    while (sim.now() < until) {
+      if (auto over = receiver.poll()) overs.push_back(*over);
+      sim.wait_until(sim.now() + ms(10));
+    }
+    return overs;
+  }
+};
+
+TEST_F(OverReceiverTest, APauseOfThreeWordGapsEndsTheOverAndShorterOnesDoNot) {
+  // At 25 wpm a unit is 48 ms: three word gaps are 1 s.
+  const Nanoseconds first_end = key("K1ABC 5NN 001", 25, ms(100));
+  // Half a second: a long word gap, still the same over.
+  const Nanoseconds second_end = key("TU", 25, first_end + ms(500), 0.08, 2);
+  // Two seconds: a new over, keyed faster.
+  const Nanoseconds third_start = second_end + seconds(2);
+  const Nanoseconds third_end = key("CQ TEST", 32, third_start, 0.08, 3);
+  OverReceiver receiver(25);
+  const std::vector<KeyedOver> overs = overs_until(receiver, third_end + seconds(2));
+  ASSERT_EQ(overs.size(), 2u);
+  EXPECT_EQ(overs[0].text, "k1abc 5nn 001 tu");
+  EXPECT_NEAR(static_cast<double>(overs[0].start), static_cast<double>(ms(100)), 11e6);
+  // It ends when three word gaps have passed after the last key-up.
+  const double unit = 48e6;
+  EXPECT_NEAR(static_cast<double>(overs[0].end - second_end), 21 * unit, 4 * unit);
+  EXPECT_EQ(overs[1].text, "cq test");
+  EXPECT_NEAR(static_cast<double>(overs[1].start), static_cast<double>(third_start), 11e6);
+  EXPECT_EQ(receiver.stop_key(), 0);
+  EXPECT_EQ(settings.receive_fixed_unit, 0) << "automatic speed while it receives";
+}
+
+TEST_F(OverReceiverTest, TheOperatorsReceiveSettingsComeBack) {
+  settings.receive_fixed_unit = 22;
+  settings.receive_unit = 22;
+  settings.receive_idle_limit = 330;
+  {
+    OverReceiver receiver(20);
+    EXPECT_EQ(settings.receive_fixed_unit, 0);
+    EXPECT_EQ(settings.receive_unit, receive_unit_of_wpm(20));
+    EXPECT_EQ(receive_unit_of_wpm(20), 25) << "60 ms in key samples of 2.42 ms";
+  }
+  EXPECT_EQ(settings.receive_fixed_unit, 22);
+  EXPECT_EQ(settings.receive_unit, 22);
+  EXPECT_EQ(settings.receive_idle_limit, 330);
+  EXPECT_EQ(morse.receive_keep, 0);
+}
+
+}  // namespace
+}  // namespace beeplo
