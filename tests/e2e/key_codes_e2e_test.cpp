@@ -80,7 +80,8 @@ TEST_P(KeyCodesOnTerminal, InTheKeyboardProtocolEveryKeyArrivesWithTheSameKeyCod
           {"\x1b[S\x1b[1;1:3S", "BE"},
           {"\x1b[15~\x1b[15;1:3~", "BF"},
           {"\x1b[21~\x1b[21;1:3~", "C4"},
-          {"\x1b[A\x1b[1;1:2A", "C8"},
+          {"\x1b[A", "C8"},
+          {"\x1b[1;1:2A", "C8"},  // its auto-repeat types it again
           {"\x1b[1;1:3A\x1b[B\x1b[1;1:3B", "D0"},
           {"\x1b[D\x1b[1;1:3D", "CB"},
           {"\x1b[C\x1b[1;1:3C", "CD"},
