@@ -267,6 +267,10 @@ TEST_F(ReceivePracticeOnTerminal, AFifoHeldDownShowsTheKeydownMessageInsteadOfTh
     fifo.key(true);
     ASSERT_TRUE(fifo.taken()) << "before the screen is asked for";
   }
+  // The key line drain takes the byte on a thread of its own: on a busy
+  // machine it may come to it only after the keyer check of an "r" typed at
+  // once, which then finds the key still up.
+  t().pump(300ms);
   t().type("r");
   ASSERT_TRUE(t().wait_for_text(keydown, 5s)) << t().screen_text();
   EXPECT_EQ(t().screen_text().find(header), std::string::npos);
