@@ -8,15 +8,16 @@
 #include "contest/contest_settings_screen.h"
 #include "contest/contest_trainer_state.h"
 #include "contest/pileup_screen.h"
-#include "contest/screen_text.h"
 #include "contest/single_calls_screen.h"
 #include "contest/trainer_storage.h"
 #include "screen/keyboard.h"
 #include "screen/menu.h"
 #include "screen/notice_line.h"
 #include "screen/screen.h"
+#include "screen/screen_text.h"
 #include "screen/toolkit_state.h"
 #include "screen/window.h"
+#include "settings/trainer_files.h"
 
 namespace beeplo {
 
@@ -49,7 +50,7 @@ std::string path_fit(const std::string& path, std::size_t room) {
 }
 
 std::string call_source_line() {
-  const callbook::Callbook& book = *contest_trainer.callbook;
+  const callbook::Callbook& book = *trainer_files.callbook;
   const callbook::SourceReport& source = book.call_source();
   if (!book.calls_generated()) {
     const std::string count = std::to_string(source.entries) + " calls from ";
@@ -61,7 +62,7 @@ std::string call_source_line() {
 }
 
 std::string country_source_line() {
-  const callbook::Callbook& book = *contest_trainer.callbook;
+  const callbook::Callbook& book = *trainer_files.callbook;
   const callbook::SourceReport& source = book.country_source();
   if (!book.countries_built_in()) {
     const std::string count = std::to_string(source.entries) + " countries from ";
@@ -85,7 +86,7 @@ void contest_menu_draw() {
       "Operator   " + (call.empty() ? std::string("no call yet: it is asked in Pile-Up") : call));
   text_put(20, info_column, info_width, call_source_line());
   text_put(21, info_column, info_width, country_source_line());
-  if (contest_trainer.save_failed) {
+  if (trainer_files.save_failed) {
     text_put(22, info_column, info_width,
              "TRAINERS.INI cannot be written: changes last until the program ends");
   }

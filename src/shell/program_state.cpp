@@ -6,6 +6,7 @@
 #include "morse/morse_state.h"
 #include "screen/toolkit_state.h"
 #include "settings/settings.h"
+#include "settings/trainer_files.h"
 #include "telegraph/telegraph_state.h"
 #include "trainer/trainer_state.h"
 
@@ -14,6 +15,7 @@ namespace beeplo {
 void program_state_reset() {
   interrupts.reset();
   settings.reset();
+  trainer_files.reset();
   toolkit.reset();
   machine_interface.reset();
   morse.reset();

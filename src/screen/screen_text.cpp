@@ -1,4 +1,4 @@
-#include "contest/screen_text.h"
+#include "screen/screen_text.h"
 
 #include <algorithm>
 #include <cstdio>
