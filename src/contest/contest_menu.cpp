@@ -43,35 +43,6 @@ const std::array<ContestMenuItem, 5> contest_menu_items = {{
 constexpr int info_column = 6;
 constexpr int info_width = 72;
 
-// A path cut at its start to fit.
-std::string path_fit(const std::string& path, std::size_t room) {
-  if (path.size() <= room) return path;
-  return "..." + path.substr(path.size() - (room - 3));
-}
-
-std::string call_source_line() {
-  const callbook::Callbook& book = *trainer_files.callbook;
-  const callbook::SourceReport& source = book.call_source();
-  if (!book.calls_generated()) {
-    const std::string count = std::to_string(source.entries) + " calls from ";
-    return "Calls      " + count + path_fit(source.path, 50 - count.size() + 11);
-  }
-  const std::string why =
-      source.state == callbook::SourceState::empty ? " holds no calls" : " cannot be read";
-  return "Calls      made up by the generator: " + path_fit(source.path, 34 - why.size() + 1) + why;
-}
-
-std::string country_source_line() {
-  const callbook::Callbook& book = *trainer_files.callbook;
-  const callbook::SourceReport& source = book.country_source();
-  if (!book.countries_built_in()) {
-    const std::string count = std::to_string(source.entries) + " countries from ";
-    return "Countries  " + count + path_fit(source.path, 61 - count.size());
-  }
-  return "Countries  the built-in table: " + path_fit(source.path, 25) +
-         (source.state == callbook::SourceState::empty ? " holds none" : " cannot be read");
-}
-
 void contest_menu_draw() {
   window_open(0, 0, 79, 24, attribute_normal, attribute_inverse);
   window_separator(3);
@@ -84,8 +55,8 @@ void contest_menu_draw() {
   text_put(
       18, info_column, info_width,
       "Operator   " + (call.empty() ? std::string("no call yet: it is asked in Pile-Up") : call));
-  text_put(20, info_column, info_width, call_source_line());
-  text_put(21, info_column, info_width, country_source_line());
+  text_put(20, info_column, info_width, callbook_calls_line());
+  text_put(21, info_column, info_width, callbook_countries_line());
   if (trainer_files.save_failed) {
     text_put(22, info_column, info_width,
              "TRAINERS.INI cannot be written: changes last until the program ends");

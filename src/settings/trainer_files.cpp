@@ -19,6 +19,12 @@ constexpr std::size_t trainer_file_bytes_max = 1u << 20;
 constexpr std::array<int, 16> send_speed_labels_wpm = {6,  8,  10, 12, 14, 16, 18, 20,
                                                        22, 24, 26, 28, 30, 35, 40, 45};
 
+// A path cut at its start to fit.
+std::string path_fit(const std::string& path, std::size_t room) {
+  if (path.size() <= room) return path;
+  return "..." + path.substr(path.size() - (room - 3));
+}
+
 }  // namespace
 
 std::string trainer_file_path() {
@@ -68,6 +74,29 @@ void trainer_callbook_load() {
       callbook::callbook_load(paths, [&m](const std::string& file, std::size_t bytes_max) {
         return m.file_read(file, bytes_max);
       });
+}
+
+std::string callbook_calls_line() {
+  const callbook::Callbook& book = *trainer_files.callbook;
+  const callbook::SourceReport& source = book.call_source();
+  if (!book.calls_generated()) {
+    const std::string count = std::to_string(source.entries) + " calls from ";
+    return "Calls      " + count + path_fit(source.path, 50 - count.size() + 11);
+  }
+  const std::string why =
+      source.state == callbook::SourceState::empty ? " holds no calls" : " cannot be read";
+  return "Calls      made up by the generator: " + path_fit(source.path, 34 - why.size() + 1) + why;
+}
+
+std::string callbook_countries_line() {
+  const callbook::Callbook& book = *trainer_files.callbook;
+  const callbook::SourceReport& source = book.country_source();
+  if (!book.countries_built_in()) {
+    const std::string count = std::to_string(source.entries) + " countries from ";
+    return "Countries  " + count + path_fit(source.path, 61 - count.size());
+  }
+  return "Countries  the built-in table: " + path_fit(source.path, 25) +
+         (source.state == callbook::SourceState::empty ? " holds none" : " cannot be read");
 }
 
 }  // namespace beeplo

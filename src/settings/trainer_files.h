@@ -49,6 +49,12 @@ bool trainer_file_save();
 // named (data_files()), else hamradio-files'.
 void trainer_callbook_load();
 
+// What the trainers' menus say of the lists in use (read first), in 72
+// characters: "Calls      2345 calls from /usr/share/...", "Countries  ...",
+// or that the generator or the built-in table is in use and why.
+std::string callbook_calls_line();
+std::string callbook_countries_line();
+
 // The code trainer's send speed in words per minute (the label of its
 // send-speed item).
 int send_speed_wpm();

@@ -4,6 +4,7 @@
 #include "interrupt/interrupt_state.h"
 #include "machine/machine_interface_state.h"
 #include "morse/morse_state.h"
+#include "qso/qso_trainer_state.h"
 #include "screen/toolkit_state.h"
 #include "settings/settings.h"
 #include "settings/trainer_files.h"
@@ -22,6 +23,7 @@ void program_state_reset() {
   trainer.reset();
   telegraph.reset();
   contest_trainer.reset();
+  qso_trainer.reset();
 }
 
 }  // namespace beeplo
