@@ -8,6 +8,7 @@
 #include "qso/qso_menu.h"
 #include "qso/qso_storage.h"
 #include "qso/qso_trainer_state.h"
+#include "qso/speed.h"
 #include "screen/keyboard.h"
 #include "screen/menu.h"
 #include "screen/notice_line.h"
@@ -74,8 +75,9 @@ void settings_draw() {
   notice_line(24, 19);
 }
 
-// The station's speed typed at the foot: 6 to 45 wpm, or 0 for the send
-// speed; an empty line keeps the old value.
+// The station's speed typed at the foot: 6 to 45 wpm (the nearest of the
+// send speeds' steps), or 0 for the send speed; an empty line keeps the
+// old value.
 bool speed_change() {
   text_put(prompt_row, 3, 76, "");
   const int count =
@@ -90,7 +92,8 @@ bool speed_change() {
     platform::machine().console_beep();
     return false;
   }
-  qso_trainer.settings.qso.speed_wpm = typed;
+  // The station keys on the send speeds' steps.
+  qso_trainer.settings.qso.speed_wpm = typed == 0 ? 0 : qso::speed_step_nearest(typed);
   return true;
 }
 
