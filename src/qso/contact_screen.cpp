@@ -241,6 +241,7 @@ class ContactRun {
   qso::SendingTiming timing_;
   Nanoseconds start_ns_ = 0;
   Nanoseconds next_status_ = 0;
+  bool cursor_moved_ = true;  // a key, a redraw or the keyed over
 };
 
 void ContactRun::keys_draw() {
@@ -423,6 +424,7 @@ void ContactRun::typed_send(Nanoseconds now) {
 }
 
 bool ContactRun::key(std::uint8_t k, Nanoseconds now) {
+  cursor_moved_ = true;
   switch (k) {
     case key_escape:
       if (keyer_.busy()) {
@@ -480,6 +482,7 @@ bool ContactRun::hand_key_poll() {
   own_pane_open();
   rows_put(understood_row, understood_rows, {});
   cursor_hide();
+  cursor_moved_ = true;
   const std::optional<KeyedOver> keyed = receiver_->poll();
   if (keyed) {
     double unit_sum = 0;
@@ -550,10 +553,14 @@ ContactResult ContactRun::run() {
       status_draw(now);
       next_status_ = now - (now - start_ns_) % second + second;
     }
-    if (focus_ == over_field) {
-      over_.cursor_here();
-    } else {
-      log_[static_cast<std::size_t>(focus_)].cursor_here();
+    if (cursor_moved_) {
+      // Only when it moved: the loop turns every few milliseconds.
+      cursor_moved_ = false;
+      if (focus_ == over_field) {
+        over_.cursor_here();
+      } else {
+        log_[static_cast<std::size_t>(focus_)].cursor_here();
+      }
     }
     std::optional<Nanoseconds> loose = next_decision();
     if (!typed_) loose = std::min(*loose, m.now() + key_look);
