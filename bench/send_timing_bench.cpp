@@ -2,22 +2,25 @@
 // and from the sidetone in a WAV file, through the send practice.
 //
 // For each speed it runs itself in a pseudo-terminal as the program on the
-// Linux machine (--audio wav:, --trace, COM1 a fifo), puts a fixed text
-// ("PARIS " repeated, then a pangram of letters and figures) into the
-// practice text and runs the send practice at loop_speed 380: the text keyed
-// with its echo, the edit pane open below. It compares every tone edge with
-// the ideal schedule: the Morse unit is send_unit_factor x 1200/26/41 ms, so
-// that 41 loop units at loop_speed 380 are one PARIS unit at 26 wpm. Each
-// speed runs twice: untouched, and with a key typed into the lower pane
-// every 50 ms while the text is sent.
+// Linux machine (--audio wav:, --trace, COM1 a fifo or the device given),
+// puts a fixed text ("PARIS " repeated, then a pangram of letters and
+// figures) into the practice text and runs the send practice at loop_speed
+// 380: the text keyed with its echo, the edit pane open below. It compares
+// every tone edge and every RTS edge with the ideal schedule: the Morse unit
+// is send_unit_factor x 1200/26/41 ms, so that 41 loop units at loop_speed
+// 380 are one PARIS unit at 26 wpm. Each speed runs twice: untouched, and
+// with a key typed into the lower pane every 50 ms while the text is sent.
 //
-//   send_timing_bench [--repeat N] [--factors F,F,...] [--keep yes]
-//   (defaults 5; 105,59,41,24; the runs' folders removed)
+//   send_timing_bench [--repeat N] [--factors F,F,...] [--com1 DEVICE] [--keep yes]
+//   (defaults 5; 105,59,41,24; fifo:key; the runs' folders removed)
 //
 // Prints per speed and way: the mean unit against the ideal, the 99th
 // percentile and the largest error of an edge against the ideal schedule,
-// in the trace and in the WAV file, and the CPU time the program used while
-// it sent (from the normal header to the end line, all its threads).
+// for the tone in the trace and in the WAV file and for RTS in the trace,
+// both when its change was asked for and when the device's call had made it
+// (a serial device: its ioctl; a fifo or the mouse makes none); how long
+// those calls took; and the CPU time the program used while it sent (from
+// the normal header to the end line, all its threads).
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -128,7 +131,7 @@ struct Run {
 // first and its last edge. Typing, a key goes to the terminal every 50 ms
 // meanwhile. Then one key for the end line.
 Run run_child(const char* self, int factor, int repeat, std::size_t edges, double unit_ms,
-              bool typing) {
+              bool typing, const std::string& com1) {
   Run run;
   char pattern[] = "/tmp/beeplo-send-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return run;
@@ -143,7 +146,7 @@ Run run_child(const char* self, int factor, int repeat, std::size_t edges, doubl
     const std::string f = std::to_string(factor);
     const std::string r = std::to_string(repeat);
     execl(self, self, "--child", f.c_str(), r.c_str(), "--audio", "wav:side.wav", "--trace",
-          "trace", "--com1", "fifo:key", static_cast<char*>(nullptr));
+          "trace", "--com1", com1.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   const std::string keys = "the quick brown fox ";
@@ -209,52 +212,77 @@ int main(int argc, char** argv) {
   }
   int repeat = 5;
   bool keep = false;
+  std::string com1 = "fifo:key";
   std::vector<int> factors = {105, 59, 41, 24};
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--repeat") repeat = std::atoi(argv[i + 1]);
     if (option == "--factors") factors = factors_from(argv[i + 1]);
+    if (option == "--com1") com1 = argv[i + 1];
     if (option == "--keep") keep = std::string(argv[i + 1]) == "yes";
   }
   const std::string self = std::filesystem::canonical("/proc/self/exe").string();
   const std::string text = bench_text(repeat);
   const std::vector<std::int64_t> units = beeplo::bench::ideal_edge_units(text);
-  std::printf("text: \"%s\" (%zu edges)\n\n", text.c_str(), units.size());
-  std::printf("%-6s %-8s | %-24s | %-24s | %s\n", "", "", "trace", "WAV", "");
-  std::printf("%-6s %-8s | %-10s %-6s %-6s | %-10s %-6s %-6s | %s\n", "wpm", "unit ms", "mean unit",
-              "p99 ms", "max ms", "mean unit", "p99 ms", "max ms", "CPU");
+  std::printf("text: \"%s\" (%zu edges), COM1 %s\n", text.c_str(), units.size(), com1.c_str());
   int status = 0;
   for (const bool typing : {false, true}) {
     std::printf(typing ? "\nwhile a key is typed into the lower pane every 50 ms:\n"
-                       : "untouched:\n");
+                       : "\nuntouched:\n");
+    std::printf("%-6s %-8s %-11s | %-10s %-7s %-7s\n", "wpm", "unit ms", "edges", "mean unit",
+                "p99 ms", "max ms");
     for (const int factor : factors) {
       const double ideal_ms = factor * countdown_unit_ms;
       const double wpm = 1200.0 / ideal_ms;
-      const Run run = run_child(self.c_str(), factor, repeat, units.size(), ideal_ms, typing);
+      const Run run = run_child(self.c_str(), factor, repeat, units.size(), ideal_ms, typing, com1);
       if (!run.ok) {
         std::printf("%6.1f: the program did not run through (see %s)\n", wpm, run.dir.c_str());
         status = 1;
         continue;
       }
-      std::string problem;
-      const auto traced = beeplo::bench::figures_of(
-          beeplo::bench::trace_edges((run.dir / "trace").string()), units, ideal_ms, problem);
-      const auto heard = beeplo::bench::figures_of(
-          beeplo::bench::wav_edges((run.dir / "side.wav").string()), units, ideal_ms, problem);
-      if (!traced || !heard) {
-        std::printf("%6.1f: %s (see %s)\n", wpm, problem.c_str(), run.dir.c_str());
-        status = 1;
-        continue;
+      const std::string trace = (run.dir / "trace").string();
+      struct Row {
+        const char* name;
+        std::vector<beeplo::bench::Edge> edges;
+      };
+      const Row rows[] = {
+          {"tone, trace", beeplo::bench::trace_edges(trace)},
+          {"tone, WAV", beeplo::bench::wav_edges((run.dir / "side.wav").string())},
+          {"RTS asked", beeplo::bench::trace_rts_edges(trace, false)},
+          {"RTS set", beeplo::bench::trace_rts_edges(trace, true)},
+      };
+      bool first = true;
+      bool failed = false;
+      for (const Row& row : rows) {
+        std::string problem;
+        const auto figures = beeplo::bench::figures_of(row.edges, units, ideal_ms, problem);
+        if (first) {
+          std::printf("%6.1f %8.3f ", wpm, ideal_ms);
+        } else {
+          std::printf("%6s %8s ", "", "");
+        }
+        first = false;
+        if (!figures) {
+          std::printf("%-11s | %s\n", row.name, problem.c_str());
+          failed = true;
+          continue;
+        }
+        std::printf("%-11s | %+9.4f%% %7.3f %7.3f\n", row.name,
+                    100.0 * (figures->mean_unit_ms - ideal_ms) / ideal_ms, figures->p99_error_ms,
+                    figures->max_error_ms);
       }
-      const auto error_percent = [&](double mean) { return 100.0 * (mean - ideal_ms) / ideal_ms; };
-      std::printf(
-          "%6.1f %8.3f | %+9.4f%% %6.3f %6.3f | %+9.4f%% %6.3f %6.3f | %.2f%% of a core%s\n", wpm,
-          ideal_ms, error_percent(traced->mean_unit_ms), traced->p99_error_ms, traced->max_error_ms,
-          error_percent(heard->mean_unit_ms), heard->p99_error_ms, heard->max_error_ms,
-          100.0 * run.cpu / run.wall,
-          typing ? (" (" + std::to_string(run.typed) + " keys)").c_str() : "");
-      if (keep) {
-        std::printf("       kept in %s\n", run.dir.c_str());
+      const std::vector<double> calls = beeplo::bench::trace_modem_control_us(trace);
+      if (!calls.empty()) {
+        const auto p99 = static_cast<std::size_t>(0.99 * static_cast<double>(calls.size() - 1));
+        std::printf("%6s %8s %zu modem control calls: median %.2f us, p99 %.2f us, max %.2f us\n",
+                    "", "", calls.size(), calls[calls.size() / 2], calls[p99], calls.back());
+      }
+      std::printf("%6s %8s CPU %.2f%% of a core", "", "", 100.0 * run.cpu / run.wall);
+      if (typing) std::printf(" (%d keys typed)", run.typed);
+      std::printf("\n");
+      if (failed) status = 1;
+      if (keep || failed) {
+        std::printf("%6s %8s kept in %s\n", "", "", run.dir.c_str());
       } else {
         std::filesystem::remove_all(run.dir);
       }

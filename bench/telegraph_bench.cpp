@@ -20,7 +20,8 @@
 // largest deviation of a period from the nominal, the p99 of a sample's
 // lateness against the schedule of nominal periods (the samples are
 // chained, so lateness never adds up; the schedule starts where the
-// samples put it best, their median offset); the CPU time of the
+// samples put it best, their median offset) and how often a sample came so
+// late (over 2 ms) that the chain started afresh; the CPU time of the
 // process, of its program thread and of its presenter thread, over the
 // measuring time (the scheduler's counters, /proc/PID/task/TID/schedstat);
 // and the bytes the presenter wrote meanwhile.
@@ -127,6 +128,7 @@ struct Figures {
   double p99_deviation_us = 0;
   double max_deviation_us = 0;
   double p99_lateness_us = 0;
+  int restarts = 0;  // samples so late that the chain started afresh
   double process_percent = 0;
   double program_percent = 0;
   double presenter_percent = 0;
@@ -268,18 +270,28 @@ Figures measure(const std::string& program, Run run, double seconds) {
   figures.p99_deviation_us = deviations[deviations.size() * 99 / 100];
   figures.max_deviation_us = deviations.back();
   // Against the schedule: the offsets from k x the nominal period, less
-  // their median.
-  std::vector<double> offsets;
-  for (std::size_t k = 0; k < starts.size(); ++k) {
-    offsets.push_back(static_cast<double>(starts[k] - starts.front()) -
-                      static_cast<double>(k) * sample_us);
-  }
-  std::vector<double> sorted = offsets;
-  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
-                   sorted.end());
-  const double median = sorted[sorted.size() / 2];
+  // their median, in each stretch of chained samples (a sample that starts
+  // more than the chaining slack, 2 ms, after its deadline starts a new one).
   std::vector<double> lateness;
-  for (const double o : offsets) lateness.push_back(std::abs(o - median));
+  for (std::size_t first = 0; first < starts.size();) {
+    std::size_t end = first + 1;
+    while (end < starts.size() &&
+           static_cast<double>(starts[end] - starts[end - 1]) < sample_us + 2000) {
+      ++end;
+    }
+    std::vector<double> offsets;
+    for (std::size_t k = first; k < end; ++k) {
+      offsets.push_back(static_cast<double>(starts[k] - starts[first]) -
+                        static_cast<double>(k - first) * sample_us);
+    }
+    std::vector<double> sorted = offsets;
+    std::nth_element(sorted.begin(),
+                     sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    for (const double o : offsets) lateness.push_back(std::abs(o - median));
+    if (end < starts.size()) ++figures.restarts;
+    first = end;
+  }
   std::sort(lateness.begin(), lateness.end());
   figures.p99_lateness_us = lateness[lateness.size() * 99 / 100];
   figures.ok = true;
@@ -298,11 +310,11 @@ int main(int argc, char** argv) {
   }
   std::printf("telegraph recorder of %s, %.0f s keyed, nominal sample %.1f us\n\n", program.c_str(),
               seconds, sample_us);
-  std::printf("%-18s %7s %11s | %-26s | %-8s | %-26s | %s\n", "", "", "mean period",
+  std::printf("%-18s %7s %11s | %-26s | %-17s | %-26s | %s\n", "", "", "mean period",
               "period against nominal", "schedule", "CPU, % of a core", "output");
-  std::printf("%-18s %7s %11s | %8s %8s %8s | %8s | %8s %8s %8s | %s\n", "drawn as", "samples",
-              "vs nominal", "mean us", "p99 us", "max us", "p99 us", "process", "program",
-              "presenter", "bytes/s");
+  std::printf("%-18s %7s %11s | %8s %8s %8s | %8s %8s | %8s %8s %8s | %s\n", "drawn as", "samples",
+              "vs nominal", "mean us", "p99 us", "max us", "p99 us", "restarts", "process",
+              "program", "presenter", "bytes/s");
   int status = 0;
   for (const Run run : {Run::cells, Run::sixel, Run::nothing_drawn}) {
     const Figures f = measure(program, run, seconds);
@@ -312,10 +324,10 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    std::printf("%-18s %7zu %+10.4f%% | %8.1f %8.1f %8.1f | %8.1f | %8.2f %8.2f %8.2f | %.0f\n",
+    std::printf("%-18s %7zu %+10.4f%% | %8.1f %8.1f %8.1f | %8.1f %8d | %8.2f %8.2f %8.2f | %.0f\n",
                 name.c_str(), f.samples, 100.0 * (f.mean_period_us - sample_us) / sample_us,
                 f.mean_deviation_us, f.p99_deviation_us, f.max_deviation_us, f.p99_lateness_us,
-                f.process_percent, f.program_percent, f.presenter_percent,
+                f.restarts, f.process_percent, f.program_percent, f.presenter_percent,
                 f.output_bytes_per_second);
     std::fflush(stdout);
   }

@@ -28,6 +28,56 @@ std::vector<Edge> trace_edges(const std::string& path) {
   return edges;
 }
 
+namespace {
+
+struct ModemControlWrite {
+  double ms = 0;
+  unsigned value = 0;
+  double took_us = 0;
+};
+
+std::vector<ModemControlWrite> com1_modem_control(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<ModemControlWrite> writes;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    long long microseconds = 0;
+    std::string event;
+    std::string port;
+    unsigned value = 0;
+    std::string took;
+    long long took_ns = 0;
+    if (!(words >> microseconds >> event >> port >> value)) continue;
+    if (event != "modem_control" || port != "com1") continue;
+    if (!(words >> took >> took_ns) || took != "took_ns") took_ns = 0;
+    writes.push_back(
+        {static_cast<double>(microseconds) / 1000.0, value, static_cast<double>(took_ns) / 1000.0});
+  }
+  return writes;
+}
+
+}  // namespace
+
+std::vector<Edge> trace_rts_edges(const std::string& path, bool returned) {
+  constexpr unsigned rts = 2;
+  std::vector<Edge> edges;
+  bool on = false;
+  for (const ModemControlWrite& w : com1_modem_control(path)) {
+    const bool now_on = (w.value & rts) != 0;
+    if (now_on == on) continue;
+    on = now_on;
+    edges.push_back({w.ms + (returned ? w.took_us / 1000.0 : 0.0), on});
+  }
+  return edges;
+}
+
+std::vector<double> trace_modem_control_us(const std::string& path) {
+  std::vector<double> costs;
+  for (const ModemControlWrite& w : com1_modem_control(path)) costs.push_back(w.took_us);
+  std::sort(costs.begin(), costs.end());
+  return costs;
+}
+
 std::vector<Edge> wav_edges(const std::string& path) {
   std::vector<Edge> edges;
   const auto sound = testkit::sound_file_read(path);

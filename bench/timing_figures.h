@@ -18,6 +18,13 @@ struct Edge {
 // The tone_on and tone_off lines of a trace file (a repeated switch to the
 // state already in effect is no edge).
 std::vector<Edge> trace_edges(const std::string& path);
+
+// The RTS edges of COM1 in a trace file: its modem control writes that
+// change bit 1, each at the time it was asked for, or (returned) when the
+// device's call had made it.
+std::vector<Edge> trace_rts_edges(const std::string& path, bool returned);
+// How long COM1's modem control writes took, in microseconds, sorted.
+std::vector<double> trace_modem_control_us(const std::string& path);
 // The edges of the sidetone in a WAV file written by --audio wav:, each at
 // the time of its tone event.
 std::vector<Edge> wav_edges(const std::string& path);

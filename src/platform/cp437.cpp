@@ -62,4 +62,25 @@ char cp437_ascii(std::uint8_t byte) {
   return '?';
 }
 
+std::string cp437_to_utf8(std::string_view text) {
+  std::string utf8;
+  utf8.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x80) {
+      utf8 += c;
+      continue;
+    }
+    const char32_t code_point = upper_glyphs[byte - 0x80U];  // all below 0x10000
+    if (code_point < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (code_point >> 6));
+    } else {
+      utf8 += static_cast<char>(0xE0 | (code_point >> 12));
+      utf8 += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    }
+    utf8 += static_cast<char>(0x80 | (code_point & 0x3F));
+  }
+  return utf8;
+}
+
 }  // namespace beeplo::platform

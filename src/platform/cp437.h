@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace beeplo::platform {
 
@@ -21,5 +23,9 @@ std::optional<std::uint8_t> cp437_from_unicode(char32_t code_point);
 // printable ASCII as it is, lines as '-', '|' and '+', blocks as '#', the
 // rest as '?', blanks as ' '. Never a control character.
 char cp437_ascii(std::uint8_t byte);
+
+// Text typed in code page 437 (a file name) as UTF-8: the bytes below 0x80
+// as they are, each of the others as its character.
+std::string cp437_to_utf8(std::string_view text);
 
 }  // namespace beeplo::platform

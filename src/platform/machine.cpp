@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/cp437.h"
 #include "platform/posix_files.h"
 
 namespace beeplo::platform {
@@ -315,6 +316,16 @@ std::optional<std::string> Machine::file_read(const std::string& path, std::size
 
 bool Machine::file_replace(const std::string& path, std::span<const std::uint8_t> bytes) {
   return posix_file_replace(path, bytes);
+}
+
+std::optional<Machine::FileRead> Machine::named_file_read(std::string_view name,
+                                                          std::span<std::uint8_t> into) {
+  return posix_file_read_start(cp437_to_utf8(name), into);
+}
+
+Machine::FileWrite Machine::named_file_write(std::string_view name,
+                                             std::span<const std::uint8_t> bytes) {
+  return posix_file_write(cp437_to_utf8(name), bytes);
 }
 
 }  // namespace beeplo::platform

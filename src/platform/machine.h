@@ -281,7 +281,9 @@ class Machine {
     do_wait_until(deadline);
   }
   // For polling loops that are not timing loops: waits until the next
-  // interrupt or a few milliseconds, whichever comes first.
+  // interrupt (a key or a timer tick) or a shutdown request, however long
+  // that takes; at once when an interrupt came since the last idle wait
+  // ended. So a loop may wait here only for what an interrupt brings.
   void idle_wait() {
     wait_allowed_check("idle_wait");
     do_idle_wait();
@@ -348,6 +350,34 @@ class Machine {
   // Replaces a file's whole content, creating it if missing. Either the new
   // content is in place or the old file is unchanged; false on any failure.
   virtual bool file_replace(const std::string& path, std::span<const std::uint8_t> bytes);
+
+  // Files the operator names (the practice texts), by the name as typed:
+  // text in code page 437, whose characters from 0x80 on reach the file
+  // system in UTF-8; nothing else is done to the name, and no shell sees it.
+  // Reads up to into.size() bytes from the start of an existing regular
+  // file, opened for reading only: a read-only file is read too, and the
+  // file is never changed. Nothing when it is missing, not a regular file
+  // (a folder, a device, a pipe) or cannot be opened.
+  virtual std::optional<FileRead> named_file_read(std::string_view name,
+                                                  std::span<std::uint8_t> into);
+  // Writes a file's whole content, creating it if missing, as file_replace
+  // does (through a temporary file in the same folder, so that a failure
+  // leaves an existing file as it was), except that the temporary file gets
+  // a name of its own each time and never takes the place of another file.
+  // Only what cannot be replaced is written in place (a device, a file with
+  // other names, a file in a folder that takes no new file).
+  enum class FileWrite : std::uint8_t {
+    written,
+    // Nothing could be opened or made under the name (a missing or
+    // unwritable folder, a folder or a read-only file in its place); any
+    // file there is untouched.
+    not_created,
+    // Writing, flushing, closing or putting the file in place failed (a
+    // full disk); a replaced file is untouched, one written in place holds
+    // what could be written.
+    write_failed,
+  };
+  virtual FileWrite named_file_write(std::string_view name, std::span<const std::uint8_t> bytes);
 
   // Other copies of the program's data files that the operator named (the
   // Linux build's --calls and --countries); an empty path: the usual file.

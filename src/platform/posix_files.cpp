@@ -2,13 +2,18 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 namespace beeplo::platform {
+
+using FileWrite = Machine::FileWrite;
 
 namespace {
 
@@ -28,6 +33,23 @@ bool write_all(int fd, std::span<const std::uint8_t> bytes) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// Reads from the start of an open file until `into` is full, the file ends
+// or reading fails.
+Machine::FileRead read_start(int fd, std::span<std::uint8_t> into) {
+  Machine::FileRead result;
+  while (result.bytes_read < into.size()) {
+    const ssize_t n = ::read(fd, into.data() + result.bytes_read, into.size() - result.bytes_read);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      result.read_error = true;
+      break;
+    }
+    if (n == 0) break;
+    result.bytes_read += static_cast<std::size_t>(n);
+  }
+  return result;
 }
 
 // The path with its symbolic links resolved when it names an existing link,
@@ -52,15 +74,16 @@ std::string resolved_target(const std::string& path) {
 // pipe, a file with other names (hard links) that must see the new content,
 // a file in a folder that cannot be written. Writing before cutting leaves
 // as much of the old content as possible when the write fails.
-bool write_in_place(const std::string& path, std::span<const std::uint8_t> bytes) {
+FileWrite write_in_place(const std::string& path, std::span<const std::uint8_t> bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) return FileWrite::not_created;
   struct stat status {};
   bool ok = ::fstat(fd, &status) == 0 && write_all(fd, bytes);
   if (ok && S_ISREG(status.st_mode)) {
     ok = ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
   }
-  return (::close(fd) == 0) && ok;
+  ok = (::close(fd) == 0) && ok;
+  return ok ? FileWrite::written : FileWrite::write_failed;
 }
 
 std::string folder_of(const std::string& path) {
@@ -68,13 +91,10 @@ std::string folder_of(const std::string& path) {
   return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
-// Creates the temporary file of a replacement, with the mode (and, where
-// the process may, the owner) of the file it replaces. -1 with errno set
-// when it cannot be made.
-int temporary_create(const std::string& temporary, const struct stat* old) {
-  // What a killed save left under the name goes first; O_EXCL then makes
-  // sure that nothing else (a link put there meanwhile) is written through.
-  if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return -1;
+// Makes a temporary file of a replacement under a name where no file is,
+// with the mode (and, where the process may, the owner) of the file it
+// replaces. -1 with errno set when it cannot be made.
+int temporary_open(const std::string& temporary, const struct stat* old) {
   const mode_t mode = old != nullptr ? (old->st_mode & 07777) : 0666;
   const int fd =
       ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -95,6 +115,51 @@ int temporary_create(const std::string& temporary, const struct stat* old) {
   return fd;
 }
 
+// How the temporary file of a replacement is named.
+enum class TemporaryName {
+  // Always posix_file_temporary_name: the program's own files, where what
+  // a killed save left under it goes first.
+  fixed,
+  // A new name beside the file each time, where no file is: the operator's
+  // files, whose folder may hold anything.
+  unique,
+};
+
+std::uint64_t mixed(std::uint64_t x) {
+  x += 0x9E3779B97F4A7C15ULL;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  return x ^ (x >> 31);
+}
+
+// The temporary file of replacing `target`, opened; its name in
+// `temporary`. -1 with errno set when it cannot be made.
+int temporary_create(const std::string& target, const struct stat* old, TemporaryName naming,
+                     std::string& temporary) {
+  if (naming == TemporaryName::fixed) {
+    temporary = posix_file_temporary_name(target);
+    // O_EXCL then makes sure that nothing else (a link put there meanwhile)
+    // is written through.
+    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return -1;
+    return temporary_open(temporary, old);
+  }
+  static std::atomic<std::uint64_t> made{0};
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  std::uint64_t seed = (static_cast<std::uint64_t>(::getpid()) << 40) ^
+                       static_cast<std::uint64_t>(now.tv_nsec) ^
+                       (static_cast<std::uint64_t>(now.tv_sec) << 20) ^ (made.fetch_add(1) << 56);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    seed = mixed(seed);
+    char suffix[20];
+    std::snprintf(suffix, sizeof suffix, ".beeplo-%08x", static_cast<unsigned>(seed >> 32));
+    temporary = target + suffix;
+    const int fd = temporary_open(temporary, old);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 // Whether a failure to make the temporary file or to rename it means that
 // the folder cannot take a new file (rather than that the disk failed).
 bool folder_refuses(int error) {
@@ -113,17 +178,23 @@ std::optional<Machine::FileRead> posix_file_read_existing(const std::string& pat
     ::close(fd);
     return std::nullopt;
   }
-  Machine::FileRead result;
-  while (result.bytes_read < into.size()) {
-    const ssize_t n = ::read(fd, into.data() + result.bytes_read, into.size() - result.bytes_read);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      result.read_error = true;
-      break;
-    }
-    if (n == 0) break;
-    result.bytes_read += static_cast<std::size_t>(n);
+  const Machine::FileRead result = read_start(fd, into);
+  ::close(fd);
+  return result;
+}
+
+std::optional<Machine::FileRead> posix_file_read_start(const std::string& path,
+                                                       std::span<std::uint8_t> into) {
+  // Not blocking, so that a pipe in the file's place cannot hold the
+  // program up before it is seen not to be a regular file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
   }
+  const Machine::FileRead result = read_start(fd, into);
   ::close(fd);
   return result;
 }
@@ -157,27 +228,33 @@ std::optional<std::string> posix_file_read(const std::string& path, std::size_t 
 
 std::string posix_file_temporary_name(const std::string& path) { return path + ".tmp"; }
 
-bool posix_file_replace(const std::string& path, std::span<const std::uint8_t> bytes) {
-  if (path.empty()) return false;
+namespace {
+
+// Writes the file whole, through a temporary file named by `naming`.
+FileWrite replace_whole(const std::string& path, std::span<const std::uint8_t> bytes,
+                        TemporaryName naming) {
+  if (path.empty()) return FileWrite::not_created;
   const std::string target = resolved_target(path);
   struct stat status {};
   const bool exists = ::stat(target.c_str(), &status) == 0;
   if (exists) {
-    if (S_ISDIR(status.st_mode)) return false;
+    if (S_ISDIR(status.st_mode)) return FileWrite::not_created;
     if (!S_ISREG(status.st_mode)) return write_in_place(target, bytes);
-    if (!has_write_permission(status) || ::access(target.c_str(), W_OK) != 0) return false;
+    if (!has_write_permission(status) || ::access(target.c_str(), W_OK) != 0) {
+      return FileWrite::not_created;
+    }
     // Every name of the file is to see the new content.
     if (status.st_nlink > 1) return write_in_place(target, bytes);
   } else if (errno != ENOENT) {
-    return false;
+    return FileWrite::not_created;
   }
 
-  const std::string temporary = posix_file_temporary_name(target);
-  const int fd = temporary_create(temporary, exists ? &status : nullptr);
+  std::string temporary;
+  const int fd = temporary_create(target, exists ? &status : nullptr, naming, temporary);
   if (fd < 0) {
     // A folder that takes no new file may still hold a file that can be
     // written: then the file is written in place.
-    return exists && folder_refuses(errno) && write_in_place(target, bytes);
+    return exists && folder_refuses(errno) ? write_in_place(target, bytes) : FileWrite::not_created;
   }
   bool ok = write_all(fd, bytes);
   ok = ok && ::fsync(fd) == 0;
@@ -185,14 +262,15 @@ bool posix_file_replace(const std::string& path, std::span<const std::uint8_t> b
   if (!ok) {
     // The disk failed: the old file stays as it was.
     ::unlink(temporary.c_str());
-    return false;
+    return FileWrite::write_failed;
   }
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
     const int error = errno;
     ::unlink(temporary.c_str());
     // A file that cannot be renamed over (a mount point, say) is written
     // in place.
-    return exists && folder_refuses(error) && write_in_place(target, bytes);
+    return exists && folder_refuses(error) ? write_in_place(target, bytes)
+                                           : FileWrite::write_failed;
   }
   // Make the rename itself durable.
   const int folder_fd = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -200,7 +278,17 @@ bool posix_file_replace(const std::string& path, std::span<const std::uint8_t> b
     ::fsync(folder_fd);
     ::close(folder_fd);
   }
-  return true;
+  return FileWrite::written;
+}
+
+}  // namespace
+
+bool posix_file_replace(const std::string& path, std::span<const std::uint8_t> bytes) {
+  return replace_whole(path, bytes, TemporaryName::fixed) == FileWrite::written;
+}
+
+FileWrite posix_file_write(const std::string& path, std::span<const std::uint8_t> bytes) {
+  return replace_whole(path, bytes, TemporaryName::unique);
 }
 
 }  // namespace beeplo::platform

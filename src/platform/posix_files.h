@@ -35,6 +35,19 @@ std::optional<std::string> posix_file_read(const std::string& path, std::size_t 
 // symbolic link is followed, so the link stays and its target is written.
 bool posix_file_replace(const std::string& path, std::span<const std::uint8_t> bytes);
 
+// Reads up to into.size() bytes from the start of a regular file opened
+// for reading only; nothing when it is missing, not a regular file or
+// cannot be opened. Nothing is changed about the file.
+std::optional<Machine::FileRead> posix_file_read_start(const std::string& path,
+                                                       std::span<std::uint8_t> into);
+
+// Writes bytes as the file's whole content as posix_file_replace does, but
+// with a temporary file of a new name each time (the name with
+// ".beeplo-" and eight hex digits after it, made only where no file is), so
+// that no file of the operator's is ever taken for it; what cannot be
+// written is told apart from what could not be made.
+Machine::FileWrite posix_file_write(const std::string& path, std::span<const std::uint8_t> bytes);
+
 // The temporary file of replacing `path` (after its links are followed):
 // the same name with ".tmp" after it.
 std::string posix_file_temporary_name(const std::string& path);

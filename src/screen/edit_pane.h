@@ -39,6 +39,26 @@ void edit_open(int left, int top, int right, int bottom, std::uint16_t text_attr
 // it returns no key can change them any more.
 void edit_close();
 
+// An edit pane for the time of a scope: edit_open when made, edit_close
+// when closed or when the scope ends, also when it is cut short.
+class EditPaneOpen {
+ public:
+  EditPaneOpen(int left, int top, int right, int bottom, std::uint16_t text_attribute,
+               std::uint16_t cursor_attribute, std::uint16_t mode) {
+    edit_open(left, top, right, bottom, text_attribute, cursor_attribute, mode);
+  }
+  ~EditPaneOpen() { close(); }
+  EditPaneOpen(const EditPaneOpen&) = delete;
+  EditPaneOpen& operator=(const EditPaneOpen&) = delete;
+  void close() {
+    if (open_) edit_close();
+    open_ = false;
+  }
+
+ private:
+  bool open_ = true;
+};
+
 // Edits the open pane with one key code; called by the keyboard handler in
 // capture mode, also with 0 (which changes nothing).
 void edit_pane_key(std::uint8_t key_code);

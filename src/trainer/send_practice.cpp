@@ -73,15 +73,6 @@ bool is_sent(std::int8_t byte) {
   return byte == blank || byte == carriage_return || (byte >= 44 && byte <= 122);
 }
 
-// Gives the keyboard back to the console also when the practice is cut short.
-class EditPaneOpen {
- public:
-  EditPaneOpen() { edit_open(0, 14, 79, 24, attribute_normal, attribute_inverse, 0); }
-  ~EditPaneOpen() { edit_close(); }
-  EditPaneOpen(const EditPaneOpen&) = delete;
-  EditPaneOpen& operator=(const EditPaneOpen&) = delete;
-};
-
 }  // namespace
 
 void send_text(std::span<std::uint8_t, text_buffer_size> text, int left, int top, int right,
@@ -163,12 +154,16 @@ void send_text(std::span<std::uint8_t, text_buffer_size> text, int left, int top
   key_wait();
 }
 
+void buffer_empty_box() {
+  window_open(19, 5, 60, 11, attribute_normal, attribute_inverse);
+  screen_write(8, 30, attribute_normal, "* * BUFFER EMPTY * *");
+  screen_write(10, 30, attribute_normal, "      < KEY >");
+  key_wait();
+}
+
 void send_practice() {
   if (trainer.text_buffer[0] == 0) {
-    window_open(19, 5, 60, 11, attribute_normal, attribute_inverse);
-    screen_write(8, 30, attribute_normal, "* * BUFFER EMPTY * *");
-    screen_write(10, 30, attribute_normal, "      < KEY >");
-    key_wait();
+    buffer_empty_box();
     return;
   }
   screen_clear(attribute_normal);
@@ -176,7 +171,9 @@ void send_practice() {
   screen_write(14, 1, attribute_inverse, " F6 = Wpm                              ");
   screen_write(14, 40, attribute_inverse, "                        F7 = Extra Space ");
   tone_set(sidetone_divisor);
-  const EditPaneOpen edit_pane;
+  // The keyboard goes back to the console also when the practice is cut
+  // short.
+  EditPaneOpen edit_pane(0, 14, 79, 24, attribute_normal, attribute_inverse, edit_mode_typing_pad);
   send_text(trainer.text_buffer, 0, 1, 79, 12, attribute_normal);
 }
 

@@ -23,6 +23,10 @@ namespace beeplo {
 // the menu to draw over.
 void send_practice();
 
+// The BUFFER EMPTY box over the screen, until a key; the box is left open.
+// Also the disk menu's answer to saving an empty text.
+void buffer_empty_box();
+
 // The sending loop over a NUL-terminated text, echoing into an output pane
 // over the rectangle (0-based, column first, inclusive) in the attribute.
 // It changes the text as it goes: every LF it passes becomes a blank and

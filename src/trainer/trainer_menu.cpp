@@ -6,10 +6,12 @@
 #include "screen/notice_line.h"
 #include "screen/screen.h"
 #include "screen/window.h"
-#include "trainer/practice_pages.h"
+#include "trainer/disk_menu.h"
+#include "trainer/random_groups.h"
 #include "trainer/receive_practice.h"
 #include "trainer/send_practice.h"
 #include "trainer/speed_menus.h"
+#include "trainer/text_entry.h"
 
 namespace beeplo {
 

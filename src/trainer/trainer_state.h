@@ -19,8 +19,11 @@ struct TrainerState {
   std::uint32_t random_state = 0;
   // The extra-space menu's item (1 to 10: 0 to 9 extra units); not stored.
   std::uint16_t extra_space_item = 1;
-  // The practice text, empty at start; filled by the random groups and the
-  // text entry, sent and changed in place by the send practice.
+  // The disk menu's item (1 to 4), where its bar starts; not stored.
+  std::uint16_t disk_item = 1;
+  // The practice text, empty at start; filled by the random groups, the
+  // text entry and loading a file, sent and changed in place by the send
+  // practice, saved to a file.
   std::array<std::uint8_t, text_buffer_size> text_buffer{};
 
   void reset() { *this = TrainerState(); }

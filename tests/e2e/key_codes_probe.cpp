@@ -56,13 +56,18 @@ int probe() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || (std::string(argv[1]) != "console" && std::string(argv[1]) != "capture")) {
-    std::fputs("usage: key_codes_probe console|capture\n", stderr);
+  const bool keyboard = argc == 3 && std::string(argv[2]) == "keyboard";
+  if ((argc != 2 && !keyboard) ||
+      (std::string(argv[1]) != "console" && std::string(argv[1]) != "capture")) {
+    std::fputs("usage: key_codes_probe console|capture [keyboard]\n", stderr);
     return 2;
   }
   capture = std::string(argv[1]) == "capture";
   // The tests leave the system's sound alone.
   beeplo::platform::DeviceOptions devices;
   devices.audio.kind = beeplo::platform::AudioChoice::Kind::none;
+  // COM1 the keyboard's right Ctrl: the terminal speaks the keyboard
+  // protocol.
+  if (keyboard) devices.com1 = {beeplo::platform::ComDeviceChoice::Kind::keyboard, "", 57448};
   return beeplo::platform::linux_machine_run(probe, devices);
 }

@@ -3,6 +3,8 @@
 // modem lines of the port menu, the sidetone in a WAV file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,20 +36,31 @@ std::vector<std::string> lines_of(const std::filesystem::path& path) {
   return lines;
 }
 
-// The trace's lines without their times, those that contain `word`.
+// The trace's lines without their times (and without how long a modem
+// control write took), those that contain `word`.
 std::vector<std::string> events_with(const std::filesystem::path& trace, const std::string& word) {
   std::vector<std::string> events;
   for (const std::string& line : lines_of(trace)) {
-    const std::string event = line.substr(line.find(' ') + 1);
+    std::string event = line.substr(line.find(' ') + 1);
+    if (const std::size_t took = event.find(" took_ns "); took != std::string::npos) {
+      event.erase(took);
+    }
     if (event.find(word) != std::string::npos) events.push_back(event);
   }
   return events;
 }
 
+// Writes into the program's pipe and waits until the program has read it
+// (on a thread of its own), five seconds at most.
 void fifo_write(const std::filesystem::path& fifo, const char* bytes) {
   const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
   ASSERT_GE(fd, 0) << fifo;
   ASSERT_EQ(::write(fd, bytes, std::strlen(bytes)), static_cast<ssize_t>(std::strlen(bytes)));
+  int unread = 1;
+  for (int i = 0; i < 5000 && ::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0; ++i) {
+    ::usleep(1000);
+  }
+  EXPECT_EQ(unread, 0) << "the program reads its pipe";
   ::close(fd);
 }
 
@@ -127,9 +140,87 @@ TEST(KeyLine, AnInputDeviceThatCannotBeOpenedSaysWhyReadsAsAPortErrorAndOpensWhe
             std::string::npos)
       << "said before the screen";
   ASSERT_EQ(::mkfifo(device.c_str(), 0600), 0);  // plugged in
-  ::usleep(400'000);                             // the next try to open it
-  EXPECT_FALSE(keyer_check_shows_message(t, 2));
+  // It is tried again four times a second.
+  int round = 2;
+  while (round < 50 && keyer_check_shows_message(t, round)) {
+    ++round;
+    ::usleep(100'000);
+  }
+  EXPECT_LT(round, 50) << "opened once it is there";
   end_probe(t);
+}
+
+// A key of the keyboard protocol: pressed, then released.
+const char* const right_ctrl_down = "\x1b[57448;5u";
+const char* const right_ctrl_up = "\x1b[57448;1:3u";
+
+TEST(KeyLine, TheKeyboardKeysWithRightCtrlWhichNeverReachesTheKeyboard) {
+  ScratchDir dir;
+  PtyTerminal::Options options = probe(dir, "keyer", {"--com1", "keyboard", "--trace", "trace"});
+  options.keyboard_protocol = true;
+  PtyTerminal t(options);
+  ASSERT_TRUE(t.wait_for_text("READY 1", 5s)) << t.screen_text();
+  EXPECT_EQ(t.keyboard_stack(), std::vector<int>{31}) << "asked for while it is in use";
+  t.type(right_ctrl_down);
+  t.type("\x1b[57448;5:2u");  // its auto-repeat
+  EXPECT_TRUE(keyer_check_shows_message(t, 1)) << "the key is down, and typed no key";
+  t.type(right_ctrl_up);
+  EXPECT_FALSE(keyer_check_shows_message(t, 2));
+  t.type("\x1b[27u\x1b[27;1:3u");  // Esc ends the probe
+  const std::optional<int> status = t.wait_exit(5s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_TRUE(t.keyboard_stack().empty()) << "the terminal's mode given back";
+  EXPECT_NE(t.output().rfind("\x1b[?1004l"), std::string::npos) << "and its focus reports";
+  EXPECT_EQ(events_with(dir.path() / "trace", "cts"),
+            (std::vector<std::string>{"cts com1 1", "cts com1 0"}));
+}
+
+TEST(KeyLine, TheKeyboardIsGivenBackWhenASignalEndsTheProgram) {
+  ScratchDir dir;
+  PtyTerminal::Options options = probe(dir, "keyer", {"--com1", "keyboard:leftbrace"});
+  options.keyboard_protocol = true;
+  PtyTerminal t(options);
+  ASSERT_TRUE(t.wait_for_text("READY 1", 5s)) << t.screen_text();
+  EXPECT_EQ(t.keyboard_stack(), std::vector<int>{31});
+  t.signal(SIGUSR1);
+  const std::optional<int> status = t.wait_exit(5s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGUSR1) << *status;
+  EXPECT_TRUE(t.keyboard_stack().empty()) << "the rescue gives the mode back";
+  EXPECT_FALSE(t.alternate_screen());
+}
+
+TEST(KeyLine, TheKeyboardInATerminalWithoutKeyReleasesIsRefusedWithStatusTwo) {
+  struct Case {
+    bool answers;
+    int flags;  // that the terminal has
+    std::string message;
+  };
+  const Case cases[] = {
+      // libvterm answers the device attributes, never the keyboard protocol.
+      {false, 0,
+       "beeplo: --com2: keyboard: the terminal did not answer the query of the keyboard "
+       "protocol, so it reports no key releases; use a terminal that reports them"},
+      {true, 1 | 4 | 16,
+       "beeplo: --com2: keyboard: the terminal speaks the keyboard protocol (flags 21) but "
+       "reports no key releases; use a terminal that reports them"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ScratchDir dir;
+    PtyTerminal::Options options = probe(dir, "keyer", {"--com2", "keyboard", "--trace", "trace"});
+    options.keyboard_protocol = c.answers;
+    options.keyboard_protocol_flags = c.flags;
+    PtyTerminal t(options);
+    const std::optional<int> status = t.wait_exit(5s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << *status;
+    EXPECT_NE(t.output().find(c.message), std::string::npos) << t.output();
+    EXPECT_TRUE(t.keyboard_stack().empty()) << "what was asked for is given back";
+    EXPECT_FALSE(t.alternate_screen());
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "trace")) << "a refused start leaves none";
+  }
 }
 
 TEST(KeyLine, TheLeftMouseButtonIsTheKeyByDefault) {

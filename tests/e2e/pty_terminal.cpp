@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -93,7 +94,9 @@ PtyTerminal::PtyTerminal(const Options& options)
     : rows_(options.rows),
       columns_(options.columns),
       device_attributes_reply_(options.device_attributes_reply),
-      cell_size_reply_(options.cell_size_reply) {
+      cell_size_reply_(options.cell_size_reply),
+      keyboard_protocol_(options.keyboard_protocol),
+      keyboard_protocol_flags_(options.keyboard_protocol_flags) {
   vterm_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vterm_, 1);
   vterm_output_set_callback(vterm_, vterm_reply, this);
@@ -198,9 +201,52 @@ bool PtyTerminal::read_some(int timeout_ms) {
     return false;
   }
   output_.append(buffer, static_cast<std::size_t>(n));
+  // Before libvterm and the other answers: the reply to a device
+  // attributes query that follows the protocol's must come after it.
+  keyboard_requests(std::string_view(buffer, static_cast<std::size_t>(n)));
   vterm_input_write(vterm_, buffer, static_cast<std::size_t>(n));
   queries_answer();
   return true;
+}
+
+void PtyTerminal::keyboard_requests(std::string_view bytes) {
+  keyboard_pending_ += bytes;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t start = keyboard_pending_.find("\x1b[", at);
+    if (start == std::string::npos) {
+      const bool esc_last = !keyboard_pending_.empty() && keyboard_pending_.back() == '\x1b';
+      keyboard_pending_ = esc_last ? "\x1b" : "";
+      return;
+    }
+    std::size_t end = start + 2;
+    while (end < keyboard_pending_.size() &&
+           (keyboard_pending_[end] < 0x40 || keyboard_pending_[end] > 0x7E)) {
+      ++end;
+    }
+    if (end >= keyboard_pending_.size()) {
+      keyboard_pending_.erase(0, start);  // the rest comes with the next read
+      return;
+    }
+    at = end + 1;
+    if (keyboard_pending_[end] != 'u' || end == start + 2) continue;
+    const char kind = keyboard_pending_[start + 2];
+    const std::string numbers = keyboard_pending_.substr(start + 3, end - start - 3);
+    const int first = numbers.empty() ? 0 : std::atoi(numbers.c_str());
+    if (kind == '>') {
+      keyboard_stack_.push_back(first & keyboard_protocol_flags_);
+    } else if (kind == '<') {
+      for (int i = 0; i < std::max(first, 1) && !keyboard_stack_.empty(); ++i) {
+        keyboard_stack_.pop_back();
+      }
+    } else if (kind == '=') {
+      if (keyboard_stack_.empty()) keyboard_stack_.push_back(0);
+      keyboard_stack_.back() = first & keyboard_protocol_flags_;
+    } else if (kind == '?' && keyboard_protocol_) {
+      const std::string reply = "\x1b[?" + std::to_string(keyboard_flags()) + "u";
+      [[maybe_unused]] const ssize_t w = write(master_, reply.data(), reply.size());
+    }
+  }
 }
 
 void PtyTerminal::pump(Milliseconds time) {

@@ -61,6 +61,11 @@ class PtyTerminal {
     // output().
     std::string device_attributes_reply;
     std::string cell_size_reply;
+    // Answer the progressive keyboard protocol's query (CSI ? u) with the
+    // flags in effect, as kitty and foot do; libvterm does not speak it.
+    // Those of its flags that the terminal has (all five by default).
+    bool keyboard_protocol = false;
+    int keyboard_protocol_flags = 31;
   };
 
   explicit PtyTerminal(const Options& options);
@@ -99,6 +104,12 @@ class PtyTerminal {
   int columns() const { return columns_; }
   // Everything the program wrote, as raw bytes.
   const std::string& output() const { return output_; }
+  // The keyboard protocol's stack of flags as the program left it (pushes
+  // CSI > flags u, pops CSI < n u, sets CSI = flags ; mode u), kept whether
+  // or not the protocol is answered; the flags in effect are its top (0
+  // when it is empty).
+  const std::vector<int>& keyboard_stack() const { return keyboard_stack_; }
+  int keyboard_flags() const { return keyboard_stack_.empty() ? 0 : keyboard_stack_.back(); }
 
   // Called by the terminal emulator.
   void property_changed(int property, int value);
@@ -106,6 +117,8 @@ class PtyTerminal {
 
  private:
   bool read_some(int timeout_ms);
+  // Follows the keyboard protocol's requests in what the program wrote.
+  void keyboard_requests(std::string_view bytes);
   // Answers the queries the program sent since the last look.
   void queries_answer();
 
@@ -125,6 +138,10 @@ class PtyTerminal {
   std::string device_attributes_reply_;
   std::string cell_size_reply_;
   std::size_t queries_seen_ = 0;  // how far output_ was searched for queries
+  bool keyboard_protocol_ = false;
+  int keyboard_protocol_flags_ = 31;
+  std::vector<int> keyboard_stack_;
+  std::string keyboard_pending_;  // an unfinished escape sequence
 };
 
 std::string utf8(const std::u32string& text);

@@ -1,10 +1,12 @@
 // The receive practice of the built program in a pseudo-terminal, keyed in
-// real time through a named pipe, the mouse button and an input device (a
-// pipe of input event records): the decoded text on the screen, F1, Escape,
-// a key line held down, and the sidetone following the key in the trace.
+// real time through a named pipe, the mouse button, an input device (a pipe
+// of input event records) and the terminal's keyboard (with key releases):
+// the decoded text on the screen, F1, Escape, a key line held down, and the
+// sidetone following the key in the trace.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/input.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -63,6 +65,16 @@ class Fifo {
   }
   bool open() const { return fd_ >= 0; }
   void key(bool down) { EXPECT_EQ(::write(fd_, down ? "1" : "0", 1), 1); }
+  // Whether the program has read everything written (it reads the pipe on
+  // a thread of its own), within five seconds.
+  bool taken() const {
+    for (int i = 0; i < 5000; ++i) {
+      int unread = 0;
+      if (::ioctl(fd_, FIONREAD, &unread) == 0 && unread == 0) return true;
+      ::usleep(1000);
+    }
+    return false;
+  }
 
  private:
   int fd_ = -1;
@@ -79,19 +91,33 @@ std::vector<std::string> lines_of(const std::filesystem::path& path) {
 // the trainer menu.
 class ReceivePracticeOnTerminal : public ::testing::Test {
  protected:
-  void start(std::vector<std::string> options) {
+  // A key as the terminal types it.
+  void type_key(char key) {
+    if (!keyboard_protocol_) {
+      t().type(std::string(1, key));
+      return;
+    }
+    const std::string code = std::to_string(static_cast<int>(key));
+    const std::string text = key == '\x1b' ? "" : ";" + code;
+    t().type("\x1b[" + code + ";1:1" + text + "u\x1b[" + code + ";1:3u");
+  }
+  // With `keyboard_protocol`, the terminal speaks the keyboard protocol and
+  // every key is typed in it, pressed and released.
+  void start(std::vector<std::string> options, bool keyboard_protocol = false) {
+    keyboard_protocol_ = keyboard_protocol;
     file_write(dir_.path() / "BEEPLO.INI", valid_settings(380));
     PtyTerminal::Options o;
     o.argv = {BEEPLO_PATH, "--audio", "none", "--trace", "trace"};
     o.argv.insert(o.argv.end(), options.begin(), options.end());
     o.directory = dir_.path();
+    o.keyboard_protocol = keyboard_protocol;
     t_.emplace(o);
     ASSERT_TRUE(t().wait_for_text(main_title, 5s)) << t().screen_text();
-    t().type("c");
+    type_key('c');
     ASSERT_TRUE(t().wait_for_text(trainer_title, 5s)) << t().screen_text();
   }
   void open_practice() {
-    t().type("r");
+    type_key('r');
     ASSERT_TRUE(t().wait_for([&] { return t().row_text(0).rfind(header, 0) == 0; }, 5s))
         << t().screen_text();
   }
@@ -102,13 +128,13 @@ class ReceivePracticeOnTerminal : public ::testing::Test {
     return t().wait_for([&] { return t().row_text(2) == row; }, 5s);
   }
   void leave() {
-    t().type("\x1b");
+    type_key('\x1b');
     ASSERT_TRUE(t().wait_for_text(trainer_title, 5s)) << t().screen_text();
-    t().type("x");
+    type_key('x');
     ASSERT_TRUE(t().wait_for_text(main_title, 5s)) << t().screen_text();
-    t().type("x");
+    type_key('x');
     ASSERT_TRUE(t().wait_for_text("(y/n)", 5s)) << t().screen_text();
-    t().type("y");
+    type_key('y');
     const std::optional<int> status = t().wait_exit(5s);
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
@@ -117,6 +143,7 @@ class ReceivePracticeOnTerminal : public ::testing::Test {
 
   ScratchDir dir_;
   std::optional<PtyTerminal> t_;
+  bool keyboard_protocol_ = false;
 };
 
 TEST_F(ReceivePracticeOnTerminal, KeyedThroughAFifoItDecodesF1ClearsAndEscapeLeaves) {
@@ -217,13 +244,33 @@ TEST_F(ReceivePracticeOnTerminal, KeyedThroughAnInputDeviceItDecodes) {
   leave();
 }
 
+TEST_F(ReceivePracticeOnTerminal, KeyedWithRightCtrlInATerminalWithKeyReleasesItDecodes) {
+  start({"--com1", "keyboard"}, true);
+  EXPECT_EQ(t().keyboard_stack(), std::vector<int>{31});
+  open_practice();
+  key_in_real_time("TEST", [&](bool down) {
+    // A press with Ctrl among the modifiers, its auto-repeat, its release.
+    t().type(down ? "\x1b[57448;5u\x1b[57448;5:2u" : "\x1b[57448;1:3u");
+  });
+  EXPECT_TRUE(pane_shows("test")) << t().screen_text();
+  t().type("\x1b[1;1:1P\x1b[1;1:3P");  // F1
+  EXPECT_TRUE(pane_shows("")) << t().screen_text();
+  leave();
+  EXPECT_TRUE(t().keyboard_stack().empty()) << "the terminal's mode given back";
+}
+
 TEST_F(ReceivePracticeOnTerminal, AFifoHeldDownShowsTheKeydownMessageInsteadOfTheScreen) {
   start({"--com1", "fifo:key"});
   {
     Fifo fifo(dir_.path() / "key");
     ASSERT_TRUE(fifo.open());
     fifo.key(true);
+    ASSERT_TRUE(fifo.taken()) << "before the screen is asked for";
   }
+  // The key line drain takes the byte on a thread of its own: on a busy
+  // machine it may come to it only after the keyer check of an "r" typed at
+  // once, which then finds the key still up.
+  t().pump(300ms);
   t().type("r");
   ASSERT_TRUE(t().wait_for_text(keydown, 5s)) << t().screen_text();
   EXPECT_EQ(t().screen_text().find(header), std::string::npos);
@@ -232,6 +279,7 @@ TEST_F(ReceivePracticeOnTerminal, AFifoHeldDownShowsTheKeydownMessageInsteadOfTh
   {
     Fifo fifo(dir_.path() / "key");
     fifo.key(false);
+    ASSERT_TRUE(fifo.taken());
   }
   open_practice();
   leave();

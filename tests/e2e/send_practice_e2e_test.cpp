@@ -46,15 +46,6 @@ constexpr const char* down = "\x1b[B";
 // One Morse unit of the send speed's unit factor at loop_speed 380, in ns.
 double unit_ns(int factor) { return factor * 1200e6 / 26.0 / 41.0; }
 
-// Settings at loop_speed 380 with a send speed item and its unit factor.
-Bytes settings_with_speed(std::uint16_t item, std::uint8_t factor) {
-  Bytes image = valid_settings(380);
-  image[2] = static_cast<std::uint8_t>(item);
-  image[3] = 0;
-  image[26 + 10] = factor;
-  return image;
-}
-
 // The tone's edges in the trace ("<us> tone_on" and "<us> tone_off"), a
 // switch to the state already in effect left out.
 std::vector<KeyEdge> traced_edges(const std::filesystem::path& trace) {
@@ -75,11 +66,17 @@ std::vector<KeyEdge> traced_edges(const std::filesystem::path& trace) {
   return edges;
 }
 
+// How many lines of the trace are the event (without their times and
+// without how long a modem control write took).
 int trace_count(const std::filesystem::path& trace, const std::string& event) {
   std::ifstream in(trace);
   int n = 0;
   for (std::string line; std::getline(in, line);) {
-    if (line.substr(line.find(' ') + 1) == event) ++n;
+    std::string text = line.substr(line.find(' ') + 1);
+    if (const std::size_t took = text.find(" took_ns "); took != std::string::npos) {
+      text.erase(took);
+    }
+    if (text == event) ++n;
   }
   return n;
 }

@@ -26,6 +26,15 @@ inline Bytes valid_settings(std::uint16_t loop_speed = 400) {
   return image;
 }
 
+// Settings at loop_speed 380 with a send speed item and its unit factor.
+inline Bytes settings_with_speed(std::uint16_t item, std::uint8_t factor) {
+  Bytes image = valid_settings(380);
+  image[2] = static_cast<std::uint8_t>(item);
+  image[3] = 0;
+  image[26 + 10] = factor;
+  return image;
+}
+
 inline Bytes file_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});

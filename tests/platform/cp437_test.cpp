@@ -74,5 +74,21 @@ TEST(Cp437, AsciiStandInsArePrintable) {
   EXPECT_EQ(cp437_ascii('q'), 'q');
 }
 
+TEST(Cp437, TypedTextBecomesUtf8ForFileNames) {
+  EXPECT_EQ(cp437_to_utf8("gr\x81n \x9C"
+                          "5.txt"),
+            "gr\u00FCn \u00A35.txt");
+  EXPECT_EQ(cp437_to_utf8("\xB0\xFF"), "\u2591\u00A0") << "three bytes and two";
+  EXPECT_EQ(cp437_to_utf8(std::string("a\tb\x7F", 4)), std::string("a\tb\x7F", 4))
+      << "below 0x80 as it is";
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    const std::string utf8 = cp437_to_utf8(std::string(1, static_cast<char>(b)));
+    std::u32string decoded;
+    char32_t c = static_cast<unsigned char>(utf8[0]) & (utf8.size() == 2 ? 0x1F : 0x0F);
+    for (std::size_t i = 1; i < utf8.size(); ++i) c = (c << 6) | (utf8[i] & 0x3F);
+    EXPECT_EQ(c, cp437_glyph(static_cast<std::uint8_t>(b))) << "byte " << b;
+  }
+}
+
 }  // namespace
 }  // namespace beeplo::platform

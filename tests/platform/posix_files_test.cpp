@@ -154,5 +154,74 @@ TEST(PosixFiles, ReadTakesAWholeRegularFileForReadingOnlyUpToItsLimit) {
   }
 }
 
+TEST(PosixFiles, WriteTellsAFileNotMadeFromAFileNotWritten) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "folder");
+  const auto read_only = dir.path() / "read-only";
+  file_write(read_only, {1, 2});
+  std::filesystem::permissions(read_only, std::filesystem::perms::owner_read);
+  using FileWrite = Machine::FileWrite;
+  struct Case {
+    std::string path;
+    FileWrite result;
+  };
+  const Case cases[] = {
+      {(dir.path() / "new").string(), FileWrite::written},
+      {"/dev/full", FileWrite::write_failed},
+      {(dir.path() / "missing" / "x").string(), FileWrite::not_created},
+      {(dir.path() / "folder").string(), FileWrite::not_created},
+      {read_only.string(), FileWrite::not_created},
+      {"", FileWrite::not_created},
+  };
+  const Bytes content = {'c', 'q', 0x1B};
+  for (const Case& c : cases) {
+    EXPECT_EQ(posix_file_write(c.path, content), c.result) << c.path;
+  }
+  EXPECT_EQ(file_bytes(dir.path() / "new"), content);
+  EXPECT_EQ(file_bytes(read_only), (Bytes{1, 2})) << "a read-only file is left alone";
+  EXPECT_EQ(entries_in(dir.path()), 3u) << "no temporary file left";
+}
+
+TEST(PosixFiles, WriteMakesItsTemporaryFileWhereNoFileIs) {
+  TempDir dir;
+  const auto file = dir.path() / "lesson";
+  file_write(file, {1});
+  // Whatever else the folder holds stays as it is, the fixed temporary
+  // name of the settings file too.
+  file_write(posix_file_temporary_name(file.string()), {2});
+  std::filesystem::create_symlink(file, dir.path() / "lesson.link");
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(posix_file_write(file.string(), Bytes{3, 4}), Machine::FileWrite::written);
+  }
+  EXPECT_EQ(file_bytes(file), (Bytes{3, 4}));
+  EXPECT_EQ(file_bytes(posix_file_temporary_name(file.string())), (Bytes{2}));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "lesson.link"));
+  EXPECT_EQ(entries_in(dir.path()), 3u);
+}
+
+TEST(PosixFiles, ReadStartReadsForReadingOnly) {
+  TempDir dir;
+  const auto file = dir.path() / "text";
+  file_write(file, {1, 2, 3, 4, 5});
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+  std::array<std::uint8_t, 3> buffer{};
+  // Where permission bits bind root too, a read-only file is still read.
+  EXPECT_TRUE(in_child_bound_by_permissions([&] {
+    const auto read = posix_file_read_start(file.string(), buffer);
+    return read && read->bytes_read == 3 && !read->read_error &&
+           buffer == std::array<std::uint8_t, 3>{1, 2, 3};
+  }));
+  const auto fifo = dir.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& not_a_file :
+       {dir.str(), (dir.path() / "missing").string(), std::string("/dev/zero"), fifo.string()}) {
+    EXPECT_FALSE(posix_file_read_start(not_a_file, buffer)) << not_a_file;
+  }
+  const auto failing = posix_file_read_start("/proc/self/mem", buffer);
+  ASSERT_TRUE(failing) << "a regular file whose reading fails at its start";
+  EXPECT_TRUE(failing->read_error);
+  EXPECT_EQ(failing->bytes_read, 0u);
+}
+
 }  // namespace
 }  // namespace beeplo::platform

@@ -4,44 +4,25 @@
 #include <string>
 #include <vector>
 
-#include "machine/hooks.h"
 #include "morse/morse_state.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
-#include "support/program_test.h"
 #include "trainer/speed_menus.h"
+#include "trainer/trainer_screen_test.h"
 #include "trainer/trainer_state.h"
 
 namespace beeplo {
 namespace {
 
-using platform::Nanoseconds;
 using testing::ms;
 
 constexpr std::uint8_t bar = 0x70;
 
 // The trainer menu and its dialogs as the program runs them: screen and
 // hooks taken over, keys scripted 100 ms apart.
-class TrainerMenuTest : public testing::ProgramTest {
+class TrainerMenuTest : public testing::TrainerScreenTest {
  protected:
-  TrainerMenuTest() {
-    settings = settings_default_values;
-    screen_init();
-    hooks_install(keyboard_handler);
-  }
-  ~TrainerMenuTest() override { hooks_remove(); }
-
-  void press(const std::vector<std::uint8_t>& keys) {
-    for (const std::uint8_t k : keys) {
-      at_ += ms(100);
-      sim.key_code_at(at_, k);
-    }
-  }
-  void probe(std::function<void()> look) { sim.probe_at(at_ + ms(50), std::move(look)); }
-  std::string text_at(int row, int column, std::size_t length) const {
-    return sim.row_text(row).substr(static_cast<std::size_t>(column), length);
-  }
   // The item of the trainer menu under the bar (0-based rows 5, 7, ..., 21,
   // the strip's first cell at column 28); 0 for none.
   int bar_item() const {
@@ -63,8 +44,6 @@ class TrainerMenuTest : public testing::ProgramTest {
     }
     return found;
   }
-
-  Nanoseconds at_ = 0;
 };
 
 TEST_F(TrainerMenuTest, DrawsItsNineItemsAndEscapeOrExitLeaves) {
@@ -98,18 +77,19 @@ TEST_F(TrainerMenuTest, DrawsItsNineItemsAndEscapeOrExitLeaves) {
   }
 }
 
-TEST_F(TrainerMenuTest, PagesThatWaitForAKeyReturnAndTheBarComesBackOnTheirItem) {
+TEST_F(TrainerMenuTest, PracticeTextScreensReturnAndTheBarComesBackOnTheirItem) {
   struct Case {
     std::uint8_t key;
     int item;
     int row;
     std::string title;
+    std::vector<std::uint8_t> leave;
   };
   const Case cases[] = {
-      {'s', 1, 7, "* * BUFFER EMPTY * *"},  // the practice text is empty at start
-      {'a', 3, 2, "R A N D O M   G R O U P S"},
-      {'T', 4, 2, "T E X T   T O   B U F F E R"},
-      {'d', 5, 2, "D I S K   I / O ,   D O S"},
+      {'s', 1, 7, "* * BUFFER EMPTY * *", {' '}},  // the practice text is empty at start
+      {'a', 3, 7, "* CREATE RANDOM * - Empty Input", {key_enter, 'n'}},
+      {'T', 4, 0, " Escape = Back to Menu", {key_escape}},
+      {'d', 5, 9, "uffer to File", {key_escape}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -117,7 +97,8 @@ TEST_F(TrainerMenuTest, PagesThatWaitForAKeyReturnAndTheBarComesBackOnTheirItem)
     int item = 0;
     press({c.key});
     probe([&] { page = sim.row_text(c.row).find(c.title) != std::string::npos; });
-    press({' '});
+    press(c.leave);
+    at_ += ms(1200);  // the random groups' box stays up for 20 ticks
     probe([&] {
       item = bar_item();
       EXPECT_NE(sim.row_text(2).find("C W  -  T R A I N E R"), std::string::npos);

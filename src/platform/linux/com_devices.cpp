@@ -272,6 +272,8 @@ std::shared_ptr<ComDevice> com_device_open(const ComDeviceChoice& choice,
   switch (choice.kind) {
     case ComDeviceChoice::Kind::mouse:
       return mouse;
+    case ComDeviceChoice::Kind::keyboard:
+      return std::make_shared<TerminalKey>();
     case ComDeviceChoice::Kind::input: {
       std::string problem;
       auto key = std::make_shared<InputKey>(choice.path, choice.key, problem);

@@ -1,6 +1,7 @@
 // What stands behind a serial port of the key interface on Linux: a real
 // serial device, a key adapter that is a keyboard (an input event device),
-// a named pipe, or the terminal's mouse button.
+// a named pipe, or a key that the terminal reports (the mouse button, a
+// key of the keyboard).
 //
 // Each device has the two registers the program uses: modem control (DTR
 // bit 0, RTS bit 1) and modem status (CTS bit 0x10 = key down). A device that
@@ -45,7 +46,8 @@ class ComDevice {
 };
 
 // A key that the terminal's reader reports from its own thread: the left
-// mouse button. Down sets CTS. DTR and RTS go nowhere.
+// mouse button, or the keying key of the keyboard device. Down sets CTS.
+// DTR and RTS go nowhere.
 class TerminalKey final : public ComDevice {
  public:
   void set(bool down) { down_.store(down, std::memory_order_relaxed); }
@@ -191,7 +193,8 @@ class SerialKey final : public ComDevice {
 // The device an option names. Nothing, with a message, for a fifo that
 // cannot be made; a serial or input device that cannot be opened is not an
 // error (it reads as absent until it can be): for an input device,
-// `warning` says why. A mouse choice gives the shared mouse key.
+// `warning` says why. A mouse choice gives the shared mouse key, a
+// keyboard choice a key of its own.
 std::shared_ptr<ComDevice> com_device_open(const ComDeviceChoice& choice,
                                            const std::shared_ptr<TerminalKey>& mouse,
                                            std::string& error, std::string& warning);

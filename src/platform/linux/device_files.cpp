@@ -90,10 +90,13 @@ std::optional<std::string> device_files_clash(const DeviceOptions& devices,
   if (!devices.trace_path.empty()) add("--trace", devices.trace_path);
   if (devices.audio.kind == AudioChoice::Kind::wav) add("--audio", devices.audio.path);
   const bool ports_shared = devices.com1 == devices.com2;
-  if (devices.com1.kind != ComDeviceChoice::Kind::mouse) add("--com1", devices.com1.path);
-  if (devices.com2.kind != ComDeviceChoice::Kind::mouse && !ports_shared) {
-    add("--com2", devices.com2.path);
-  }
+  // The mouse and the keyboard are no files.
+  const auto has_file = [](const ComDeviceChoice& port) {
+    return port.kind != ComDeviceChoice::Kind::mouse &&
+           port.kind != ComDeviceChoice::Kind::keyboard;
+  };
+  if (has_file(devices.com1)) add("--com1", devices.com1.path);
+  if (has_file(devices.com2) && !ports_shared) add("--com2", devices.com2.path);
   for (const KeptFile& file : kept) {
     const FileIdentity identity = identity_of(file.path);
     for (const Named& n : named) {

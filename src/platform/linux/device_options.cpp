@@ -8,14 +8,16 @@
 namespace beeplo::platform {
 
 const KeyName key_names[5] = {
-    {"leftctrl", KEY_LEFTCTRL},     {"rightctrl", KEY_RIGHTCTRL}, {"leftbrace", KEY_LEFTBRACE},
-    {"rightbrace", KEY_RIGHTBRACE}, {"space", KEY_SPACE},
+    {"leftctrl", KEY_LEFTCTRL, 57442}, {"rightctrl", KEY_RIGHTCTRL, terminal_right_ctrl},
+    {"leftbrace", KEY_LEFTBRACE, '['}, {"rightbrace", KEY_RIGHTBRACE, ']'},
+    {"space", KEY_SPACE, ' '},
 };
 
 namespace {
 
 constexpr std::string_view fifo_prefix = "fifo:";
 constexpr std::string_view input_prefix = "input:";
+constexpr std::string_view keyboard_name = "keyboard";
 constexpr std::string_view wav_prefix = "wav:";
 
 std::string quoted(std::string_view text) {
@@ -36,10 +38,10 @@ bool is_word(std::string_view text) {
 }
 
 // A key name or a number up to `largest`; nothing, with a message, else.
-std::optional<std::uint32_t> key_parse(std::string_view text, std::uint32_t largest,
+std::optional<std::uint32_t> key_parse(std::string_view text, bool input, std::uint32_t largest,
                                        std::string& error) {
   for (const KeyName& k : key_names) {
-    if (text == k.name) return k.input_code;
+    if (text == k.name) return input ? k.input_code : k.terminal_code;
   }
   std::uint32_t number = 0;
   bool digits = !text.empty() && text.size() <= 7;
@@ -54,7 +56,8 @@ std::optional<std::uint32_t> key_parse(std::string_view text, std::uint32_t larg
   std::string names;
   for (const KeyName& k : key_names) names += std::string(k.name) + ", ";
   error = quoted(text) + " is not a key: give " + names + "or a number from 1 to " +
-          std::to_string(largest) + " (a key code of the input device)";
+          std::to_string(largest) +
+          (input ? " (a key code of the input device)" : " (the terminal's number of the key)");
   return std::nullopt;
 }
 
@@ -62,12 +65,21 @@ std::optional<std::uint32_t> key_parse(std::string_view text, std::uint32_t larg
 
 std::optional<ComDeviceChoice> com_device_choice_parse(std::string_view text, std::string& error) {
   if (text == "mouse") return ComDeviceChoice{ComDeviceChoice::Kind::mouse, {}};
+  if (text == keyboard_name ||
+      (text.starts_with(keyboard_name) && text.substr(keyboard_name.size()).starts_with(':'))) {
+    std::optional<std::uint32_t> key = terminal_right_ctrl;
+    if (text.size() > keyboard_name.size()) {
+      key = key_parse(text.substr(keyboard_name.size() + 1), false, 0x10FFFF, error);
+      if (!key) return std::nullopt;
+    }
+    return ComDeviceChoice{ComDeviceChoice::Kind::keyboard, {}, key};
+  }
   if (text.starts_with(input_prefix)) {
     std::string_view path = text.substr(input_prefix.size());
     std::optional<std::uint32_t> key;
     if (const std::size_t colon = path.rfind(':');
         colon != std::string_view::npos && is_word(path.substr(colon + 1))) {
-      key = key_parse(path.substr(colon + 1), KEY_MAX, error);
+      key = key_parse(path.substr(colon + 1), true, KEY_MAX, error);
       if (!key) return std::nullopt;
       path = path.substr(0, colon);
     }
@@ -89,7 +101,7 @@ std::optional<ComDeviceChoice> com_device_choice_parse(std::string_view text, st
     return ComDeviceChoice{ComDeviceChoice::Kind::serial, std::string(text)};
   }
   error = quoted(text) +
-          " is not a key line device: give mouse, input:PATH[:KEY], fifo:PATH or "
+          " is not a key line device: give mouse, keyboard[:KEY], input:PATH[:KEY], fifo:PATH or "
           "the path of a serial device such as /dev/ttyUSB0";
   return std::nullopt;
 }
@@ -143,6 +155,11 @@ const std::string_view device_options_help =
     "  --com1 DEVICE, --com2 DEVICE\n"
     "                  what the serial ports of the key interface are (default: mouse):\n"
     "                    mouse       the terminal's left mouse button is the hand key\n"
+    "                    keyboard[:KEY]\n"
+    "                                a key of the terminal's keyboard (default: right\n"
+    "                                Ctrl), in a terminal that reports key releases\n"
+    "                                (kitty, foot, WezTerm, Ghostty); the key is taken\n"
+    "                                out of what the menus see\n"
     "                    input:PATH[:KEY]\n"
     "                                a key adapter that is a keyboard, as the input\n"
     "                                event device PATH (/dev/input/by-id/...-event-kbd;\n"

@@ -12,7 +12,7 @@ namespace beeplo::platform {
 
 // What a serial port of the key interface is on Linux.
 struct ComDeviceChoice {
-  enum class Kind { mouse, input, fifo, serial };
+  enum class Kind { mouse, keyboard, input, fifo, serial };
   ComDeviceChoice() = default;
   ComDeviceChoice(Kind kind_, std::string path_ = {}, std::optional<std::uint32_t> key_ = {})
       : kind(kind_), path(std::move(path_)), key(key_) {}
@@ -22,17 +22,21 @@ struct ComDeviceChoice {
   // device path.
   std::string path;
   // The key that keys. input: its Linux key code (KEY_LEFTCTRL is 29),
-  // none for any key of the device.
+  // none for any key of the device; keyboard: its number in the terminal's
+  // keyboard protocol (right Ctrl, 57448, unless another is named).
   std::optional<std::uint32_t> key;
   bool operator==(const ComDeviceChoice&) const = default;
 };
 
-// The keys named in the options, with their codes.
+// The keys named in the options, with their codes on each device.
 struct KeyName {
   std::string_view name;
-  std::uint32_t input_code;  // Linux input event code
+  std::uint32_t input_code;     // Linux input event code
+  std::uint32_t terminal_code;  // the terminal's keyboard protocol
 };
 extern const KeyName key_names[5];
+// The right Ctrl key, which keys the keyboard device unless another is named.
+inline constexpr std::uint32_t terminal_right_ctrl = 57448;
 
 struct AudioChoice {
   enum class Kind { default_output, none, wav };
@@ -48,7 +52,7 @@ struct DeviceOptions {
   std::string trace_path;  // empty: no trace
 };
 
-// "mouse", "input:PATH[:KEY]", "fifo:PATH", or a serial
+// "mouse", "keyboard[:KEY]", "input:PATH[:KEY]", "fifo:PATH", or a serial
 // device path (it must contain a '/', such as /dev/ttyUSB0). KEY is a name
 // of key_names or a number (a code of the device). In input:PATH:KEY the
 // key is what follows the last ':' when that is a word of letters and

@@ -1,6 +1,7 @@
 #include "platform/linux/input_reader.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,7 +24,7 @@ constexpr Nanoseconds escape_delay = 50'000'000;
 // The reader thread's own state: the decoder and whether it reads.
 class InputReader::Decoding {
  public:
-  explicit Decoding(InputReader& reader) : r_(reader) {}
+  explicit Decoding(InputReader& reader) : r_(reader), decoder_(reader.keying_keys_) {}
 
   void run() {
     for (;;) {
@@ -54,6 +55,12 @@ class InputReader::Decoding {
     for (const KeyEvent& key : keys) r_.handlers_.key(key);
   }
 
+  void keying_deliver(const std::vector<KeyingEdge>& edges) {
+    for (const KeyingEdge& edge : edges) {
+      if (r_.handlers_.keying_key) r_.handlers_.keying_key(edge.key, edge.down);
+    }
+  }
+
   void input_read() {
     std::array<std::uint8_t, 512> bytes{};
     const ssize_t n = read(r_.terminal_fd_, bytes.data(), bytes.size());
@@ -66,13 +73,15 @@ class InputReader::Decoding {
     std::vector<KeyEvent> keys;
     std::vector<bool> left_button;
     std::vector<TerminalReport> reports;
+    std::vector<KeyingEdge> keying;
     decoder_.feed(std::span(bytes.data(), static_cast<std::size_t>(n)), keys, &left_button,
-                  &reports);
+                  &reports, &keying);
     input_last_ = monotonic_ns();
     for (const TerminalReport& report : reports) {
       if (r_.handlers_.report) r_.handlers_.report(report);
     }
     for (const bool down : left_button) r_.handlers_.mouse_button(down);
+    keying_deliver(keying);
     keys_deliver(keys);
   }
 
@@ -86,6 +95,9 @@ class InputReader::Decoding {
       std::vector<KeyEvent> dropped;
       decoder_.time_out(dropped);
       r_.handlers_.mouse_button(false);
+      std::vector<KeyingEdge> released;
+      decoder_.keys_released(released);
+      keying_deliver(released);
     }
     if (request == Request::resume) reading_ = true;
     if (request != Request::none) r_.requests_.done();
@@ -100,8 +112,10 @@ class InputReader::Decoding {
   bool input_open_ = true;
 };
 
-InputReader::InputReader(int terminal_fd, Handlers handlers)
-    : terminal_fd_(terminal_fd), handlers_(std::move(handlers)) {
+InputReader::InputReader(int terminal_fd, Handlers handlers, std::vector<std::uint32_t> keying_keys)
+    : terminal_fd_(terminal_fd),
+      handlers_(std::move(handlers)),
+      keying_keys_(std::move(keying_keys)) {
   thread_ = std::thread([this] { thread_main(); });
 }
 
@@ -111,6 +125,7 @@ InputReader::~InputReader() {
 }
 
 void InputReader::thread_main() {
+  pthread_setname_np(pthread_self(), "input");
   Decoding decoding(*this);
   decoding.run();
   requests_.close();

@@ -7,8 +7,10 @@
 // public functions below are all that other threads do with it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "platform/linux/descriptors.h"
 #include "platform/linux/terminal_input.h"
@@ -29,18 +31,22 @@ class InputReader {
     std::function<void()> terminal_lost;
     // The terminal replied to one of the presenter's queries.
     std::function<void(const TerminalReport&)> report;
+    // A keying key of the keyboard protocol went down (true) or up.
+    std::function<void(std::uint32_t, bool)> keying_key = {};
   };
   // Starts the reader thread, reading `terminal_fd` at once (the terminal
-  // has been taken).
-  InputReader(int terminal_fd, Handlers handlers);
+  // has been taken). `keying_keys`: the keys of the keyboard protocol that
+  // key (the key line device `keyboard`), by number; they never reach the
+  // keyboard.
+  InputReader(int terminal_fd, Handlers handlers, std::vector<std::uint32_t> keying_keys = {});
   ~InputReader();
   InputReader(const InputReader&) = delete;
   InputReader& operator=(const InputReader&) = delete;
 
   // ---- The program's thread; each returns once the reader has done it.
   // Stops reading while someone else has the terminal: what is held back
-  // of an unfinished sequence is dropped, and the mouse button counts as up
-  // (its release would not be seen).
+  // of an unfinished sequence is dropped, and the mouse button and the
+  // keying keys count as up (their releases would not be seen).
   void pause() { requests_.ask(Request::pause); }
   void resume() { requests_.ask(Request::resume); }
 
@@ -52,6 +58,7 @@ class InputReader {
 
   const int terminal_fd_;
   const Handlers handlers_;
+  const std::vector<std::uint32_t> keying_keys_;
   WakeEvent wake_;
   ThreadRequests<Request> requests_{Request::none, wake_};
   std::thread thread_;

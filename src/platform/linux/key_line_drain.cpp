@@ -1,6 +1,7 @@
 #include "platform/linux/key_line_drain.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -51,6 +52,7 @@ KeyLineDrain::~KeyLineDrain() {
 }
 
 void KeyLineDrain::run() {
+  pthread_setname_np(pthread_self(), "key-line");
   std::vector<pollfd> waits;
   std::vector<ComDevice*> readers;  // the device of each wait after the first
   Nanoseconds next_retry = monotonic_ns() + retry_interval;

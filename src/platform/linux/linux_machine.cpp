@@ -28,8 +28,6 @@ namespace beeplo::platform {
 
 namespace {
 
-constexpr Nanoseconds idle_wait_limit = 10'000'000;
-
 bool codeset_is_utf8() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
@@ -64,8 +62,9 @@ std::unique_ptr<MachineDevices> devices_open(const DeviceOptions& options,
   return devices;
 }
 
-// The idle waits of the program's thread: until the next interrupt, or the
-// limit at the latest.
+// The idle waits of the program's thread: until the next interrupt (a key,
+// a tick) or a shutdown request, however long that takes. In a menu the
+// timer tick is the only thing that wakes the program.
 class IdleWaits {
  public:
   // ---- Any thread: an interrupt came (or a shutdown request).
@@ -79,12 +78,9 @@ class IdleWaits {
   // ---- The program's thread. An interrupt since the last idle wait ended
   // may have come after the caller looked: then it returns at once, and the
   // caller looks again.
-  void wait(Nanoseconds limit) {
+  void wait() {
     std::unique_lock lock(mutex_);
-    if (interrupts_ == interrupts_seen_) {
-      came_.wait_for(lock, std::chrono::nanoseconds(limit),
-                     [this] { return interrupts_ != interrupts_seen_; });
-    }
+    came_.wait(lock, [this] { return interrupts_ != interrupts_seen_; });
     interrupts_seen_ = interrupts_;
   }
 
@@ -110,8 +106,9 @@ struct LinuxMachine::Impl {
 
   // Starts the threads; the machine is installed by then.
   void start() {
+    const bool keyboard = !devices->keyboard_keys().empty();
     presenter.emplace(machine, terminal, terminal_signals.read_end.get(),
-                      TerminalPresenter::Options{utf8, devices->mouse_in_use()});
+                      TerminalPresenter::Options{utf8, devices->mouse_in_use(), keyboard});
     shutdown.emplace(
         shutdown_signals.read_end.get(), [this] { return now(); },
         [this] {
@@ -119,19 +116,43 @@ struct LinuxMachine::Impl {
           idle.interrupt_came();
         },
         interpreter);
-    input.emplace(terminal.fd(), InputReader::Handlers{
-                                     [this](const KeyEvent& key) { machine.deliver_key(key); },
-                                     [this](bool down) { devices->mouse_button_set(down); },
-                                     [this] { shutdown->terminal_lost(); },
-                                     [this](const TerminalReport& report) {
-                                       presenter->terminal_reported(report);
-                                     },
-                                 });
+    input.emplace(
+        terminal.fd(),
+        InputReader::Handlers{
+            [this](const KeyEvent& key) { machine.deliver_key(key); },
+            [this](bool down) { devices->mouse_button_set(down); },
+            [this] { shutdown->terminal_lost(); },
+            [this](const TerminalReport& report) { presenter->terminal_reported(report); },
+            [this](std::uint32_t key, bool down) { devices->keyboard_key_set(key, down); },
+        },
+        devices->keyboard_keys());
+    if (keyboard) keyboard_protocol_check();
     ticks.emplace(clock_start, [this] { machine.deliver_tick(); });
     devices->sound_start();
   }
 
   Nanoseconds now() const { return monotonic_ns() - clock_start; }
+
+  // The keyboard device needs the terminal's key releases: a terminal that
+  // does not speak the keyboard protocol, or speaks it without them, ends
+  // the start (DeviceError). Releases are never guessed from repeats.
+  void keyboard_protocol_check() {
+    const std::optional<int> flags = presenter->keyboard_protocol();
+    const std::string option = devices->keyboard_option() + ": keyboard: ";
+    const std::string instead =
+        "; use a terminal that reports them (kitty, foot, WezTerm, Ghostty and others), or "
+        "another key line device";
+    if (!flags) {
+      throw DeviceError(option +
+                        "the terminal did not answer the query of the keyboard protocol, so it "
+                        "reports no key releases" +
+                        instead);
+    }
+    if ((*flags & keyboard_protocol_needed) != keyboard_protocol_needed) {
+      throw DeviceError(option + "the terminal speaks the keyboard protocol (flags " +
+                        std::to_string(*flags) + ") but reports no key releases" + instead);
+    }
+  }
 
   const Nanoseconds clock_start = monotonic_ns();
   // The program's thread's waits.
@@ -259,7 +280,7 @@ void LinuxMachine::do_wait_until(Nanoseconds deadline) {
 
 void LinuxMachine::do_idle_wait() {
   if (shutdown_requested()) throw ShutdownRequested();
-  impl_->idle.wait(idle_wait_limit);
+  impl_->idle.wait();
   if (shutdown_requested()) throw ShutdownRequested();
 }
 

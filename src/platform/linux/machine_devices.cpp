@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <vector>
@@ -62,6 +63,14 @@ std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& option
       if (!warning.empty()) d.warnings_.push_back(option + warning);
     }
     if (choices[i]->kind == ComDeviceChoice::Kind::mouse) d.mouse_in_use_ = true;
+    if (choices[i]->kind == ComDeviceChoice::Kind::keyboard && choices[i]->key) {
+      d.keyboard_port_keys_[i] = choices[i]->key;
+      if (d.keyboard_keys_.empty()) d.keyboard_option_ = i == 0 ? "--com1" : "--com2";
+      if (std::find(d.keyboard_keys_.begin(), d.keyboard_keys_.end(), *choices[i]->key) ==
+          d.keyboard_keys_.end()) {
+        d.keyboard_keys_.push_back(*choices[i]->key);
+      }
+    }
   }
   try {
     d.drain_ = std::make_unique<KeyLineDrain>(
@@ -178,7 +187,9 @@ void MachineDevices::speaker_set(bool on) {
 void MachineDevices::modem_control_write(ComPort port, std::uint8_t value) {
   const Nanoseconds now = clock_();
   ports_[index(port)]->modem_control_write(value, now);
-  trace(now, TraceKind::modem_control, static_cast<std::uint8_t>(port), value);
+  // Stamped when it was asked for, with how long the device took: the
+  // lines change when the call returns.
+  trace(now, TraceKind::modem_control, static_cast<std::uint8_t>(port), value, clock_() - now);
 }
 
 std::uint8_t MachineDevices::modem_status_read(ComPort port) {

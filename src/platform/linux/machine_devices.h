@@ -65,6 +65,18 @@ class MachineDevices {
   // Whether a port is the mouse key (the terminal then reports the mouse).
   bool mouse_in_use() const { return mouse_in_use_; }
 
+  // The keying keys of the ports that are the terminal's keyboard, by
+  // their numbers in the keyboard protocol (none: the terminal is not asked
+  // for it), and the option of the first such port ("--com1").
+  const std::vector<std::uint32_t>& keyboard_keys() const { return keyboard_keys_; }
+  const std::string& keyboard_option() const { return keyboard_option_; }
+  // A keying key went down or up, from the terminal's reader.
+  void keyboard_key_set(std::uint32_t key, bool down) {
+    for (std::size_t i = 0; i < ports_.size(); ++i) {
+      if (keyboard_port_keys_[i] == key) static_cast<TerminalKey&>(*ports_[i]).set(down);
+    }
+  }
+
   // What the operator should know of the devices opened, one line each (an
   // input device that cannot be opened yet).
   const std::vector<std::string>& warnings() const { return warnings_; }
@@ -81,8 +93,9 @@ class MachineDevices {
 
  private:
   MachineDevices() = default;
-  void trace(Nanoseconds now, TraceKind kind, std::uint8_t port = 0, std::uint32_t value = 0) {
-    if (trace_) trace_->record({now, kind, port, value});
+  void trace(Nanoseconds now, TraceKind kind, std::uint8_t port = 0, std::uint32_t value = 0,
+             Nanoseconds duration = 0) {
+    if (trace_) trace_->record({now, kind, port, value, duration});
   }
   static std::size_t index(ComPort port) { return port == ComPort::com1 ? 0 : 1; }
 
@@ -92,6 +105,10 @@ class MachineDevices {
   bool trace_created_ = false;  // the trace file was not there before
   std::shared_ptr<TerminalKey> mouse_ = std::make_shared<TerminalKey>();
   bool mouse_in_use_ = false;
+  std::vector<std::uint32_t> keyboard_keys_;
+  std::string keyboard_option_;
+  // The keying key of each port that is the keyboard.
+  std::array<std::optional<std::uint32_t>, 2> keyboard_port_keys_{};
   std::vector<std::string> warnings_;
   std::array<std::shared_ptr<ComDevice>, 2> ports_;
   // Reads the ports' devices that deliver a stream, from the start on.

@@ -1,6 +1,7 @@
 #include "platform/linux/shutdown_watch.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -65,6 +66,7 @@ void ShutdownWatch::shutdown_ask(int signal_number, bool from_signal) {
 }
 
 void ShutdownWatch::thread_main() {
+  pthread_setname_np(pthread_self(), "shutdown");
   for (;;) {
     int timeout_ms = -1;
     if (const Nanoseconds end = deadline(); end >= 0) {

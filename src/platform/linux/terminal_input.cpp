@@ -1,6 +1,7 @@
 #include "platform/linux/terminal_input.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -12,8 +13,37 @@ namespace beeplo::platform {
 namespace {
 
 constexpr std::uint8_t esc = 0x1B;
-// A control sequence longer than this is not a key; it is dropped.
-constexpr std::size_t longest_sequence = 32;
+// A control sequence longer than this is not a key; it is dropped. (The
+// keyboard protocol's longest, a key with its alternates, modifiers, event
+// type and text, takes about 50 bytes.)
+constexpr std::size_t longest_sequence = 96;
+
+// The keyboard protocol's numbers of keys that are not characters.
+namespace protocol {
+constexpr std::uint32_t escape = 27;
+constexpr std::uint32_t enter = 13;
+constexpr std::uint32_t tab = 9;
+constexpr std::uint32_t backspace = 127;
+constexpr std::uint32_t private_first = 57344;  // the functional keys
+constexpr std::uint32_t private_last = 63743;
+constexpr std::uint32_t keypad_0 = 57399;  // to keypad 9, then . / * - +
+constexpr std::uint32_t keypad_enter = 57414;
+constexpr std::uint32_t keypad_left = 57417;  // to keypad Delete
+constexpr std::uint32_t keypad_delete = 57426;
+constexpr std::uint32_t left_shift = 57441;  // left Shift to right Meta
+constexpr std::uint32_t right_meta = 57452;
+// Event types.
+constexpr std::uint32_t press = 1;
+constexpr std::uint32_t release = 3;
+// Modifier bits (the field holds them plus one).
+constexpr int shift = 1;
+constexpr int alt = 2;
+constexpr int ctrl = 4;
+constexpr int caps_lock = 64;
+// The modifier bit of each modifier key, from left Shift on: Shift, Ctrl,
+// Alt, Super, Hyper, Meta, on the left and then on the right.
+constexpr std::array<int, 6> modifier_bits = {1, 4, 2, 8, 16, 32};
+}  // namespace protocol
 
 std::optional<std::uint8_t> function_key(int number) {
   if (number < 1 || number > 10) return std::nullopt;
@@ -131,18 +161,223 @@ std::size_t utf8_length(std::uint8_t lead) {
   return 0;
 }
 
+// A character typed, by its code point: printable ASCII, or a character
+// that code page 437 has.
+void code_point_type(char32_t c, std::vector<KeyEvent>& keys) {
+  if (c >= 0x20 && c < 0x7F) {
+    keys.push_back(typed_character(static_cast<std::uint8_t>(c)));
+  } else if (c >= 0x80) {
+    if (const auto byte = cp437_from_unicode(c)) keys.push_back(typed_character(*byte));
+  }
+}
+
+// The control character a terminal sends for Ctrl with an ASCII key, as
+// terminals have long mapped them; nothing for a key that Ctrl leaves as
+// it is.
+std::optional<std::uint8_t> control_character(char32_t key) {
+  if (key >= 'a' && key <= 'z') return static_cast<std::uint8_t>(key - 'a' + 1);
+  switch (key) {
+    case ' ':
+    case '2':
+    case '@':
+      return 0x00;
+    case '3':
+    case '[':
+      return 0x1B;
+    case '4':
+    case '\\':
+      return 0x1C;
+    case '5':
+    case ']':
+      return 0x1D;
+    case '6':
+    case '^':
+    case '~':
+      return 0x1E;
+    case '7':
+    case '/':
+    case '_':
+      return 0x1F;
+    case '8':
+    case '?':
+      return 0x7F;
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
+
+// The fields of a key in the keyboard protocol, and of the terminal's usual
+// key sequences that share its form (CSI 1 ; modifiers A, CSI 15 ~).
+struct TerminalInputDecoder::ProtocolKey {
+  bool valid = false;
+  bool has_number = false;
+  std::uint32_t number = 0;  // the key, unshifted
+  std::optional<std::uint32_t> shifted;
+  int modifiers = 0;  // bits
+  std::uint32_t event = protocol::press;
+  std::vector<char32_t> text;
+
+  // "key:shifted:base ; modifiers:event ; text:text..."
+  explicit ProtocolKey(std::string_view parameters) {
+    std::array<std::vector<std::optional<std::uint32_t>>, 3> fields;
+    std::size_t field = 0;
+    fields[0].emplace_back();
+    for (const char c : parameters) {
+      if (c == ';') {
+        if (++field == fields.size()) return;
+        fields[field].emplace_back();
+      } else if (c == ':') {
+        fields[field].emplace_back();
+      } else if (c >= '0' && c <= '9') {
+        std::optional<std::uint32_t>& value = fields[field].back();
+        value = value.value_or(0) * 10 + static_cast<std::uint32_t>(c - '0');
+        if (*value > 0x10FFFF) return;
+      } else {
+        return;
+      }
+    }
+    has_number = fields[0][0].has_value();
+    number = fields[0][0].value_or(0);
+    if (fields[0].size() > 1) shifted = fields[0][1];
+    if (!fields[1].empty()) {
+      modifiers = static_cast<int>(fields[1][0].value_or(1)) - 1;
+      if (fields[1].size() > 1) event = fields[1][1].value_or(protocol::press);
+    }
+    for (const auto& c : fields[2]) {
+      if (c) text.push_back(*c);
+    }
+    valid = modifiers >= 0;
+  }
+};
+
+void TerminalInputDecoder::keying_edge(std::uint32_t key, bool down) {
+  for (std::size_t i = 0; i < keying_keys_.size(); ++i) {
+    if (keying_keys_[i] == key) keying_down_[i] = down;
+  }
+  if (keying_ != nullptr) keying_->push_back({key, down});
+}
+
+void TerminalInputDecoder::keys_released(std::vector<KeyingEdge>& keying) {
+  for (std::size_t i = 0; i < keying_keys_.size(); ++i) {
+    if (keying_down_[i]) keying.push_back({keying_keys_[i], false});
+    keying_down_[i] = false;
+  }
+  modifier_keys_held_ = 0;
+}
+
+int TerminalInputDecoder::keying_modifiers() const {
+  int only_keying = 0;
+  int others = 0;
+  for (std::uint32_t key = protocol::left_shift; key <= protocol::right_meta; ++key) {
+    const int bit = protocol::modifier_bits[(key - protocol::left_shift) % 6];
+    bool keying_held = false;
+    for (std::size_t i = 0; i < keying_keys_.size(); ++i) {
+      if (keying_keys_[i] == key && keying_down_[i]) keying_held = true;
+    }
+    if (keying_held) only_keying |= bit;
+    if ((modifier_keys_held_ >> (key - protocol::left_shift) & 1) != 0) others |= bit;
+  }
+  return only_keying & ~others;
+}
+
+void TerminalInputDecoder::protocol_key(const ProtocolKey& k, std::vector<KeyEvent>& keys) {
+  const std::uint32_t code = k.number;
+  if (std::find(keying_keys_.begin(), keying_keys_.end(), code) != keying_keys_.end()) {
+    if (k.event == protocol::press) keying_edge(code, true);
+    if (k.event == protocol::release) keying_edge(code, false);
+    return;
+  }
+  if (code >= protocol::left_shift && code <= protocol::right_meta) {
+    const auto bit = static_cast<std::uint16_t>(1U << (code - protocol::left_shift));
+    if (k.event == protocol::release) {
+      modifier_keys_held_ = static_cast<std::uint16_t>(modifier_keys_held_ & ~bit);
+    } else {
+      modifier_keys_held_ = static_cast<std::uint16_t>(modifier_keys_held_ | bit);
+    }
+    return;
+  }
+  if (k.event == protocol::release) return;
+  const int modifiers = k.modifiers & ~keying_modifiers();
+  const bool ctrl = (modifiers & protocol::ctrl) != 0;
+  const bool alt = (modifiers & protocol::alt) != 0;
+  const bool shift = (modifiers & protocol::shift) != 0;
+  if (!k.text.empty() && !ctrl && !alt) {
+    for (const char32_t c : k.text) code_point_type(c, keys);
+    return;
+  }
+  switch (code) {
+    case protocol::escape:
+      keys.push_back(character_key(esc));
+      return;
+    case protocol::enter:
+    case protocol::keypad_enter:
+      keys.push_back(character_key(0x0D));
+      return;
+    case protocol::tab:
+      keys.push_back(character_key(0x09));
+      return;
+    case protocol::backspace:
+    case 0x08:
+      keys.push_back(character_key(0x08));
+      return;
+    default:
+      break;
+  }
+  if (code >= protocol::keypad_0 && code < protocol::keypad_enter) {
+    code_point_type(U"0123456789./*-+"[code - protocol::keypad_0], keys);
+    return;
+  }
+  if (code == protocol::keypad_enter + 1) code_point_type('=', keys);
+  if (code == protocol::keypad_enter + 2) code_point_type(',', keys);
+  if (code >= protocol::keypad_left && code <= protocol::keypad_delete) {
+    constexpr std::array<std::uint8_t, 10> keypad = {
+        scan::left,      scan::right, scan::up,  scan::down,   scan::page_up,
+        scan::page_down, scan::home,  scan::end, scan::insert, scan::del};
+    keys.push_back(extended_key(keypad[code - protocol::keypad_left]));
+    return;
+  }
+  if (code < 0x20 || code == 0x7F ||
+      (code >= protocol::private_first && code <= protocol::private_last)) {
+    return;  // a key of its own: no character
+  }
+  if (ctrl) {
+    if (const auto control = control_character(code)) {
+      if (*control == esc) {
+        keys.push_back(character_key(esc));
+      } else {
+        keys.push_back(control_key(*control));
+      }
+      return;
+    }
+  }
+  char32_t c = code;
+  if (shift && k.shifted) {
+    c = *k.shifted;
+  } else if (shift != ((modifiers & protocol::caps_lock) != 0) && c >= 'a' && c <= 'z') {
+    c = c - 'a' + 'A';
+  }
+  if (alt && c >= 0x20 && c < 0x7F) {
+    keys.push_back(alt_key(static_cast<std::uint8_t>(c)));
+  } else {
+    code_point_type(c, keys);
+  }
+}
 
 void TerminalInputDecoder::feed(std::span<const std::uint8_t> bytes, std::vector<KeyEvent>& keys,
                                 std::vector<bool>* left_button,
-                                std::vector<TerminalReport>* reports) {
+                                std::vector<TerminalReport>* reports,
+                                std::vector<KeyingEdge>* keying) {
   left_button_ = left_button;
   reports_ = reports;
+  keying_ = keying;
   held_.insert(held_.end(), bytes.begin(), bytes.end());
   while (!held_.empty() && decode_one(keys)) {
   }
   left_button_ = nullptr;
   reports_ = nullptr;
+  keying_ = nullptr;
 }
 
 void TerminalInputDecoder::report(std::string_view parameters, std::uint8_t final_byte) {
@@ -158,6 +393,8 @@ void TerminalInputDecoder::report(std::string_view parameters, std::uint8_t fina
     reports_->push_back({TerminalReport::Kind::cell_size, false, n[2], n[1]});
   } else if (private_marker && final_byte == 'S' && n.size() == 4 && n[0] == 2 && n[1] == 0) {
     reports_->push_back({TerminalReport::Kind::graphics_geometry, false, n[2], n[3]});
+  } else if (private_marker && final_byte == 'u' && n.size() == 1) {
+    reports_->push_back({TerminalReport::Kind::keyboard_flags, false, 0, 0, n[0]});
   }
 }
 
@@ -233,22 +470,25 @@ bool TerminalInputDecoder::decode_one(std::vector<KeyEvent>& keys) {
           const bool plain = parameters_end == i &&
                              (parameters.empty() || (parameters[0] >= '0' && parameters[0] <= '9'));
           if (plain) {
-            // The first number; the modifiers after ';' are ignored.
-            int number = 0;
-            bool has_number = false;
-            for (const char c : parameters) {
-              if (c < '0' || c > '9') break;
-              number = number * 10 + (c - '0');
-              has_number = true;
-              if (number > 1000) break;
+            const ProtocolKey key(parameters);
+            if (key.valid && final_byte == 'u') {
+              protocol_key(key, keys);
+            } else if (key.valid && key.event != protocol::release) {
+              // The usual encodings: the modifiers are ignored.
+              std::optional<std::uint8_t> pc_key;
+              if (final_byte == '~') {
+                if (key.has_number && key.number <= 1000) {
+                  pc_key = tilde_key(static_cast<int>(key.number));
+                }
+              } else {
+                pc_key = cursor_key(final_byte);
+              }
+              if (pc_key) keys.push_back(extended_key(*pc_key));
             }
-            std::optional<std::uint8_t> key;
-            if (final_byte == '~') {
-              if (has_number) key = tilde_key(number);
-            } else {
-              key = cursor_key(final_byte);
-            }
-            if (key) keys.push_back(extended_key(*key));
+          }
+          // Focus out: the keys held there will not be seen released.
+          if (final_byte == 'O' && parameters.empty() && keying_ != nullptr) {
+            keys_released(*keying_);
           }
         }
       }

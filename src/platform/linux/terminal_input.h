@@ -14,14 +14,30 @@
 // Linux console encodings, with or without modifiers (modifiers are
 // ignored). Mouse reports (SGR and the older X10 encoding) say when the
 // left button goes down and up; the replies to the presenter's queries
-// (device attributes, cell size, sixel geometry) are reported. Other
-// sequences (F11 and up, other mouse reports, other replies,
-// bracketed-paste marks) are swallowed whole, never typed as characters.
+// (device attributes, cell size, sixel geometry, the keyboard protocol's
+// flags) are reported. Other sequences (F11 and up, other mouse reports,
+// other replies, focus reports, bracketed-paste marks) are swallowed whole,
+// never typed as characters.
+//
+// The progressive keyboard protocol (CSI u, as kitty, foot, WezTerm and
+// Ghostty speak it) is understood too, with every key as an escape code,
+// event types and the text of each key: a press or a repeat gives the same
+// PC key as the terminal's usual encoding would (Ctrl with a key as the
+// control character it would send, Alt as the PC's Alt key), a release
+// gives none, keys of their own (Shift, Ctrl, the locks, F11 and up, media
+// keys) give none. The keying keys (the key line device `keyboard`) are
+// taken out: their presses and releases are reported as key line edges and
+// type nothing, repeats change nothing, and while a keying key that is a
+// modifier (right Ctrl) is held, other keys come without that modifier
+// unless its twin on the other side is held too. When the terminal's window
+// loses focus, its keys' releases would not be seen: the keying keys count
+// as released.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/machine.h"
@@ -34,23 +50,41 @@ struct TerminalReport {
     device_attributes,  // CSI ? class ; attribute ... c: `sixel` when one is 4
     cell_size,          // CSI 6 ; height ; width t: a character cell in pixels
     graphics_geometry,  // CSI ? 2 ; 0 ; width ; height S: the largest sixel image
+    keyboard_flags,     // CSI ? flags u: the keyboard protocol is spoken
   };
   Kind kind = Kind::device_attributes;
   bool sixel = false;
   int width = 0;
   int height = 0;
+  int flags = 0;  // keyboard_flags: the flags in effect
   bool operator==(const TerminalReport&) const = default;
+};
+
+// A keying key of the keyboard protocol went down or up.
+struct KeyingEdge {
+  std::uint32_t key;  // its number in the protocol
+  bool down;
+  bool operator==(const KeyingEdge&) const = default;
 };
 
 class TerminalInputDecoder {
  public:
+  // `keying_keys`: the keys of the keyboard protocol that key, by number.
+  explicit TerminalInputDecoder(std::vector<std::uint32_t> keying_keys = {})
+      : keying_keys_(std::move(keying_keys)) {}
+
   // Decodes bytes; complete keys are appended to `keys`, the left mouse
-  // button's presses (true) and releases (false) to `left_button` and the
-  // terminal's replies that the presenter asks for to `reports`, each if
-  // given. Bytes that may be the start of a longer sequence are held back.
+  // button's presses (true) and releases (false) to `left_button`, the
+  // terminal's replies that the presenter asks for to `reports` and the
+  // keying keys' edges to `keying`, each if given. Bytes that may be the
+  // start of a longer sequence are held back.
   void feed(std::span<const std::uint8_t> bytes, std::vector<KeyEvent>& keys,
             std::vector<bool>* left_button = nullptr,
-            std::vector<TerminalReport>* reports = nullptr);
+            std::vector<TerminalReport>* reports = nullptr,
+            std::vector<KeyingEdge>* keying = nullptr);
+  // Every key counts as released (no one reads the terminal for a while):
+  // the releases of the keying keys held are appended to `keying`.
+  void keys_released(std::vector<KeyingEdge>& keying);
   // Whether bytes are held back waiting for the rest of a sequence.
   bool holding() const { return !held_.empty(); }
   // The rest did not come in time: an Esc on its own is the Esc key, Esc
@@ -66,8 +100,20 @@ class TerminalInputDecoder {
   std::vector<std::uint8_t> held_;
   // A reply to a query (CSI with the final byte and its parameters).
   void report(std::string_view parameters, std::uint8_t final_byte);
+  // A key of the keyboard protocol: CSI key ; modifiers ; text u.
+  struct ProtocolKey;
+  void protocol_key(const ProtocolKey& key, std::vector<KeyEvent>& keys);
+  void keying_edge(std::uint32_t key, bool down);
+  // The modifier bits that only keying keys hold.
+  int keying_modifiers() const;
   std::vector<bool>* left_button_ = nullptr;
   std::vector<TerminalReport>* reports_ = nullptr;
+  std::vector<KeyingEdge>* keying_ = nullptr;
+  const std::vector<std::uint32_t> keying_keys_;
+  // Which keying keys are down, and which modifier keys (left Shift to
+  // right Meta) are held, as the protocol's press and release events say.
+  std::vector<bool> keying_down_ = std::vector<bool>(keying_keys_.size());
+  std::uint16_t modifier_keys_held_ = 0;
 };
 
 }  // namespace beeplo::platform

@@ -26,7 +26,10 @@ namespace beeplo::platform {
 
 namespace {
 
-constexpr Nanoseconds frame_interval = 2'000'000;
+// At most about 60 frames a second: the changes between two frames are
+// drawn together, and a change is drawn at the latest one interval after the
+// frame before it (at once after a quiet spell).
+constexpr Nanoseconds frame_interval = 1'000'000'000 / 60;
 
 // DECSCUSR: blinking block, blinking underline, and the terminal's own shape.
 constexpr const char* cursor_shape_block = "\x1b[1 q";
@@ -44,6 +47,16 @@ constexpr const char* sixel_display_mode_off = "\x1b[?80l";
 // How long the rendering waits for the terminal's replies.
 constexpr auto attributes_wait = std::chrono::milliseconds(1000);
 constexpr auto sixel_replies_wait = std::chrono::milliseconds(500);
+
+// The progressive keyboard protocol: its flags pushed on the terminal's
+// stack (of the alternate screen, where the program is), asked back, set
+// again in place, and popped; focus reports.
+const std::string keyboard_push = "\x1b[>" + std::to_string(keyboard_protocol_flags) + "u";
+constexpr const char* keyboard_query = "\x1b[?u";
+const std::string keyboard_set = "\x1b[=" + std::to_string(keyboard_protocol_flags) + ";1u";
+constexpr const char* keyboard_pop = "\x1b[<u";
+constexpr const char* focus_reports_on = "\x1b[?1004h";
+constexpr const char* focus_reports_off = "\x1b[?1004l";
 
 // Mouse button reports (X11 press and release, in the SGR encoding).
 constexpr const char* mouse_reports_on = "\x1b[?1000h\x1b[?1006h";
@@ -78,6 +91,7 @@ class TerminalPresenter::Screen {
       : p_(presenter),
         fd_(presenter.terminal_.fd()),
         mouse_(presenter.options_.mouse),
+        keyboard_(presenter.options_.keyboard),
         graphics_(presenter.machine_.graphics_page(), fd_) {}
 
   // Takes the terminal and draws the first frame; throws when the terminal
@@ -86,6 +100,7 @@ class TerminalPresenter::Screen {
     try {
       terminal_start();
       frame();
+      queries_send();
     } catch (...) {
       terminal_end();
       throw;
@@ -96,16 +111,24 @@ class TerminalPresenter::Screen {
   // back.
   void run() {
     for (;;) {
+      // Nothing to draw and no graphics page to look at: asleep until a
+      // change, a request or a signal.
       const Nanoseconds t = monotonic_ns();
-      Nanoseconds next = t + 1'000'000'000;
-      if (taken_ && p_.dirty_.load()) next = std::min(next, last_frame_ + frame_interval);
-      if (taken_ && graphics_.shown()) next = std::min(next, last_look_ + graphics_.interval());
-      const Nanoseconds timeout = std::max<Nanoseconds>(next - t, 0);
-      const timespec wait{timeout / 1'000'000'000, timeout % 1'000'000'000};
+      Nanoseconds next = -1;
+      const auto sooner = [&next](Nanoseconds at) { next = next < 0 ? at : std::min(next, at); };
+      if (taken_ && (p_.dirty_.load() || resize_pending_)) sooner(last_frame_ + frame_interval);
+      if (taken_ && graphics_.shown()) sooner(last_look_ + graphics_.interval());
+      timespec wait{};
+      const timespec* timeout = nullptr;
+      if (next >= 0) {
+        const Nanoseconds left = std::max<Nanoseconds>(next - t, 0);
+        wait = {left / 1'000'000'000, left % 1'000'000'000};
+        timeout = &wait;
+      }
       std::array<pollfd, 2> fds{};
       fds[0] = {p_.wake_.fd(), POLLIN, 0};
       fds[1] = {p_.signal_fd_, POLLIN, 0};
-      const int ready = ppoll(fds.data(), fds.size(), &wait, nullptr);
+      const int ready = ppoll(fds.data(), fds.size(), timeout, nullptr);
       if (ready < 0 && errno != EINTR && errno != EAGAIN) break;
       if (fds[1].revents != 0) signals_read();
       if (fds[0].revents != 0 && !requests_run()) break;
@@ -165,23 +188,39 @@ class TerminalPresenter::Screen {
     }
     shape_settable_ = !terminfo_string("Ss").empty();
     cursor_hideable_ = !terminfo_string("civis").empty();
-    leave_sequence_ = std::string(mouse_ ? mouse_reports_off : "") + terminfo_string("sgr0") +
+    // The keyboard's modes first: a terminal keeps them for each screen.
+    leave_sequence_ = std::string(keyboard_ ? keyboard_modes_off() : "") +
+                      std::string(mouse_ ? mouse_reports_off : "") + terminfo_string("sgr0") +
                       terminfo_string("cnorm") + (shape_settable_ ? cursor_shape_default : "") +
                       sixel_display_mode_off + terminfo_string("rmcup");
     taken_ = true;
     terminal_rescue_arm(fd_, p_.terminal_.settings_at_start(), leave_sequence_);
     if (mouse_) write_fully(fd_, mouse_reports_on);
     redraw_all_ = true;
+  }
+
+  // The queries of the start, once the first frame has put the terminal on
+  // the alternate screen: the keyboard protocol (pushed, then asked back)
+  // and the device attributes, which every terminal answers, so that a
+  // terminal that says nothing of the protocol before them does not speak
+  // it.
+  void queries_send() {
     {
       const std::lock_guard lock(p_.reports_mutex_);
       p_.reports_.attributes_asked = Clock::now();
     }
+    if (keyboard_) write_fully(fd_, keyboard_modes_on() + keyboard_query);
     write_fully(fd_, device_attributes_query);
   }
+
+  static std::string keyboard_modes_on() { return keyboard_push + focus_reports_on; }
+  static std::string keyboard_modes_off() { return std::string(focus_reports_off) + keyboard_pop; }
 
   void terminal_release() {
     if (!taken_) return;
     if (graphics_.shown()) graphics_.end();
+    // Still on the alternate screen, whose keyboard modes they are.
+    if (keyboard_) write_fully(fd_, keyboard_modes_off());
     curs_set(1);
     endwin();
     if (shape_settable_) write_fully(fd_, cursor_shape_default);
@@ -390,9 +429,11 @@ class TerminalPresenter::Screen {
         p_.dirty_.store(true);
       } else if (s == SIGCONT && taken_) {
         // Whoever had the terminal while this process was stopped may have
-        // changed its modes: set them again and draw everything.
+        // changed its modes: set them again and draw everything. (The
+        // keyboard's flags are set in place: a push would grow the stack.)
         reset_prog_mode();
         if (mouse_) write_fully(fd_, mouse_reports_on);
+        if (keyboard_) write_fully(fd_, keyboard_set + focus_reports_on);
         resize_pending_ = true;
         redraw_all_ = true;
         cursor_shown_ = -1;
@@ -411,8 +452,11 @@ class TerminalPresenter::Screen {
     if (r == Request::none) return true;
     if (r == Request::release) terminal_release();
     if (r == Request::take) {
+      const bool was_taken = taken_;
       terminal_take();
       frame();
+      // After the frame, which puts the terminal on the alternate screen.
+      if (!was_taken && taken_ && keyboard_) write_fully(fd_, keyboard_modes_on());
     }
     if (r == Request::graphics_show) {
       const GraphicsRendering rendering = p_.rendering_asked_.load();
@@ -436,6 +480,7 @@ class TerminalPresenter::Screen {
   TerminalPresenter& p_;
   const int fd_;
   const bool mouse_;
+  const bool keyboard_;
   SCREEN* screen_ = nullptr;
   FILE* screen_out_ = nullptr;
   FILE* screen_in_ = nullptr;
@@ -487,11 +532,23 @@ void TerminalPresenter::terminal_reported(const TerminalReport& report) {
       case TerminalReport::Kind::graphics_geometry:
         reports_.largest_image = {report.width, report.height};
         break;
+      case TerminalReport::Kind::keyboard_flags:
+        // Only the answer to the query counts, which comes before the
+        // device attributes.
+        if (!reports_.attributes_known) reports_.keyboard_flags = report.flags;
+        break;
     }
   }
   reports_changed_.notify_all();
   reports_pending_.store(true);
   wake_.wake();
+}
+
+std::optional<int> TerminalPresenter::keyboard_protocol() {
+  std::unique_lock lock(reports_mutex_);
+  reports_changed_.wait_until(lock, reports_.attributes_asked + attributes_wait,
+                              [this] { return reports_.attributes_known; });
+  return reports_.keyboard_flags;
 }
 
 GraphicsRendering TerminalPresenter::graphics_rendering() {

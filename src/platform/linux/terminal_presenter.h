@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/linux/descriptors.h"
@@ -33,6 +34,13 @@
 
 namespace beeplo::platform {
 
+// The flags of the progressive keyboard protocol the presenter asks for:
+// escape codes for every key (1, 8), event types (2), alternate keys (4)
+// and each key's text (16).
+inline constexpr int keyboard_protocol_flags = 31;
+// Those without which no release of a key is seen: event types, every key.
+inline constexpr int keyboard_protocol_needed = 2 | 8;
+
 class TerminalPresenter {
  public:
   struct Options {
@@ -40,6 +48,9 @@ class TerminalPresenter {
     bool utf8 = true;
     // Ask the terminal for mouse reports (a port is the mouse key).
     bool mouse = false;
+    // Ask the terminal for the keyboard protocol with key releases (a port
+    // is the keyboard), and for focus reports.
+    bool keyboard = false;
   };
   // Starts the presenter thread, which takes the terminal and draws the
   // first frame; returns when it has, or throws what went wrong (the thread
@@ -70,6 +81,13 @@ class TerminalPresenter {
   void release() { requests_.ask(Request::release); }
   // Takes it again and draws the whole screen.
   void take() { requests_.ask(Request::take); }
+  // The flags of the keyboard protocol in effect (keyboard_protocol_flags
+  // asked for), or nothing when the terminal did not answer the protocol's
+  // query. Waits for the reply, a second after the start at the most (the
+  // terminal answers the device attributes query that follows it in any
+  // case). Only with Options::keyboard.
+  std::optional<int> keyboard_protocol();
+
   // How this terminal can show the graphics page: sixel, cells, or not at
   // all (neither sixel nor UTF-8). Waits for the terminal's replies to the
   // queries sent at the start, a second and a half after them at the most.
@@ -95,6 +113,7 @@ class TerminalPresenter {
     bool cell_known = false;
     SixelCell cell{0, 0};
     SixelCell largest_image{0, 0};
+    std::optional<int> keyboard_flags;
   };
 
   void thread_main(std::promise<void> started);

@@ -1,5 +1,7 @@
 #include "platform/linux/tick_source.h"
 
+#include <pthread.h>
+
 #include <chrono>
 
 #include "platform/linux/precise_wait.h"
@@ -29,6 +31,7 @@ TickSource::~TickSource() {
 }
 
 void TickSource::thread_main() {
+  pthread_setname_np(pthread_self(), "tick");
   const auto now = [this] { return monotonic_ns() - clock_start_; };
   std::int64_t tick_number = 1;
   std::unique_lock lock(mutex_);

@@ -1,5 +1,6 @@
 #include "platform/linux/trace.h"
 
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -25,7 +26,8 @@ std::string trace_line(const TraceRecord& record) {
     case TraceKind::tone_off:
       return line + "tone_off";
     case TraceKind::modem_control:
-      return line + "modem_control " + port_name(record.port) + " " + value;
+      return line + "modem_control " + port_name(record.port) + " " + value + " took_ns " +
+             std::to_string(record.duration);
     case TraceKind::cts:
       return line + "cts " + port_name(record.port) + " " + value;
     case TraceKind::port_absent:
@@ -108,6 +110,7 @@ void TraceWriter::drain() {
 }
 
 void TraceWriter::run() {
+  pthread_setname_np(pthread_self(), "trace");
   while (!stop_.load()) {
     drain();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -7,7 +7,7 @@
 //
 //   1234567 tone_divisor 1331
 //   1234890 tone_on
-//   1234901 modem_control com1 3
+//   1234901 modem_control com1 3 took_ns 850
 //   1290001 cts com1 1
 //   1290001 port com2 absent
 //   1300000 display_mode 3
@@ -32,7 +32,7 @@ enum class TraceKind : std::uint8_t {
   tone_divisor,       // value: the divisor
   tone_on,            //
   tone_off,           //
-  modem_control,      // port, value: the register value
+  modem_control,      // port, value: the register value; duration: of the device's call
   cts,                // port, value: 1 set, 0 clear
   port_absent,        // port: the device stopped answering (reads 0xFF)
   port_present,       // port: it answers again
@@ -52,6 +52,9 @@ struct TraceRecord {
   TraceKind kind = TraceKind::tone_on;
   std::uint8_t port = 0;  // 1 or 2
   std::uint32_t value = 0;
+  // For a modem control write: how long the device took to make it (the
+  // ioctl of a serial device), from the record's time.
+  Nanoseconds duration = 0;
 };
 
 // The line of a record, without its line end.

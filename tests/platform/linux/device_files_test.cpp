@@ -54,6 +54,11 @@ TEST(DeviceFiles, NoOptionMayNameAKeptFileOrTheFileOfAnother) {
   all_apart.audio = {AudioChoice::Kind::wav, d + "side.wav"};
   all_apart.com1 = {Kind::fifo, d + "key1"};
   all_apart.com2 = {Kind::fifo, d + "key2"};
+  DeviceOptions two_keyboard_keys;
+  two_keyboard_keys.com1 = {Kind::keyboard, "", 57442};
+  two_keyboard_keys.com2 = {Kind::keyboard, "", 57448};
+  DeviceOptions input_on_settings;
+  input_on_settings.com2 = {Kind::input, d + "BEEPLO.INI", 29};
   const Case cases[] = {
       {"the settings file itself", trace(d + "BEEPLO.INI"), "--trace: "},
       {"as a WAV file", wav(d + "BEEPLO.INI"), "is the settings file"},
@@ -67,6 +72,8 @@ TEST(DeviceFiles, NoOptionMayNameAKeptFileOrTheFileOfAnother) {
       {"an output on a key line device", trace_and_fifo, "is already the file of --trace"},
       {"both ports on one pipe", one_fifo_for_both, nullptr},
       {"every file apart", all_apart, nullptr},
+      {"the keyboard is no file, with two keys", two_keyboard_keys, nullptr},
+      {"an input device", input_on_settings, "--com2: "},
       {"nothing named", DeviceOptions{}, nullptr},
   };
   for (const Case& c : cases) {

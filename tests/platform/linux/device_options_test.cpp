@@ -7,7 +7,7 @@ namespace {
 
 using Kind = ComDeviceChoice::Kind;
 
-TEST(DeviceOptions, KeyLineDevicesAreTheMouseAnInputDeviceAFifoOrASerialPath) {
+TEST(DeviceOptions, KeyLineDevicesAreTheMouseTheKeyboardAnInputDeviceAFifoOrASerialPath) {
   struct Case {
     std::string_view text;
     std::optional<ComDeviceChoice> choice;
@@ -18,6 +18,18 @@ TEST(DeviceOptions, KeyLineDevicesAreTheMouseAnInputDeviceAFifoOrASerialPath) {
       {"fifo:key", ComDeviceChoice{Kind::fifo, "key"}},
       {"/dev/ttyUSB0", ComDeviceChoice{Kind::serial, "/dev/ttyUSB0"}},
       {"./ttyACM0", ComDeviceChoice{Kind::serial, "./ttyACM0"}},
+      {"keyboard", ComDeviceChoice{Kind::keyboard, "", 57448}},
+      {"keyboard:rightctrl", ComDeviceChoice{Kind::keyboard, "", 57448}},
+      {"keyboard:leftctrl", ComDeviceChoice{Kind::keyboard, "", 57442}},
+      {"keyboard:leftbrace", ComDeviceChoice{Kind::keyboard, "", '['}},
+      {"keyboard:rightbrace", ComDeviceChoice{Kind::keyboard, "", ']'}},
+      {"keyboard:space", ComDeviceChoice{Kind::keyboard, "", ' '}},
+      {"keyboard:57376", ComDeviceChoice{Kind::keyboard, "", 57376}},
+      {"keyboard:", std::nullopt},
+      {"keyboard:ctrl", std::nullopt},
+      {"keyboard:0", std::nullopt},
+      {"keyboard:1114112", std::nullopt},
+      {"keyboards", std::nullopt},
       {"input:/dev/input/event5", ComDeviceChoice{Kind::input, "/dev/input/event5"}},
       {"input:/dev/input/event5:leftctrl", ComDeviceChoice{Kind::input, "/dev/input/event5", 29}},
       {"input:/dev/input/event5:rightctrl", ComDeviceChoice{Kind::input, "/dev/input/event5", 97}},
@@ -86,8 +98,12 @@ TEST(DeviceOptions, OptionsTakeTheirValuesAndNameThemselvesInMessages) {
 
   EXPECT_FALSE(device_option_apply(options, "--com1", "COM1", error));
   EXPECT_EQ(error,
-            "--com1: \"COM1\" is not a key line device: give mouse, input:PATH[:KEY], "
-            "fifo:PATH or the path of a serial device such as /dev/ttyUSB0");
+            "--com1: \"COM1\" is not a key line device: give mouse, keyboard[:KEY], "
+            "input:PATH[:KEY], fifo:PATH or the path of a serial device such as /dev/ttyUSB0");
+  EXPECT_FALSE(device_option_apply(options, "--com2", "keyboard:ctrl", error));
+  EXPECT_EQ(error,
+            "--com2: \"ctrl\" is not a key: give leftctrl, rightctrl, leftbrace, rightbrace, "
+            "space, or a number from 1 to 1114111 (the terminal's number of the key)");
   EXPECT_FALSE(device_option_apply(options, "--com2", "input:/dev/input/event5:ctrl", error));
   EXPECT_EQ(error,
             "--com2: \"ctrl\" is not a key: give leftctrl, rightctrl, leftbrace, rightbrace, "

@@ -98,7 +98,7 @@ TEST_F(MachineDevicesTest, TracesEveryMachineEventWithItsMicrosecond) {
 
   EXPECT_EQ(lines_of(dir.path() / "trace"), (std::vector<std::string>{
                                                 "0 audio none",
-                                                "1 modem_control com1 1",
+                                                "1 modem_control com1 1 took_ns 0",
                                                 "2 tone_divisor 1331",
                                                 "2 tone_on",
                                                 "61234 tone_off",
@@ -106,12 +106,32 @@ TEST_F(MachineDevicesTest, TracesEveryMachineEventWithItsMicrosecond) {
                                                 "80000 cts com1 0",
                                                 "80000 port com2 absent",
                                                 "80000 cts com2 1",
-                                                "80000 modem_control com2 0",
+                                                "80000 modem_control com2 0 took_ns 0",
                                                 "90000 display_refused 6",
                                                 "90000 display_mode 3",
                                                 "90000 graphics cells",
                                                 "90000 graphics sixel 6x13",
                                             }));
+}
+
+TEST_F(MachineDevicesTest, AModemControlWriteIsTracedWhenAskedForWithHowLongTheDeviceTook) {
+  // A clock that moves on by 1 us at every reading: the device's call lies
+  // between two of them.
+  std::atomic<Nanoseconds> ticking{0};
+  DeviceOptions options;
+  options.com1 = {ComDeviceChoice::Kind::fifo, (dir.path() / "key").string()};
+  options.audio = {AudioChoice::Kind::none, ""};
+  options.trace_path = (dir.path() / "trace").string();
+  std::string error;
+  auto devices = MachineDevices::open(
+      options, [&] { return ticking.fetch_add(1'000) + 1'000; }, error);
+  ASSERT_TRUE(devices) << error;
+  const Nanoseconds before = ticking.load();
+  devices->modem_control_write(ComPort::com1, 3);
+  std::string finish_error;
+  ASSERT_TRUE(devices->finish(finish_error)) << finish_error;
+  EXPECT_EQ(lines_of(dir.path() / "trace").at(1),
+            std::to_string(before / 1000 + 1) + " modem_control com1 3 took_ns 1000");
 }
 
 TEST_F(MachineDevicesTest, TheMouseButtonIsTheKeyOfEveryPortThatIsTheMouse) {

@@ -160,7 +160,7 @@ TEST(TerminalInput, UnfinishedSequencesAtTheTimeOut) {
 TEST(TerminalInput, ARunawaySequenceDoesNotHoldBackWhatFollows) {
   TerminalInputDecoder decoder;
   std::vector<KeyEvent> keys;
-  const std::string runaway = "\x1b[" + std::string(40, '1');
+  const std::string runaway = "\x1b[" + std::string(100, '1');
   decoder.feed({reinterpret_cast<const std::uint8_t*>(runaway.data()), runaway.size()}, keys);
   EXPECT_TRUE(keys.empty());
   EXPECT_FALSE(decoder.holding());
@@ -190,6 +190,9 @@ TEST(TerminalInput, RepliesToTheQueriesAreReportedAndTypeNothing) {
       {"\x1b[4;400;640t", {}},  // the text area, not asked for
       {"\x1b[?;4c", {}},
       {"\x1b[?62;4;c", {}},
+      {"\x1b[?31u", {{Kind::keyboard_flags, false, 0, 0, 31}}},
+      {"\x1b[?0u", {{Kind::keyboard_flags, false, 0, 0, 0}}},
+      {"\x1b[?u", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes.substr(1));
@@ -208,6 +211,111 @@ TEST(TerminalInput, RepliesToTheQueriesAreReportedAndTypeNothing) {
       ASSERT_EQ(keys.size(), 2u) << "only a and b";
     }
   }
+}
+
+// The progressive keyboard protocol, every key as an escape code with its
+// event type and text: the PC keys of the terminal's usual encoding, and
+// the keying keys' edges instead of keys.
+TEST(TerminalInput, TheKeyboardProtocolGivesThePcKeysAndTheKeyingKeysEdges) {
+  constexpr std::uint32_t right_ctrl = 57448;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Keys keys;
+    std::vector<KeyingEdge> keying;
+    std::vector<std::uint32_t> keying_keys = {right_ctrl};
+  };
+  const KeyingEdge ctrl_down{right_ctrl, true};
+  const KeyingEdge ctrl_up{right_ctrl, false};
+  const std::vector<Case> cases = {
+      {"a letter by its text", "\x1b[97;;97u", {"1E:1E61"}, {}},
+      {"its release types nothing", "\x1b[97;1:3u", {}, {}},
+      {"a repeat types again", "\x1b[97;1:2;97u", {"1E:1E61"}, {}},
+      {"Shift, with the text", "\x1b[97:65;2;65u", {"1E:1E41"}, {}},
+      {"Shift without text: the shifted key", "\x1b[49:33;2u", {"02:0221"}, {}},
+      {"Shift without text or alternate: a capital", "\x1b[97;2u", {"1E:1E41"}, {}},
+      {"Caps Lock without text", "\x1b[97;65u", {"1E:1E41"}, {}},
+      {"a key without anything", "\x1b[122u", {"2C:2C7A"}, {}},
+      {"the pound sign by its text", "\x1b[163;;163u", {"00:009C"}, {}},
+      {"Enter, Tab, Backspace, Esc at once",
+       "\x1b[13u\x1b[9u\x1b[127u\x1b[27u",
+       {"1C:1C0D", "0F:0F09", "0E:0E08", "01:011B"},
+       {}},
+      {"Esc released", "\x1b[27;1:3u", {}, {}},
+      {"Ctrl with a letter: the letter", "\x1b[99;5u", {"2E:2E63"}, {}},
+      {"Ctrl-H, -M and -[ as the control characters they send",
+       "\x1b[104;5u\x1b[109;5u\x1b[91;5u",
+       {"0E:0E08", "1C:1C0D", "01:011B"},
+       {}},
+      {"Ctrl with a key that it leaves alone", "\x1b[44;5u", {"33:332C"}, {}},
+      {"Alt-x: the PC's Alt key", "\x1b[120;3u", {"2D:2D00"}, {}},
+      {"F1, Up, F5; releases type nothing",
+       "\x1b[P\x1b[1;1:3P\x1b[1;1:2A\x1b[1;1:3A\x1b[15~\x1b[15;1:3~",
+       {"3B:3B00", "48:4800", "3F:3F00"},
+       {}},
+      {"the keypad",
+       "\x1b[57404;129;53u\x1b[57404;129:3u\x1b[57419u\x1b[57414u\x1b[57413;5u",
+       {"06:0635", "48:4800", "1C:1C0D", "0D:0D2B"},
+       {}},
+      {"keys of their own: Shift, Caps Lock, F13, a media key",
+       "\x1b[57441;2u\x1b[57441;1:3u\x1b[57358;65u\x1b[57376u\x1b[57428u",
+       {},
+       {}},
+      {"the keying key: press, repeat, release",
+       "\x1b[57448;5u\x1b[57448;5:2u\x1b[57448;1:3u",
+       {},
+       {ctrl_down, ctrl_up}},
+      {"while it keys, other keys come without its Ctrl",
+       "\x1b[57448;5u\x1b[51;5u\x1b[104;5:2u\x1b[57448;1:3u\x1b[51;5u",
+       {"04:0433", "23:2368", "01:011B"},
+       {ctrl_down, ctrl_up}},
+      {"the other Ctrl held counts",
+       "\x1b[57442;5u\x1b[57448;5u\x1b[51;5u",
+       {"01:011B"},
+       {ctrl_down}},
+      {"focus lost: the keying key counts as up",
+       "\x1b[57448;5u\x1b[I\x1b[O",
+       {},
+       {ctrl_down, ctrl_up}},
+      {"a keying key that types",
+       "\x1b[91;;91u\x1b[91;1:3u\x1b[93;;93u",
+       {"1B:1B5D"},
+       {{'[', true}, {'[', false}},
+       {'['}},
+      {"the usual bytes still type", "x\r", {"2D:2D78", "1C:1C0D"}, {}},
+      {"broken fields type nothing", "\x1b[97;0u\x1b[97;;;97u\x1b[9999999u", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalInputDecoder decoder(c.keying_keys);
+    std::vector<KeyEvent> keys;
+    std::vector<KeyingEdge> keying;
+    // Byte by byte, as a slow terminal might send them.
+    for (const char byte : c.bytes) {
+      const auto b = static_cast<std::uint8_t>(byte);
+      decoder.feed({&b, 1}, keys, nullptr, nullptr, &keying);
+    }
+    EXPECT_FALSE(decoder.holding()) << "no wait for the rest of an Esc";
+    Keys texts;
+    for (const KeyEvent& k : keys) texts.push_back(key_text(k));
+    EXPECT_EQ(texts, c.keys);
+    EXPECT_EQ(keying, c.keying);
+  }
+}
+
+TEST(TerminalInput, KeysReleasedLetsGoOfTheKeyingKeysHeldOnly) {
+  TerminalInputDecoder decoder({57442, 57448});
+  std::vector<KeyEvent> keys;
+  std::vector<KeyingEdge> keying;
+  const std::string bytes = "\x1b[57448;5u";
+  decoder.feed({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, keys, nullptr,
+               nullptr, &keying);
+  std::vector<KeyingEdge> released;
+  decoder.keys_released(released);
+  EXPECT_EQ(released, (std::vector<KeyingEdge>{{57448, false}}));
+  released.clear();
+  decoder.keys_released(released);
+  EXPECT_TRUE(released.empty());
 }
 
 }  // namespace

@@ -1,0 +1,181 @@
+// The practice text of the built program in a pseudo-terminal, with real
+// files: a text typed on the page editor, saved, loaded again and sent
+// (the WAV file decoded back to it); random groups generated, saved and
+// sent; the operator's shell and the screen back afterwards, cell for cell.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_terminal.h"
+#include "e2e/settings_files.h"
+#include "testkit/morse_decoder.h"
+#include "testkit/sound.h"
+
+namespace beeplo::e2e {
+namespace {
+
+constexpr const char* main_title = "B E  -  E P  -  L O";
+constexpr const char* trainer_title = "C W  -  T R A I N E R";
+constexpr const char* end_header =
+    " * *   E N D  * *                                        Any Key = Back to Menu";
+constexpr const char* escape = "\x1b";
+constexpr const char* down = "\x1b[B";
+
+std::string upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+// The text the decoder reads in the sidetone of the WAV file.
+std::string heard(const std::filesystem::path& wav) {
+  const std::vector<testkit::DecodedSignal> signals = testkit::decode_sound(testkit::read_wav(wav));
+  if (signals.size() != 1) return "(" + std::to_string(signals.size()) + " tones)";
+  return signals[0].text;
+}
+
+class PracticeTextOnTerminal : public ::testing::Test {
+ protected:
+  // The program at 45 wpm, its sidetone into a WAV file, in the trainer
+  // menu.
+  void start(std::vector<std::pair<std::string, std::string>> environment = {}) {
+    file_write(dir_.path() / "BEEPLO.INI", settings_with_speed(16, 24));
+    PtyTerminal::Options options;
+    options.argv = {BEEPLO_PATH, "--audio", "wav:side.wav"};
+    options.directory = dir_.path();
+    options.environment = std::move(environment);
+    t_.emplace(options);
+    ASSERT_TRUE(t().wait_for_text(main_title, 5s)) << t().screen_text();
+    t().type("c");
+    ASSERT_TRUE(t().wait_for_text(trainer_title, 5s)) << t().screen_text();
+  }
+  PtyTerminal& t() { return *t_; }
+  bool trainer_menu_back() { return t().wait_for_text(trainer_title, 5s); }
+  // A key, once the screen shows `text`.
+  void when_shown(const std::string& text, const std::string& key) {
+    ASSERT_TRUE(t().wait_for_text(text, 5s)) << t().screen_text();
+    t().type(key);
+  }
+  // The disk menu's Buffer to File or File to Buffer with a name.
+  void disk(const std::string& item, const std::string& prompt, const std::string& name) {
+    t().type("d");
+    when_shown("uffer to File", item);
+    when_shown(prompt, name + "\r");
+    ASSERT_TRUE(trainer_menu_back()) << t().screen_text();
+  }
+  void text_typed(const std::vector<std::string>& lines) {
+    t().type("t");
+    ASSERT_TRUE(t().wait_for_text("Escape = Back to Menu", 5s)) << t().screen_text();
+    for (const std::string& line : lines) t().type(line + "\r");
+    ASSERT_TRUE(t().wait_for_text(lines.back(), 5s)) << t().screen_text();
+    t().type(escape);
+    ASSERT_TRUE(trainer_menu_back()) << t().screen_text();
+  }
+  std::string echo() {
+    std::string text;
+    for (int row = 1; row <= 12; ++row) text += t().row_text(row);
+    return text;
+  }
+  void leave() {
+    t().type("x");
+    when_shown(main_title, "x");
+    when_shown("Exit Program (y/n)", "y");
+    const std::optional<int> status = t().wait_exit(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  }
+
+  ScratchDir dir_;
+  std::optional<PtyTerminal> t_;
+};
+
+TEST_F(PracticeTextOnTerminal, ATypedTextIsSavedLoadedAndSent) {
+  start();
+  text_typed({"cq cq", "de test"});
+  disk("b", "Write File:", "typed.txt");
+  std::string file = "cq cq" + std::string(75, ' ') + "\r" + "de test" + std::string(73, ' ');
+  for (int row = 2; row < 23; ++row) file += "\r" + std::string(80, ' ');
+  file += "\x1b";
+  EXPECT_EQ(file_bytes(dir_.path() / "typed.txt"), Bytes(file.begin(), file.end()));
+
+  text_typed({"other"});  // the text in the buffer now
+  disk("f", "Load File:", "typed.txt");
+  t().type("s");
+  ASSERT_TRUE(t().wait_for([&] { return t().row_text(0) == end_header; }, 20s))
+      << t().screen_text();
+  EXPECT_NE(echo().find("cq cq de test"), std::string::npos) << echo();
+  t().type(" ");
+  ASSERT_TRUE(trainer_menu_back());
+  leave();
+  EXPECT_EQ(heard(dir_.path() / "side.wav"), "CQ CQ DE TEST");
+}
+
+TEST_F(PracticeTextOnTerminal, GeneratedGroupsAreSavedAndSent) {
+  start();
+  t().type("a");
+  when_shown("random:", "\r");
+  when_shown("Random Group Length y/n", "n");
+  ASSERT_TRUE(t().wait_for_text("CREATING RANDOM", 5s)) << t().screen_text();
+  ASSERT_TRUE(trainer_menu_back()) << t().screen_text();
+  disk("b", "Write File:", "groups.txt");
+  const Bytes written = file_bytes(dir_.path() / "groups.txt");
+  ASSERT_EQ(written.size(), 3900u + 49 + 1);
+  const std::string file(written.begin(), written.end());
+  EXPECT_EQ(file.substr(77, 3), "\r\r\n") << "the first line's end";
+  const std::string first_groups = file.substr(0, 17);  // three groups
+
+  t().type("s");
+  ASSERT_TRUE(t().wait_for([&] { return echo().find(first_groups) != std::string::npos; }, 20s))
+      << t().screen_text();
+  t().type(escape);
+  ASSERT_TRUE(trainer_menu_back()) << t().screen_text();
+  leave();
+  const std::string text = heard(dir_.path() / "side.wav");
+  EXPECT_EQ(text.substr(0, 17), upper(first_groups));
+  EXPECT_EQ(upper(file).substr(0, text.size()), text) << "as generated, up to the Escape";
+}
+
+TEST_F(PracticeTextOnTerminal, TheShellGetsTheTerminalAndTheScreenComesBack) {
+  start({{"SHELL", ""}});                      // none named: /bin/sh
+  for (int i = 0; i < 4; ++i) t().type(down);  // the bar on Disk i/o, Dos
+  t().pump(500ms);
+  std::vector<TerminalCell> before;
+  for (int row = 0; row < 25; ++row) {
+    for (int column = 0; column < 80; ++column) before.push_back(t().cell(row, column));
+  }
+  t().type("\r");
+  when_shown("scape to  Dos", "e");
+  ASSERT_TRUE(t().wait_for([&] { return !t().alternate_screen(); }, 5s));
+  EXPECT_TRUE(t().cursor_visible());
+  t().type("echo IN-THE-$((40 + 2))\r");
+  ASSERT_TRUE(t().wait_for_text("IN-THE-42", 5s)) << t().screen_text();
+  t().type("exit\r");
+  ASSERT_TRUE(t().wait_for([&] { return t().alternate_screen(); }, 5s));
+  ASSERT_TRUE(trainer_menu_back()) << t().screen_text();
+  t().pump(500ms);
+  EXPECT_FALSE(t().cursor_visible());
+  int differing = 0;
+  for (int row = 0; row < 25; ++row) {
+    for (int column = 0; column < 80; ++column) {
+      const TerminalCell& a = before[static_cast<std::size_t>(row * 80 + column)];
+      const TerminalCell b = t().cell(row, column);
+      const auto text = [](const TerminalCell& c) { return c.text.empty() ? U" " : c.text; };
+      if (text(a) != text(b) || a.foreground != b.foreground || a.background != b.background ||
+          a.bold != b.bold || a.reverse != b.reverse) {
+        ++differing;
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0) << t().screen_text();
+  t().type("s");  // the keys are the program's again
+  when_shown("BUFFER EMPTY", " ");
+  ASSERT_TRUE(trainer_menu_back());
+  leave();
+}
+
+}  // namespace
+}  // namespace beeplo::e2e
