@@ -272,6 +272,8 @@ void ContactRun::draw() {
   copy_draw();
   understood_draw();
   if (typed_) over_.draw();
+  status_draw(platform::machine().now());
+  cursor_moved_ = true;
 }
 
 void ContactRun::status_draw(Nanoseconds now) {
