@@ -1,6 +1,7 @@
 #include "contest/contest_menu.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "contest/best_scores_screen.h"
@@ -68,30 +69,16 @@ void contest_menu_draw() {
 
 bool operator_call_ask() {
   std::string& call = contest_trainer.settings.contest.call;
-  window_open(14, 9, 65, 13, attribute_normal, attribute_inverse);
-  text_put(11, 18, 44, "Your call, as the stations are to hear it:");
-  for (;;) {
-    const int typed_count = line_prompt(12, 18, 15, "Call: ");
-    text_put(13, 18, 44, "");
-    if (typed_count == 0) break;
-    const std::string typed =
-        contest::normalize_call(reinterpret_cast<const char*>(toolkit.line_buffer.text.data()));
-    if (!typed.empty()) {
-      call = typed;
-      contest_settings_save();
-      break;
-    }
-    text_put(13, 18, 44, "That is not a call: letters, digits and /",
-             attribute_normal | attribute_bright);
-    platform::machine().console_beep();
+  const auto normalize = [](std::string_view typed) -> std::optional<std::string> {
+    std::string normal = contest::normalize_call(typed);
+    if (normal.empty()) return std::nullopt;
+    return normal;
+  };
+  if (const auto typed = call_ask("Your call, as the stations are to hear it:", normalize)) {
+    call = *typed;
+    contest_settings_save();
   }
-  window_close();
   return !call.empty();
-}
-
-void sound_check() {
-  if (platform::sound_heard(platform::machine().sound_output())) return;
-  message_box({"THE TRAINER NEEDS A SOUND DEVICE", "There is none: it runs silently"});
 }
 
 void contest_menu() {

@@ -690,7 +690,7 @@ void contact_screen() {
   qso::QsoTrainerSettings& s = qso_trainer.settings;
   if (s.call.empty() && !qso_call_ask()) return;
   trainer_callbook_load();
-  qso_sound_check();
+  sound_check();
   const callbook::Callbook& book = *trainer_files.callbook;
   qso::ContactSetup setup;
   setup.operator_call = s.call;

@@ -1,6 +1,7 @@
 #include "qso/qso_menu.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "platform/machine.h"
@@ -79,30 +80,16 @@ void qso_menu_draw() {
 
 bool qso_call_ask() {
   std::string& call = qso_trainer.settings.call;
-  window_open(14, 9, 65, 13, attribute_normal, attribute_inverse);
-  text_put(11, 18, 44, "Your call, as the station is to hear it:");
-  for (;;) {
-    const int typed_count = line_prompt(12, 18, 15, "Call: ");
-    text_put(13, 18, 44, "");
-    if (typed_count == 0) break;
-    const std::string typed =
-        qso::call_text(reinterpret_cast<const char*>(toolkit.line_buffer.text.data()));
-    if (qso::call_shaped(typed)) {
-      call = typed;
-      qso_settings_save();
-      break;
-    }
-    text_put(13, 18, 44, "That is not a call: letters, digits and /",
-             attribute_normal | attribute_bright);
-    platform::machine().console_beep();
+  const auto normalize = [](std::string_view typed) -> std::optional<std::string> {
+    std::string normal = qso::call_text(typed);
+    if (!qso::call_shaped(normal)) return std::nullopt;
+    return normal;
+  };
+  if (const auto typed = call_ask("Your call, as the station is to hear it:", normalize)) {
+    call = *typed;
+    qso_settings_save();
   }
-  window_close();
   return !call.empty();
-}
-
-void qso_sound_check() {
-  if (platform::sound_heard(platform::machine().sound_output())) return;
-  message_box({"THE TRAINER NEEDS A SOUND DEVICE", "There is none: it runs silently"});
 }
 
 void qso_menu() {

@@ -10,8 +10,4 @@ void qso_menu();
 // Asks for the operator's call (and keeps it); false when none was given.
 bool qso_call_ask();
 
-// Says once before a contact that there is no sound device, when there is
-// none (the contact still runs, silently).
-void qso_sound_check();
-
 }  // namespace beeplo
