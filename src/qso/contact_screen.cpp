@@ -407,14 +407,14 @@ void ContactRun::typed_send(Nanoseconds now) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   if (text.empty()) return;
   goes_on(now);
-  const Nanoseconds start = keyer_.busy() ? *keyer_.next_edge() : now + typed_lead;
-  const std::vector<platform::SignalMark> marks =
-      keyed_marks(qso::keyed_text(text), unit_ns_of(contact_.speed_wpm()));
+  const Nanoseconds unit = unit_ns_of(contact_.speed_wpm());
+  // Typed while the last one is still keyed: after it, a word gap apart.
+  const Nanoseconds start = typed_over_ ? typed_over_->end + 7 * unit : now + typed_lead;
+  const std::vector<platform::SignalMark> marks = keyed_marks(qso::keyed_text(text), unit);
   keyer_.send(marks, start);
-  const Nanoseconds end = std::max(start, typed_over_ ? typed_over_->end : start) +
-                          (marks.empty() ? 0 : marks.back().up);
+  const Nanoseconds end = start + (marks.empty() ? 0 : marks.back().up);
   if (typed_over_) {
-    // Typed while the last one is still keyed: one over.
+    // One over with it.
     typed_over_->text += " " + text;
     typed_over_->end = end;
   } else {

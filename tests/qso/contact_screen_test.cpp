@@ -452,6 +452,48 @@ TEST_F(ContactScreenTest, ATypedOverIsKeyedAtTheStationsSpeedAndTheCopyComesOnRe
   EXPECT_TRUE(text_of(sim.signals()[1]).starts_with("W1AW DE DL2XYZ")) << "the first over";
 }
 
+// An over typed while the last one is still keyed follows it a word gap
+// later, and the two are read as one over when the keying ends.
+TEST_F(ContactScreenTest, AnOverTypedWhileTheLastIsKeyedIsOneOverWithIt) {
+  qso::Contact contact(setup_of(qso::StartMode::station_calls));
+  std::size_t seen = 0;
+  Nanoseconds typed_at = 0;
+  std::function<void()> look = [&] {
+    const Nanoseconds now = sim.now();
+    const auto& signals = sim.signals();
+    if (signals.size() > seen && signals.back().end() + seconds(1) <= now) {
+      seen = signals.size();
+      if (seen == 1) {
+        typed_at = now + ms(100);
+        sim.type_text_at(typed_at, "dl2xyz de w1aw", ms(40));
+        sim.key_code_at(typed_at + ms(40 * 15), key_enter);
+        sim.type_text_at(typed_at + ms(40 * 16), "w1aw k", ms(40));
+        sim.key_code_at(typed_at + ms(40 * 23), key_enter);
+      } else {
+        sim.key_code_at(now + ms(50), key_f4);
+        return;
+      }
+    }
+    sim.probe_at(now + ms(100), look);
+  };
+  sim.probe_at(ms(100), look);
+  contact_run(contact, true, true);
+  std::vector<Nanoseconds> rts;
+  for (const platform::SimEvent& e : sim.events_of(platform::SimEventKind::modem_control)) {
+    if (e.time >= typed_at && e.port == 1) {
+      const bool down = (e.value & platform::modem_control_rts) != 0;
+      if (rts.size() % 2 == (down ? 0u : 1u)) rts.push_back(e.time);
+    }
+  }
+  const auto marks = keyed_marks("DL2XYZ DE W1AW W1AW K", 50'000'000);
+  ASSERT_EQ(rts.size(), 2 * marks.size());
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    EXPECT_EQ(rts[2 * i] - rts[0], marks[i].down) << i;
+  }
+  ASSERT_EQ(contact.readings().size(), 1u);
+  EXPECT_EQ(contact.readings()[0].understood_text(), "DL2XYZ DE W1AW W1AW K");
+}
+
 // The operator goes on keying before the station's answer has begun: the
 // answer is taken back and the two parts read as one over.
 TEST_F(ContactScreenTest, AnOverTheOperatorGoesOnWithIsReadWhole) {
