@@ -4,8 +4,8 @@
 #include <string>
 
 #include "contest/contest_trainer_state.h"
-#include "contest/screen_text.h"
 #include "screen/keyboard.h"
+#include "screen/screen_text.h"
 
 namespace beeplo {
 

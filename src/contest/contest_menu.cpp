@@ -1,6 +1,7 @@
 #include "contest/contest_menu.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "contest/best_scores_screen.h"
@@ -8,15 +9,16 @@
 #include "contest/contest_settings_screen.h"
 #include "contest/contest_trainer_state.h"
 #include "contest/pileup_screen.h"
-#include "contest/screen_text.h"
 #include "contest/single_calls_screen.h"
 #include "contest/trainer_storage.h"
 #include "screen/keyboard.h"
 #include "screen/menu.h"
 #include "screen/notice_line.h"
 #include "screen/screen.h"
+#include "screen/screen_text.h"
 #include "screen/toolkit_state.h"
 #include "screen/window.h"
+#include "settings/trainer_files.h"
 
 namespace beeplo {
 
@@ -42,35 +44,6 @@ const std::array<ContestMenuItem, 5> contest_menu_items = {{
 constexpr int info_column = 6;
 constexpr int info_width = 72;
 
-// A path cut at its start to fit.
-std::string path_fit(const std::string& path, std::size_t room) {
-  if (path.size() <= room) return path;
-  return "..." + path.substr(path.size() - (room - 3));
-}
-
-std::string call_source_line() {
-  const callbook::Callbook& book = *contest_trainer.callbook;
-  const callbook::SourceReport& source = book.call_source();
-  if (!book.calls_generated()) {
-    const std::string count = std::to_string(source.entries) + " calls from ";
-    return "Calls      " + count + path_fit(source.path, 50 - count.size() + 11);
-  }
-  const std::string why =
-      source.state == callbook::SourceState::empty ? " holds no calls" : " cannot be read";
-  return "Calls      made up by the generator: " + path_fit(source.path, 34 - why.size() + 1) + why;
-}
-
-std::string country_source_line() {
-  const callbook::Callbook& book = *contest_trainer.callbook;
-  const callbook::SourceReport& source = book.country_source();
-  if (!book.countries_built_in()) {
-    const std::string count = std::to_string(source.entries) + " countries from ";
-    return "Countries  " + count + path_fit(source.path, 61 - count.size());
-  }
-  return "Countries  the built-in table: " + path_fit(source.path, 25) +
-         (source.state == callbook::SourceState::empty ? " holds none" : " cannot be read");
-}
-
 void contest_menu_draw() {
   window_open(0, 0, 79, 24, attribute_normal, attribute_inverse);
   window_separator(3);
@@ -83,9 +56,9 @@ void contest_menu_draw() {
   text_put(
       18, info_column, info_width,
       "Operator   " + (call.empty() ? std::string("no call yet: it is asked in Pile-Up") : call));
-  text_put(20, info_column, info_width, call_source_line());
-  text_put(21, info_column, info_width, country_source_line());
-  if (contest_trainer.save_failed) {
+  text_put(20, info_column, info_width, callbook_calls_line());
+  text_put(21, info_column, info_width, callbook_countries_line());
+  if (trainer_files.save_failed) {
     text_put(22, info_column, info_width,
              "TRAINERS.INI cannot be written: changes last until the program ends");
   }
@@ -96,30 +69,16 @@ void contest_menu_draw() {
 
 bool operator_call_ask() {
   std::string& call = contest_trainer.settings.contest.call;
-  window_open(14, 9, 65, 13, attribute_normal, attribute_inverse);
-  text_put(11, 18, 44, "Your call, as the stations are to hear it:");
-  for (;;) {
-    const int typed_count = line_prompt(12, 18, 15, "Call: ");
-    text_put(13, 18, 44, "");
-    if (typed_count == 0) break;
-    const std::string typed =
-        contest::normalize_call(reinterpret_cast<const char*>(toolkit.line_buffer.text.data()));
-    if (!typed.empty()) {
-      call = typed;
-      contest_settings_save();
-      break;
-    }
-    text_put(13, 18, 44, "That is not a call: letters, digits and /",
-             attribute_normal | attribute_bright);
-    platform::machine().console_beep();
+  const auto normalize = [](std::string_view typed) -> std::optional<std::string> {
+    std::string normal = contest::normalize_call(typed);
+    if (normal.empty()) return std::nullopt;
+    return normal;
+  };
+  if (const auto typed = call_ask("Your call, as the stations are to hear it:", normalize)) {
+    call = *typed;
+    contest_settings_save();
   }
-  window_close();
   return !call.empty();
-}
-
-void sound_check() {
-  if (platform::sound_heard(platform::machine().sound_output())) return;
-  message_box({"THE TRAINER NEEDS A SOUND DEVICE", "There is none: it runs silently"});
 }
 
 void contest_menu() {

@@ -12,8 +12,4 @@ void contest_menu();
 // when a valid call is typed. True when a call is set afterwards.
 bool operator_call_ask();
 
-// Tells the operator once a screen opens that there is no sound device:
-// the trainer then runs silently.
-void sound_check();
-
 }  // namespace beeplo

@@ -114,15 +114,10 @@ ContestSettings default_contest_settings(int send_wpm) {
   return settings;
 }
 
-TrainerSettings read_trainer_settings(std::string_view text, int send_wpm) {
+TrainerSettings read_trainer_settings(const TrainerFile& file, int send_wpm) {
   TrainerSettings settings;
   settings.contest = default_contest_settings(send_wpm);
-  if (!settings.file.parse(text)) {
-    settings.file = TrainerFile();
-    settings.damaged = true;
-    return settings;
-  }
-  Reader read(settings.file, settings.damaged);
+  Reader read(file, settings.damaged);
   ContestSettings& c = settings.contest;
   read.call("call", c.call);
   read.number("start_wpm", c.start_wpm, min_start_wpm, max_start_wpm);
@@ -140,8 +135,7 @@ TrainerSettings read_trainer_settings(std::string_view text, int send_wpm) {
   return settings;
 }
 
-std::string trainer_settings_text(TrainerSettings& settings) {
-  TrainerFile& file = settings.file;
+void trainer_settings_put(const TrainerSettings& settings, TrainerFile& file) {
   const ContestSettings& c = settings.contest;
   auto on_off = [](bool on) { return std::string(on ? "yes" : "no"); };
   file.set(section_name, "call", c.call);
@@ -157,7 +151,6 @@ std::string trainer_settings_text(TrainerSettings& settings) {
   file.set(section_name, "hand_key", on_off(c.hand_key));
   write_scores(file, single_calls_section, settings.best.of(Mode::single_calls));
   write_scores(file, pile_up_section, settings.best.of(Mode::pile_up));
-  return file.text();
 }
 
 PileupConfig pileup_config(const ContestSettings& settings) {

@@ -1,5 +1,5 @@
 // The contest trainer's settings and best scores in the trainers' settings
-// file (trainer_file.h).
+// file (settings/trainer_file.h).
 //
 // The settings are the keys of section [contest]; the best scores of each
 // mode are a section of their own, [contest.best.single_calls] and
@@ -21,8 +21,9 @@
 //   hand_key       yes / no      no
 //
 // A missing key takes its default. A value out of range or unreadable takes
-// its default and marks the file damaged, and so does a damaged score line
-// (which is left out); a damaged file as a whole gives all the defaults.
+// its default and marks the settings damaged, and so does a damaged score
+// line (which is left out); a damaged file as a whole is read as an empty
+// one (settings/trainer_files.h), which gives all the defaults.
 // The screens show a notice when the file was damaged; it is written
 // whole again at the next save.
 #pragma once
@@ -32,7 +33,7 @@
 
 #include "contest/best_scores.h"
 #include "contest/pileup.h"
-#include "contest/trainer_file.h"
+#include "settings/trainer_file.h"
 
 namespace beeplo::contest {
 
@@ -62,15 +63,16 @@ ContestSettings default_contest_settings(int send_wpm);
 struct TrainerSettings {
   ContestSettings contest;
   BestScores best;
-  TrainerFile file;  // the whole file, the other trainers' sections with it
   bool damaged = false;
 };
 
-// Reads the file's text (empty when there is no file).
-TrainerSettings read_trainer_settings(std::string_view text, int send_wpm);
+// Reads the contest's keys and scores from the file (empty when there is
+// no file).
+TrainerSettings read_trainer_settings(const TrainerFile& file, int send_wpm);
 
-// The text to write: the file with the contest's keys and scores set.
-std::string trainer_settings_text(TrainerSettings& settings);
+// Sets the contest's keys and scores in the file; the other trainers'
+// sections and the keys the contest does not know stay as they are.
+void trainer_settings_put(const TrainerSettings& settings, TrainerFile& file);
 
 // The pile-up's configuration from the settings; the operator's speed is
 // the start speed.

@@ -6,12 +6,12 @@
 
 #include "contest/contest_menu.h"
 #include "contest/contest_trainer_state.h"
-#include "contest/screen_text.h"
 #include "contest/trainer_storage.h"
 #include "screen/keyboard.h"
 #include "screen/menu.h"
 #include "screen/notice_line.h"
 #include "screen/screen.h"
+#include "screen/screen_text.h"
 #include "screen/toolkit_state.h"
 
 namespace beeplo {

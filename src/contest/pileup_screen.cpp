@@ -7,11 +7,9 @@
 #include "callbook/call_random.h"
 #include "contest/contest_menu.h"
 #include "contest/contest_trainer_state.h"
-#include "contest/entry_field.h"
 #include "contest/morse_timing.h"
 #include "contest/over.h"
 #include "contest/pileup.h"
-#include "contest/screen_text.h"
 #include "contest/station_signals.h"
 #include "contest/trainer_storage.h"
 #include "machine/key_line.h"
@@ -19,10 +17,13 @@
 #include "morse/keying.h"
 #include "morse/over_receiver.h"
 #include "morse/own_keyer.h"
+#include "screen/entry_field.h"
 #include "screen/keyboard.h"
 #include "screen/keyer_message.h"
 #include "screen/output_pane.h"
 #include "screen/screen.h"
+#include "screen/screen_text.h"
+#include "settings/trainer_files.h"
 
 namespace beeplo {
 
@@ -352,7 +353,7 @@ void pileup_screen() {
     return;
   }
   sound_check();
-  const callbook::Callbook& book = *contest_trainer.callbook;
+  const callbook::Callbook& book = *trainer_files.callbook;
   contest::Pileup pile(
       contest::pileup_config(s),
       [&book](std::uint64_t draw) {

@@ -7,16 +7,17 @@
 #include "contest/contest_menu.h"
 #include "contest/contest_trainer_state.h"
 #include "contest/copy_marks.h"
-#include "contest/entry_field.h"
 #include "contest/morse_timing.h"
-#include "contest/screen_text.h"
 #include "contest/single_calls.h"
 #include "contest/trainer_storage.h"
 #include "machine/sounder.h"
 #include "morse/keying.h"
 #include "morse/own_keyer.h"
+#include "screen/entry_field.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "screen/screen_text.h"
+#include "settings/trainer_files.h"
 
 namespace beeplo {
 
@@ -85,7 +86,7 @@ void copy_put(int row, const std::vector<contest::CopyMark>& marks) {
 }
 
 void result_put(int row, const contest::CallResult& result) {
-  const callbook::Callbook& book = *contest_trainer.callbook;
+  const callbook::Callbook& book = *trainer_files.callbook;
   text_put(row, 3, 76, "");
   text_put_right(row, nr_column, 3, std::to_string(result.number));
   text_put(row, sent_column, sent_width, result.sent);
@@ -165,7 +166,7 @@ void screen_draw(const contest::SingleCalls& run) {
 void single_calls_screen() {
   platform::Machine& m = platform::machine();
   sound_check();
-  const callbook::Callbook& book = *contest_trainer.callbook;
+  const callbook::Callbook& book = *trainer_files.callbook;
   const contest::ContestSettings& s = contest_trainer.settings.contest;
   contest::SingleCalls run(
       [&book](std::uint64_t draw) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace beeplo {
 
@@ -22,6 +23,17 @@ struct MorseState {
   // the blank after each word, echo or not.
   std::uint8_t receive_keep = 0;
   std::string received_text;
+  // With them, while receive_keep is 1, what the receiver measured, for the
+  // trainers' summaries of the operator's sending: receive_unit after each
+  // word end (key samples), and every element of each character as it was
+  // decoded (key samples; the elements of a character of more than 16 are
+  // kept up to the 16th).
+  struct ReceivedElement {
+    std::uint16_t length = 0;
+    bool dash = false;
+  };
+  std::vector<std::uint16_t> received_units;
+  std::vector<ReceivedElement> received_elements;
 
   void reset() { *this = MorseState(); }
 };

@@ -49,6 +49,8 @@ OverReceiver::OverReceiver(int wpm, int pause_units)
   settings.receive_idle_limit =
       static_cast<std::uint16_t>(morse.receive_idle_factor * settings.receive_unit);
   morse.received_text.reserve(256);
+  morse.received_units.reserve(64);
+  morse.received_elements.reserve(1024);
 }
 
 OverReceiver::~OverReceiver() {
@@ -76,6 +78,8 @@ std::optional<KeyedOver> OverReceiver::poll() {
   KeyedOver over;
   over.start = m.now();
   morse.received_text.clear();
+  morse.received_units.clear();
+  morse.received_elements.clear();
   morse.receive_keep = 1;
   receive_run(first_wait_factor, 1);
   morse.receive_keep = 0;
@@ -84,7 +88,15 @@ std::optional<KeyedOver> OverReceiver::poll() {
   }
   over.end = m.now();
   over.text = trimmed(morse.received_text);
+  const double sample_ms = key_sample_ns() / 1e6;
+  for (const std::uint16_t unit : morse.received_units)
+    over.word_units_ms.push_back(unit * sample_ms);
+  for (const MorseState::ReceivedElement& e : morse.received_elements) {
+    over.elements.push_back({e.length * sample_ms, e.dash});
+  }
   morse.received_text.clear();
+  morse.received_units.clear();
+  morse.received_elements.clear();
   if (over.text.empty()) return std::nullopt;
   return over;
 }

@@ -9,8 +9,10 @@
 // (more than 6 units) and then the receiver's idle limit, set here to
 // pause_units - 6 units (at the receiver's unit as it follows the
 // operator's speed). That pause ends the over: poll() gives its text
-// (lower case, '#' for a character not read, words apart by one blank) and
-// the times it began and ended. A pause inside an over that long makes two
+// (lower case, '#' for a character not read, words apart by one blank),
+// the times it began and ended, and what the receiver measured of it (its
+// unit after each word, each element), for a summary of the operator's
+// sending. A pause inside an over that long makes two
 // overs; the trainers take an over that follows another before anyone
 // answered as one.
 //
@@ -21,15 +23,26 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/machine.h"
 
 namespace beeplo {
 
+// One element as the receiver measured and classified it.
+struct KeyedElement {
+  double length_ms = 0;
+  bool dash = false;
+};
+
 struct KeyedOver {
   std::string text;
   platform::Nanoseconds start = 0;  // when the key went down
   platform::Nanoseconds end = 0;    // when the over was known to be over
+  // The receiver's unit after each word of the over (its estimate of the
+  // operator's speed there), and every element it decoded, in ms.
+  std::vector<double> word_units_ms;
+  std::vector<KeyedElement> elements;
 };
 
 class OverReceiver {

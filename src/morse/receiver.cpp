@@ -23,6 +23,8 @@ constexpr std::uint16_t unit_fallback = 17;
 // The idle count after a word stops once it is above the limit: never, for
 // this one.
 constexpr std::uint16_t idle_limit_unreachable = 0xFFFF;
+// The elements of one character kept for morse.received_elements.
+constexpr std::uint8_t kept_elements_max = 16;
 
 constexpr std::uint16_t product16(unsigned a, unsigned b) {
   return static_cast<std::uint16_t>(a * b);
@@ -95,6 +97,8 @@ void receive_run(std::uint16_t first_wait_factor, std::uint8_t echo) {
     std::uint16_t dot_sum = 0;
     std::uint16_t dash_count = 0;
     std::uint16_t dash_sum = 0;
+    std::uint8_t element_count = 0;
+    MorseState::ReceivedElement elements[kept_elements_max];
     gap = 0;
     while (gap <= product16(2, settings.receive_unit)) {
       tone_on();
@@ -120,6 +124,7 @@ void receive_run(std::uint16_t first_wait_factor, std::uint8_t echo) {
         }
       }
       code = static_cast<std::uint8_t>((code | bit) << 1);
+      if (element_count < kept_elements_max) elements[element_count++] = {length, bit != 0};
 
       gap = 0;
       for (;;) {
@@ -131,12 +136,19 @@ void receive_run(std::uint16_t first_wait_factor, std::uint8_t echo) {
 
     const std::uint8_t c = decoded_character(static_cast<std::uint8_t>(code >> 1));
     if (echo != 0) pane_put(c);
-    if (morse.receive_keep != 0) morse.received_text += static_cast<char>(c);
+    if (morse.receive_keep != 0) {
+      morse.received_text += static_cast<char>(c);
+      morse.received_elements.insert(morse.received_elements.end(), elements,
+                                     elements + element_count);
+    }
     if (gap > product16(6, settings.receive_unit)) {
       if (echo != 0) pane_put(' ');
-      if (morse.receive_keep != 0) morse.received_text += ' ';
       if (settings.receive_fixed_unit == 0) {
         receive_estimate(dot_count, dot_sum, dash_count, dash_sum);
+      }
+      if (morse.receive_keep != 0) {
+        morse.received_text += ' ';
+        morse.received_units.push_back(settings.receive_unit);
       }
       gap = 0;
       for (;;) {

@@ -30,7 +30,10 @@ namespace beeplo {
 // key-down came within first_wait_factor x receive_unit samples, otherwise
 // the last key_poll result (as a rule 0) when a gap after a character or a
 // word reached receive_idle_limit. With echo non-zero every character, and
-// a space after each word, goes to pane_put.
+// a space after each word, goes to pane_put. While morse.receive_keep is 1
+// the characters, the unit after each word end and each character's
+// elements are kept as well (morse_state.h), after the gap that ends the
+// character.
 //
 // Two values of receive_idle_limit, which only a damaged settings file
 // holds, would keep Esc from ever being seen: 0 makes the receiver return

@@ -1,5 +1,6 @@
 #include "qso/station.h"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <string_view>
@@ -352,7 +353,12 @@ Station station_draw(const StationIdentity& identity, const ContactTime& time, R
 
   const int month = time.month >= 1 && time.month <= 12 ? time.month : 6;
   const int utc_hour = time.utc_hour >= 0 && time.utc_hour <= 23 ? time.utc_hour : 12;
-  s.local_hour = ((utc_hour + country.utc_offset) % 24 + 24) % 24;
+  // A half-hour offset counts from the hour it begins in.
+  const int offset =
+      identity.utc_offset_h
+          ? static_cast<int>(std::floor(std::clamp(*identity.utc_offset_h, -14.0, 14.0)))
+          : country.utc_offset;
+  s.local_hour = ((utc_hour + offset) % 24 + 24) % 24;
   double celsius = season_temperature(country.climate, country.south, month);
   if (s.local_hour >= 12 && s.local_hour < 18) celsius += 3;
   if (s.local_hour < 7) celsius -= 3;

@@ -3,6 +3,7 @@
 // small lists of names, cities, rigs and antennas kept in station.cpp.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "qso/random.h"
@@ -14,6 +15,9 @@ struct StationIdentity {
   std::string call;
   std::string country;    // the country list's name, such as "Fed. Rep. of Germany"
   std::string continent;  // "EU", "NA", "SA", "AS", "AF", "OC" or "AN"
+  // Its local time against UTC, as the country list has it; without it
+  // the country's usual time kept in station.cpp (or its continent's).
+  std::optional<double> utc_offset_h = std::nullopt;
 };
 
 // When the contact is held, for the greeting, the weather and the

@@ -3,12 +3,12 @@
 #include <array>
 
 #include "contest/contest_menu.h"
+#include "qso/qso_menu.h"
 #include "screen/keyboard.h"
 #include "screen/menu.h"
 #include "screen/notice_line.h"
 #include "screen/screen.h"
 #include "screen/window.h"
-#include "shell/interactive_trainers.h"
 #include "shell/setup_screens.h"
 #include "telegraph/telegraph.h"
 #include "trainer/trainer_menu.h"
@@ -29,7 +29,7 @@ constexpr int item_exit = 8;
 const std::array<MainMenuItem, 8> main_menu_items = {{
     {7, 35, "^C~W - Trainer", trainer_menu},
     {9, 32, "c^O~ntest/DX Trainer", contest_menu},
-    {11, 35, "^Q~so Trainer", qso_trainer},
+    {11, 35, "^Q~so Trainer", qso_menu},
     {13, 34, "C^W~ - Telegraph", telegraph_menu},
     {15, 33, "^S~peed Correction", speed_correction},
     {17, 35, "^P~rogram Info", program_info},

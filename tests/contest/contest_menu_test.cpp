@@ -9,6 +9,7 @@
 #include "contest/trainer_storage.h"
 #include "screen/keyboard.h"
 #include "screen/toolkit_state.h"
+#include "settings/trainer_files.h"
 
 namespace beeplo {
 namespace {
@@ -66,8 +67,8 @@ TEST_F(ContestMenuTest, WithoutACallListTheGeneratorMakesTheCallsAndTheMenuSaysS
   });
   press({'x'});
   contest_menu();
-  ASSERT_TRUE(contest_trainer.callbook);
-  EXPECT_TRUE(contest_trainer.callbook->calls_generated());
+  ASSERT_TRUE(trainer_files.callbook);
+  EXPECT_TRUE(trainer_files.callbook->calls_generated());
 }
 
 TEST_F(ContestMenuTest,

@@ -8,6 +8,24 @@
 namespace beeplo::contest {
 namespace {
 
+// The file's text parsed (the file's own tests are in tests/settings), and
+// the contest's part read from it.
+TrainerFile file_of(std::string_view text) {
+  TrainerFile file;
+  EXPECT_TRUE(file.parse(text)) << text;
+  return file;
+}
+
+TrainerSettings read_trainer_settings(std::string_view text, int send_wpm) {
+  return contest::read_trainer_settings(file_of(text), send_wpm);
+}
+
+// The text written after the contest's part is set in the file.
+std::string text_written(const TrainerSettings& settings, TrainerFile file) {
+  trainer_settings_put(settings, file);
+  return file.text();
+}
+
 TEST(ContestSettingsTest, NoFileGivesTheDefaultsWithTheSendSpeed) {
   const TrainerSettings settings = read_trainer_settings("", 26);
   EXPECT_FALSE(settings.damaged);
@@ -47,7 +65,7 @@ TEST(ContestSettingsTest, RoundTripKeepsEveryFieldTheScoresAndOtherTrainersKeys)
   settings.best.add({12'000, 250, 1'700'000'100, Mode::single_calls});
   settings.best.add({87, 150, 1'700'000'200, Mode::pile_up});
 
-  const std::string text = trainer_settings_text(settings);
+  const std::string text = text_written(settings, file_of(file));
   const TrainerSettings again = read_trainer_settings(text, 20);
   EXPECT_FALSE(again.damaged);
   EXPECT_EQ(again.contest, settings.contest);
@@ -61,35 +79,8 @@ TEST(ContestSettingsTest, RoundTripKeepsEveryFieldTheScoresAndOtherTrainersKeys)
   EXPECT_EQ(text.rfind("# ", 0), 0U);
   EXPECT_NE(text.find("\nversion = 1\n"), std::string::npos);
   // Written again, the text is the same.
-  TrainerSettings third = read_trainer_settings(text, 20);
-  EXPECT_EQ(trainer_settings_text(third), text);
-}
-
-TEST(ContestSettingsTest, ADamagedFileGivesAllTheDefaults) {
-  const char* damaged[] = {
-      "[contest]\ncall = K1ABC\n",  // no version
-      "call = K1ABC\n",             // no version either
-      "version = 0\n[contest]\n",
-      "version = x\n[contest]\n",
-      "version = 1\nversion = 1\n",
-      "version = 1\n[contest]\nthis is no setting\n",
-      "version = 1\n[contest]\ncall = K1ABC\ncall = K1ABD\n",
-      "version = 1\n[contest]\n[contest]\n",
-      "version = 1\n[con test]\n",
-      "version = 1\n[contest\n",
-      "version = 1\n[contest]\nnoise = 3\x01\n",
-      "\xff\xfe binary garbage \x80\n",
-  };
-  for (const char* text : damaged) {
-    const TrainerSettings settings = read_trainer_settings(text, 24);
-    EXPECT_TRUE(settings.damaged) << text;
-    EXPECT_EQ(settings.contest, default_contest_settings(24)) << text;
-    EXPECT_TRUE(settings.best.of(Mode::single_calls).empty());
-  }
-  // A NUL in the middle of the text, read as the bytes they are.
-  const char bytes[] = "version = 1\n[contest]\nnoise = 3\0\n";
-  const std::string with_nul(bytes, sizeof bytes - 1);
-  EXPECT_TRUE(read_trainer_settings(with_nul, 24).damaged);
+  const TrainerSettings third = read_trainer_settings(text, 20);
+  EXPECT_EQ(text_written(third, file_of(text)), text);
 }
 
 TEST(ContestSettingsTest, AValueOutOfRangeTakesItsDefaultAndTheRestIsKept) {
@@ -159,11 +150,11 @@ TEST(ContestSettingsTest, ADamagedScoreLineIsLeftOutAndTheListSortedAgain) {
 }
 
 TEST(ContestSettingsTest, ALaterVersionIsReadAndKept) {
-  TrainerSettings settings =
-      read_trainer_settings("version = 3\nnew_top_key = 1\n[contest]\nnoise = 7\n", 20);
+  const char* later = "version = 3\nnew_top_key = 1\n[contest]\nnoise = 7\n";
+  const TrainerSettings settings = read_trainer_settings(later, 20);
   EXPECT_FALSE(settings.damaged);
   EXPECT_EQ(settings.contest.noise, 7);
-  const std::string text = trainer_settings_text(settings);
+  const std::string text = text_written(settings, file_of(later));
   EXPECT_NE(text.find("version = 3\nnew_top_key = 1\n"), std::string::npos) << text;
 }
 

@@ -15,6 +15,7 @@
 #include "morse/own_keyer.h"
 #include "screen/keyboard.h"
 #include "settings/settings.h"
+#include "settings/trainer_files.h"
 #include "testkit/morse_decoder.h"
 
 namespace beeplo {
@@ -229,6 +230,7 @@ TEST_F(PileupScreenTest, OverKeyedOnTheHandKeyWorkTheStations) {
       "version = 1\n[contest]\ncall = DL1ABC\nstart_wpm = 30\nrun_minutes = 1\nactivity = 2\n"
       "noise = 0\nfading = no\nqrm = no\nflutter = no\nlids = no\nhand_key = yes\n");
   contest_trainer.settings_loaded = false;
+  trainer_files.loaded = false;
   contest_settings_load();
   // The operator's own receive speed is fixed; it is given back afterwards.
   settings.receive_fixed_unit = 22;

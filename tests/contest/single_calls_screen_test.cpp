@@ -12,6 +12,7 @@
 #include "morse/keying.h"
 #include "morse/own_keyer.h"
 #include "screen/keyboard.h"
+#include "settings/trainer_files.h"
 
 namespace beeplo {
 namespace {
@@ -108,7 +109,7 @@ TEST_F(SingleCallsTest, AWholeRunCopiedByEarClimbsAndDescendsTheLadderAndScores)
 
 TEST_F(SingleCallsTest, TheRepeatKeysTheCallOnceMoreAndHalvesItsPoints) {
   calls_write({"JA1ZZZ"});
-  contest_trainer.callbook.reset();
+  trainer_files.callbook.reset();
   contest_callbook_load();
   std::string shown;
   operator_listens(0, seconds(60), [&](const std::string& call, int index) {
@@ -138,7 +139,7 @@ TEST_F(SingleCallsTest, TheRepeatKeysTheCallOnceMoreAndHalvesItsPoints) {
 
 TEST_F(SingleCallsTest, ErrorsAreMarkedInTheCopyAndTheCountryIsShown) {
   calls_write({"K1ABC"});
-  contest_trainer.callbook.reset();
+  trainer_files.callbook.reset();
   contest_callbook_load();
   std::vector<std::string> shown;
   std::vector<std::vector<std::uint8_t>> attributes;

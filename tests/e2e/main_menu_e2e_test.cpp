@@ -116,7 +116,7 @@ TEST_F(MainMenuOnTerminal, ArrowsAndHotKeysNavigateAndXThenYEnds) {
   ASSERT_TRUE(menu_shown(4)) << t().screen_text();
   t().type("Q");
   ASSERT_TRUE(page_shown("Q S O   T R A I N E R")) << t().screen_text();
-  t().type(" ");
+  t().type("\x1b");
   ASSERT_TRUE(menu_shown(3)) << t().screen_text();
   t().type(down);
   t().type(up);

@@ -72,6 +72,53 @@ TEST_F(OverReceiverTest, APauseOfThreeWordGapsEndsTheOverAndShorterOnesDoNot) {
   EXPECT_EQ(settings.receive_fixed_unit, 0) << "automatic speed while it receives";
 }
 
+// What the receiver measured comes with the over: its unit after each
+// word, as the operator keyed it, and each element in order.
+TEST_F(OverReceiverTest, TheOverCarriesTheUnitOfEachWordAndEveryElement) {
+  // 18 wpm (a unit of 66.7 ms), then a step to 24 wpm (50 ms) for the last
+  // word; the receiver starts from 30 wpm.
+  testkit::Keying keying;
+  keying.wpm = 18;
+  keying.start = ms(100);
+  keying.element_jitter = keying.gap_jitter = 0.05;
+  keying.steps = {{10, 24.0 / 18}};
+  const testkit::KeyTimeline timeline = testkit::key_text("PARIS PARIS TEST", keying);
+  for (const testkit::KeyEdge& e : timeline.edges) {
+    sim.cts_at(platform::ComPort::com1, e.time, e.down);
+  }
+  OverReceiver receiver(30);
+  const std::vector<KeyedOver> overs = overs_until(receiver, timeline.end() + seconds(3));
+  ASSERT_EQ(overs.size(), 1u);
+  EXPECT_EQ(overs[0].text, "paris paris test");
+  ASSERT_EQ(overs[0].word_units_ms.size(), 3u);
+  EXPECT_NEAR(overs[0].word_units_ms[0], 66.7, 7);
+  EXPECT_NEAR(overs[0].word_units_ms[1], 66.7, 7);
+  // From the word's last character, one dash here.
+  EXPECT_NEAR(overs[0].word_units_ms[2], 50, 10);
+  const std::string paris =
+      ".--."
+      ".-"
+      ".-."
+      ".."
+      "...";
+  const std::string pattern = paris + paris +
+                              "-"
+                              "."
+                              "..."
+                              "-";
+  ASSERT_EQ(overs[0].elements.size(), pattern.size());
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const bool dash = pattern[i] == '-';
+    EXPECT_EQ(overs[0].elements[i].dash, dash) << i;
+    const double unit = i < 28 ? 66.7 : 50;
+    EXPECT_NEAR(overs[0].elements[i].length_ms, (dash ? 3 : 1) * unit,
+                (dash ? 3 : 1) * unit * 0.2 + 5)
+        << i;
+  }
+  // Nothing is kept once the over is given.
+  EXPECT_TRUE(morse.received_units.empty() && morse.received_elements.empty());
+}
+
 TEST_F(OverReceiverTest, TheOperatorsReceiveSettingsComeBack) {
   settings.receive_fixed_unit = 22;
   settings.receive_unit = 22;

@@ -93,6 +93,15 @@ TEST(StationTest, SeasonAndTimeOfDay) {
   EXPECT_EQ(greeting_of_hour(draw(germany, {6, 7}, 1).local_hour), "GM");
   EXPECT_EQ(greeting_of_hour(draw(usa, {6, 7}, 1).local_hour), "GE");
   EXPECT_EQ(greeting_of_hour(14), "GA");
+  // The country list's offset where the caller has it: the US west coast
+  // (-8) is at 23 at 07 UTC, Newfoundland (-3.5) at 03, India (+5.5) at 12.
+  StationIdentity west = usa;
+  west.utc_offset_h = -8;
+  EXPECT_EQ(draw(west, {6, 7}, 1).local_hour, 23);
+  StationIdentity newfoundland{"VO1AA", "Canada", "NA", -3.5};
+  EXPECT_EQ(draw(newfoundland, {6, 7}, 1).local_hour, 3);
+  StationIdentity india{"VU2AA", "India", "AS", 5.5};
+  EXPECT_EQ(draw(india, {6, 7}, 1).local_hour, 12);
   EXPECT_EQ(power_text(1000), "1KW");
   EXPECT_EQ(power_text(100), "100W");
 }

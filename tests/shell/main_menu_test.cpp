@@ -93,7 +93,8 @@ TEST_F(MainMenuTest, HotKeyRunsItsScreenAtOnceAndTheBarComesBackOnIt) {
       {'C', 1, "C W  -  T R A I N E R"},
       // The contest trainer asks the operator's call first (Enter: not now).
       {'o', 2, "C O N T E S T  /  D X", 2, 0, ms(1), {key_enter, key_escape}},
-      {'Q', 3, "Q S O   T R A I N E R"},
+      // The QSO trainer's menu has its own bar, on its first item.
+      {'Q', 3, "Q S O   T R A I N E R", 2, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -118,7 +119,7 @@ TEST_F(MainMenuTest, ArrowsAndEnterRunTheItemUnderTheBar) {
   std::vector<bool> shown;
   press({key_up, key_up, key_up, key_up, key_up, key_up, key_enter});  // 8, 7, ..., 3
   probe([&] { shown.push_back(sim.row_text(2).find("Q S O") != std::string::npos); });
-  press({'k'});
+  press({key_escape});
   probe([&] { shown.push_back(bar_item() == 3); });
   press({key_down, key_down, key_down, key_down, key_down, key_down, key_enter});  // 1
   probe(

@@ -1,9 +1,10 @@
-#include "contest/screen_text.h"
+#include "screen/screen_text.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "screen/keyboard.h"
+#include "screen/toolkit_state.h"
 #include "screen/window.h"
 
 namespace beeplo {
@@ -90,6 +91,30 @@ bool question_box(std::string_view question) {
   }
   window_close();
   return answer;
+}
+
+std::optional<std::string> call_ask(std::string_view question,
+                                    std::optional<std::string> (*normalize)(std::string_view)) {
+  window_open(14, 9, 65, 13, attribute_normal, attribute_inverse);
+  text_put(11, 18, 44, question);
+  std::optional<std::string> call;
+  for (;;) {
+    const int typed_count = line_prompt(12, 18, 15, "Call: ");
+    text_put(13, 18, 44, "");
+    if (typed_count == 0) break;
+    call = normalize(reinterpret_cast<const char*>(toolkit.line_buffer.text.data()));
+    if (call) break;
+    text_put(13, 18, 44, "That is not a call: letters, digits and /",
+             attribute_normal | attribute_bright);
+    platform::machine().console_beep();
+  }
+  window_close();
+  return call;
+}
+
+void sound_check() {
+  if (platform::sound_heard(platform::machine().sound_output())) return;
+  message_box({"THE TRAINER NEEDS A SOUND DEVICE", "There is none: it runs silently"});
 }
 
 std::string date_text(std::int64_t calendar_seconds) {

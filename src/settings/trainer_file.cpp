@@ -1,12 +1,17 @@
-#include "contest/trainer_file.h"
+#include "settings/trainer_file.h"
 
 #include <algorithm>
 
-#include "contest/text.h"
-
-namespace beeplo::contest {
+namespace beeplo {
 
 namespace {
+
+// Without the blanks (spaces, tabs) at either end.
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
 
 bool has_control(std::string_view line) {
   return std::any_of(line.begin(), line.end(), [](char c) {
@@ -147,4 +152,4 @@ void TrainerFile::erase(std::string_view name) {
                   sections_.end());
 }
 
-}  // namespace beeplo::contest
+}  // namespace beeplo

@@ -1,10 +1,10 @@
-#include "contest/entry_field.h"
+#include "screen/entry_field.h"
 
 #include <algorithm>
 
-#include "contest/screen_text.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "screen/screen_text.h"
 
 namespace beeplo {
 

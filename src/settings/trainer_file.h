@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace beeplo::contest {
+namespace beeplo {
 
 // The file's name, in the folder of BEEPLO.INI.
 inline constexpr std::string_view trainer_file_name = "TRAINERS.INI";
@@ -70,4 +70,4 @@ class TrainerFile {
   int version_ = current_version;
 };
 
-}  // namespace beeplo::contest
+}  // namespace beeplo

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,17 @@ void message_box(std::initializer_list<std::string_view> lines);
 // A question in a window: true for y or Y, false for n or N; every other
 // key is ignored.
 bool question_box(std::string_view question);
+
+// Asks for the operator's call in a window, as `question` says, until
+// `normalize` takes what was typed (it gives the call as kept, or nothing
+// for a text that is no call: a beep and a word why) or an empty line is
+// typed. The call typed, or nothing.
+std::optional<std::string> call_ask(std::string_view question,
+                                    std::optional<std::string> (*normalize)(std::string_view));
+
+// Tells the operator, as a trainer's screen opens, that there is no sound
+// device: the trainer then runs silently.
+void sound_check();
 
 // A date in calendar seconds as YYYY-MM-DD (UTC).
 std::string date_text(std::int64_t calendar_seconds);

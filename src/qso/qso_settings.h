@@ -1,0 +1,44 @@
+// The QSO trainer's settings in the trainers' settings file
+// (settings/trainer_file.h), section [qso]:
+//
+//   key        values               default
+//   call       a callsign           the contest trainer's call; else asked
+//                                   at the first contact
+//   start      station / operator   station: the station calls CQ
+//   speed      0, or 6 to 45 wpm    0: the code trainer's send speed
+//   show_copy  yes / no             yes: the station's overs as text
+//   answers    keyed / typed        keyed: on the hand key
+//
+// A missing key takes its default; a value out of range or unreadable takes
+// its default and marks the settings damaged. Keys the trainer does not
+// know are kept.
+#pragma once
+
+#include <string>
+
+#include "qso/contact.h"
+#include "settings/trainer_file.h"
+
+namespace beeplo::qso {
+
+struct QsoTrainerSettings {
+  QsoSettings qso;
+  std::string call;    // the operator's call; empty: asked at the first contact
+  bool typed = false;  // the answers typed and sent by the program, not keyed
+
+  bool operator==(const QsoTrainerSettings& other) const {
+    return qso.start_mode == other.qso.start_mode && qso.speed_wpm == other.qso.speed_wpm &&
+           qso.show_copy == other.qso.show_copy && call == other.call && typed == other.typed;
+  }
+};
+
+inline constexpr int min_speed_wpm = 6;
+inline constexpr int max_speed_wpm = 45;
+
+// Reads [qso] from the file; `damaged` is set when a value had to be
+// left out.
+QsoTrainerSettings qso_settings_read(const TrainerFile& file, bool& damaged);
+// Sets the keys of [qso] in the file.
+void qso_settings_put(const QsoTrainerSettings& settings, TrainerFile& file);
+
+}  // namespace beeplo::qso

@@ -1,0 +1,136 @@
+#include "qso/qso_settings_screen.h"
+
+#include <array>
+#include <charconv>
+#include <string>
+
+#include "platform/machine.h"
+#include "qso/qso_menu.h"
+#include "qso/qso_storage.h"
+#include "qso/qso_trainer_state.h"
+#include "qso/speed.h"
+#include "screen/keyboard.h"
+#include "screen/menu.h"
+#include "screen/notice_line.h"
+#include "screen/screen.h"
+#include "screen/screen_text.h"
+#include "screen/toolkit_state.h"
+#include "settings/trainer_files.h"
+
+namespace beeplo {
+
+namespace {
+
+enum class Item { call, start, speed, show_copy, answers };
+
+struct SettingItem {
+  const char* label;
+  Item item;
+};
+
+constexpr int first_row = 7;
+constexpr int label_column = 18;
+constexpr int value_column = 36;
+constexpr int bar_column = 17;
+constexpr int bar_width = 46;
+constexpr int prompt_row = 21;
+
+const std::array<SettingItem, 5> setting_items = {{
+    {"^C~all", Item::call},
+    {"^S~tart", Item::start},
+    {"s^P~eed", Item::speed},
+    {"sh^O~w copy", Item::show_copy},
+    {"^A~nswers", Item::answers},
+}};
+constexpr int item_exit = static_cast<int>(setting_items.size()) + 1;
+
+std::string value_text(Item item) {
+  const qso::QsoTrainerSettings& s = qso_trainer.settings;
+  switch (item) {
+    case Item::call:
+      return s.call.empty() ? "none" : s.call;
+    case Item::start:
+      return s.qso.start_mode == qso::StartMode::station_calls ? "the station calls CQ"
+                                                               : "you call CQ";
+    case Item::speed:
+      return s.qso.speed_wpm == 0 ? "the send speed, " + std::to_string(send_speed_wpm()) + " wpm"
+                                  : std::to_string(s.qso.speed_wpm) + " wpm";
+    case Item::show_copy:
+      return s.qso.show_copy ? "yes, after each over" : "no, copy by ear (F2 shows it)";
+    case Item::answers:
+      return s.typed ? "typed, keyed by the program" : "keyed on the hand key";
+  }
+  return {};
+}
+
+void settings_draw() {
+  full_frame("* * * *  Q S O   S E T T I N G S  * * * *");
+  for (std::size_t i = 0; i < setting_items.size(); ++i) {
+    const int row = first_row + static_cast<int>(i);
+    screen_write(row, label_column, attribute_normal, setting_items[i].label);
+    text_put(row, value_column, 40, value_text(setting_items[i].item));
+  }
+  screen_write(first_row + item_exit - 1, label_column, attribute_normal, "e^X~it to  Menu");
+  text_put(prompt_row - 2, label_column, 60, "Enter or a letter changes an item.");
+  notice_line(24, 19);
+}
+
+// The station's speed typed at the foot: 6 to 45 wpm (the nearest of the
+// send speeds' steps), or 0 for the send speed; an empty line keeps the
+// old value.
+bool speed_change() {
+  text_put(prompt_row, 3, 76, "");
+  const int count =
+      line_prompt(prompt_row, label_column, 2, "Speed, 6 to 45 wpm (0: the send speed): ");
+  text_put(prompt_row, 3, 76, "");
+  if (count == 0) return false;
+  const char* text = reinterpret_cast<const char*>(toolkit.line_buffer.text.data());
+  int typed = 0;
+  const auto [end, error] = std::from_chars(text, text + count, typed);
+  const bool in_range = typed == 0 || (typed >= qso::min_speed_wpm && typed <= qso::max_speed_wpm);
+  if (error != std::errc() || end != text + count || !in_range) {
+    platform::machine().console_beep();
+    return false;
+  }
+  // The station keys on the send speeds' steps.
+  qso_trainer.settings.qso.speed_wpm = typed == 0 ? 0 : qso::speed_step_nearest(typed);
+  return true;
+}
+
+}  // namespace
+
+void qso_settings_screen() {
+  int current = 1;
+  for (;;) {
+    settings_draw();
+    menu_hotkeys('C', 'S', 'P', 'O', 'A', 'X', 0, 0, 0, 0);
+    current =
+        menu_select(first_row, bar_column, bar_width, 1, item_exit, current, attribute_inverse);
+    if (current == -1 || current == item_exit) return;
+    qso::QsoTrainerSettings& s = qso_trainer.settings;
+    switch (setting_items[static_cast<std::size_t>(current - 1)].item) {
+      case Item::call:
+        qso_call_ask();
+        break;
+      case Item::start:
+        s.qso.start_mode = s.qso.start_mode == qso::StartMode::station_calls
+                               ? qso::StartMode::operator_calls
+                               : qso::StartMode::station_calls;
+        qso_settings_save();
+        break;
+      case Item::speed:
+        if (speed_change()) qso_settings_save();
+        break;
+      case Item::show_copy:
+        s.qso.show_copy = !s.qso.show_copy;
+        qso_settings_save();
+        break;
+      case Item::answers:
+        s.typed = !s.typed;
+        qso_settings_save();
+        break;
+    }
+  }
+}
+
+}  // namespace beeplo

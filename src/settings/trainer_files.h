@@ -1,0 +1,62 @@
+// The files the interactive trainers share: their settings file
+// TRAINERS.INI, beside BEEPLO.INI, and the call and country lists. Each is
+// read once a run, at the first use of a trainer, through the machine's
+// read-only file access.
+//
+// The settings file is held here whole: each trainer reads its keys from
+// it, sets them in it after a change and writes it all, so no trainer
+// writes back another trainer's keys as they stood when it read them.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "callbook/sources.h"
+#include "settings/trainer_file.h"
+
+namespace beeplo {
+
+struct TrainerFilesState {
+  // TRAINERS.INI as read, with every trainer's changes since.
+  bool loaded = false;
+  TrainerFile file;
+  // The file as read was damaged: it was taken as empty (every trainer's
+  // defaults), and is written anew at the next change.
+  bool damaged = false;
+  // The last write of the file failed.
+  bool save_failed = false;
+  // The calls and countries, read at the first use of a trainer.
+  std::optional<callbook::Callbook> callbook;
+
+  void reset() { *this = TrainerFilesState(); }
+};
+
+extern TrainerFilesState trainer_files;
+
+// The folder of BEEPLO.INI and the trainers' file name; empty when the
+// settings file has no folder (then nothing is read or written).
+std::string trainer_file_path();
+
+// Reads TRAINERS.INI into trainer_files once a run: a missing file is an
+// empty one, a damaged one is empty and marked damaged.
+void trainer_file_load();
+// Writes the file whole, replacing the old one at once; false when it
+// could not be written (trainer_files.save_failed tells it too). A written
+// file is no longer damaged.
+bool trainer_file_save();
+
+// Reads the call and country lists once a run: the files the operator
+// named (data_files()), else hamradio-files'.
+void trainer_callbook_load();
+
+// What the trainers' menus say of the lists in use (read first), in 72
+// characters: "Calls      2345 calls from /usr/share/...", "Countries  ...",
+// or that the generator or the built-in table is in use and why.
+std::string callbook_calls_line();
+std::string callbook_countries_line();
+
+// The code trainer's send speed in words per minute (the label of its
+// send-speed item).
+int send_speed_wpm();
+
+}  // namespace beeplo

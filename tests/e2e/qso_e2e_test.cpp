@@ -1,0 +1,160 @@
+// The QSO trainer of the built program in a pseudo-terminal: the test
+// listens to the station in the WAV file as it grows (the test kit's
+// decoder as its ear), keys its answer through the fifo key line in real
+// time, and hears the station answer it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_terminal.h"
+#include "e2e/settings_files.h"
+#include "testkit/key_timeline.h"
+#include "testkit/morse_decoder.h"
+#include "testkit/sound.h"
+
+namespace beeplo::e2e {
+namespace {
+
+constexpr const char* main_title = "B E  -  E P  -  L O";
+constexpr const char* qso_title = "Q S O   T R A I N E R";
+constexpr double sidetone_hz = 1193182.0 / 1331;
+
+const std::vector<std::string> calls = {"DL2XYZ", "G4ABC", "OH2BH", "JA1ZZZ"};
+
+std::int64_t monotonic_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+void sleep_until_ns(std::int64_t when) {
+  const timespec t{static_cast<time_t>(when / 1'000'000'000),
+                   static_cast<long>(when % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) != 0) {
+  }
+}
+
+class QsoOnTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    file_write(dir_.path() / "BEEPLO.INI", valid_settings(380));
+    std::ofstream(dir_.path() / "TRAINERS.INI")
+        << "version = 1\n[qso]\ncall = W1AW\nstart = station\nspeed = 30\nanswers = keyed\n";
+    std::ofstream list(dir_.path() / "calls.scp");
+    for (const std::string& call : calls) list << call << "\n";
+    list.close();
+    PtyTerminal::Options o;
+    o.argv = {BEEPLO_PATH, "--audio", "wav:run.wav", "--calls", "calls.scp", "--com1", "fifo:key"};
+    o.directory = dir_.path();
+    t_.emplace(o);
+    ASSERT_TRUE(t().wait_for_text(main_title, 5s)) << t().screen_text();
+  }
+  void TearDown() override {
+    if (fifo_ >= 0) ::close(fifo_);
+  }
+  // The sound so far (the file is written a moment behind the program).
+  std::optional<testkit::Sound> sound() const {
+    try {
+      return testkit::read_wav(dir_.path() / "run.wav");
+    } catch (const std::exception&) {
+      return std::nullopt;  // caught between two writes
+    }
+  }
+  // The station's text from sample `from` on, once it has been quiet for
+  // `quiet` after its last character, or once `enough` says the text
+  // suffices; empty at the deadline.
+  std::string listen(std::size_t from, double quiet_s, auto enough) {
+    const auto deadline = std::chrono::steady_clock::now() + 40s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      t().pump(200ms);
+      const std::optional<testkit::Sound> heard = sound();
+      if (!heard || heard->samples.size() <= from + 4800) continue;
+      testkit::Sound part;
+      part.sample_rate = heard->sample_rate;
+      part.samples.assign(heard->samples.begin() + static_cast<std::ptrdiff_t>(from),
+                          heard->samples.end());
+      const testkit::DecodedSignal signal = testkit::decode_tone(part, sidetone_hz);
+      if (signal.characters.empty()) continue;
+      if (enough(signal.text)) return signal.text;
+      const double quiet_ns =
+          part.seconds() * 1e9 - static_cast<double>(signal.characters.back().end);
+      if (quiet_ns > quiet_s * 1e9) return signal.text;
+    }
+    return {};
+  }
+  // Keys a text in real time through the fifo.
+  void key(const std::string& text, double wpm) {
+    testkit::Keying keying;
+    keying.wpm = wpm;
+    keying.element_jitter = keying.gap_jitter = 0.03;
+    const std::int64_t start = monotonic_ns();
+    for (const testkit::KeyEdge& e : testkit::key_text(text, keying).edges) {
+      sleep_until_ns(start + e.time);
+      ASSERT_EQ(::write(fifo_, e.down ? "1" : "0", 1), 1);
+    }
+  }
+  PtyTerminal& t() { return *t_; }
+
+  ScratchDir dir_;
+  std::optional<PtyTerminal> t_;
+  int fifo_ = -1;
+};
+
+// The station's CQ heard, the calls keyed on the hand key, the station's
+// first over heard: it gives the calls the right way round and its report.
+TEST_F(QsoOnTerminal, TheStationAnswersWhatIsKeyedOnTheHandKey) {
+  t().type("q");
+  ASSERT_TRUE(t().wait_for_text(qso_title, 5s)) << t().screen_text();
+  t().type("s");
+  ASSERT_TRUE(t().wait_for_text("You key", 5s)) << t().screen_text();
+  fifo_ = ::open((dir_.path() / "key").c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(fifo_, 0) << "the program holds the fifo open";
+
+  // The CQ: "CQ CQ ... DE call call ... K", heard out.
+  const std::string cq = listen(0, 0.8, [](const std::string&) { return false; });
+  ASSERT_TRUE(cq.starts_with("CQ CQ")) << cq;
+  ASSERT_TRUE(cq.ends_with(" K")) << cq;
+  std::string call = cq.substr(cq.find(" DE ") + 4);
+  call = call.substr(0, call.find(' '));
+  ASSERT_NE(std::find(calls.begin(), calls.end(), call), calls.end()) << cq;
+  ASSERT_TRUE(t().wait_for_text("CQ CQ", 3s)) << "the copy shown: " << t().screen_text();
+
+  key(call + " DE W1AW W1AW K", 28);
+  // The over ends after three word gaps; the understood line says what
+  // the station read.
+  ASSERT_TRUE(t().wait_for_text("understood: " + call + " DE W1AW W1AW K", 5s))
+      << t().screen_text();
+  const std::optional<testkit::Sound> now = sound();
+  ASSERT_TRUE(now);
+  const std::size_t from = now->samples.size();  // before the answer begins
+
+  const std::string answer = listen(from, 3.0, [&](const std::string& text) {
+    return text.find(" RST") != std::string::npos || text.find(" UR ") != std::string::npos;
+  });
+  EXPECT_TRUE(answer.starts_with("W1AW DE " + call + " ")) << answer;
+
+  t().type("\x1bOS");  // F4: the end, and the check
+  ASSERT_TRUE(t().wait_for_text("T H E   C O N T A C T   C H E C K E D", 5s)) << t().screen_text();
+  EXPECT_TRUE(t().wait_for_text("Your sending: 1 over, ", 2s)) << t().screen_text();
+  t().type(" ");
+  ASSERT_TRUE(t().wait_for_text("Start a Contact", 5s)) << t().screen_text();
+  t().type("\x1b");
+  ASSERT_TRUE(t().wait_for_text(main_title, 5s)) << t().screen_text();
+  t().type("x");
+  ASSERT_TRUE(t().wait_for_text("(y/n)", 5s)) << t().screen_text();
+  t().type("y");
+  const std::optional<int> status = t().wait_exit(10s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+}
+
+}  // namespace
+}  // namespace beeplo::e2e

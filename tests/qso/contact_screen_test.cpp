@@ -1,0 +1,529 @@
+// The QSO trainer on the simulated machine: an operator who listens to the
+// station's signals (decoding each with the test kit) and answers on the
+// hand key, keyed by the test kit's key timelines on CTS, or typed; checked
+// on the recorded signals, the key line and the screen.
+#include "qso/contact_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "machine/hooks.h"
+#include "morse/keying.h"
+#include "platform/sim/sim_machine.h"
+#include "qso/qso_menu.h"
+#include "qso/qso_trainer_state.h"
+#include "screen/keyboard.h"
+#include "screen/screen.h"
+#include "settings/settings.h"
+#include "settings/trainer_files.h"
+#include "support/program_test.h"
+#include "testkit/key_timeline.h"
+#include "testkit/morse_decoder.h"
+
+namespace beeplo {
+namespace {
+
+using platform::Nanoseconds;
+using testing::ms;
+using testing::seconds;
+
+constexpr double sidetone_hz = 1193182.0 / 1331;
+constexpr std::uint8_t key_f2 = key_f1 + 1;
+constexpr std::uint8_t key_f4 = key_f1 + 3;
+
+qso::ContactSetup setup_of(qso::StartMode mode, std::uint64_t seed = 11) {
+  qso::ContactSetup s;
+  s.operator_call = "W1AW";
+  s.stations = {{"DL2XYZ", "Fed. Rep. of Germany", "EU"}, {"G4ABC", "England", "EU"}};
+  s.start_mode = mode;
+  s.speed_wpm = 24;
+  s.time = {6, 12};
+  s.seed = seed;
+  return s;
+}
+
+std::string text_of(const platform::KeyedSignal& signal) {
+  std::vector<testkit::KeyEdge> edges;
+  for (const platform::SignalMark& mark : signal.marks) {
+    edges.push_back({signal.start + mark.down, true});
+    edges.push_back({signal.start + mark.up, false});
+  }
+  return testkit::decode_edges(edges, testkit::MorseTable::international()).text;
+}
+
+// The speed a signal is keyed at: its shortest mark is a dot.
+double wpm_of(const platform::KeyedSignal& signal) {
+  Nanoseconds dot = signal.marks.front().up - signal.marks.front().down;
+  for (const platform::SignalMark& m : signal.marks) dot = std::min(dot, m.up - m.down);
+  return 1.2e9 / static_cast<double>(dot);
+}
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class ContactScreenTest : public testing::ProgramTest {
+ protected:
+  ContactScreenTest() {
+    settings = settings_default_values;
+    settings.send_speed_item = 10;  // 24 wpm
+    settings.settings_path = (dir.path() / "BEEPLO.INI").string();
+    std::ofstream(dir.path() / "calls.scp") << "DL2XYZ\nG4ABC\nJA1ZZZ\n";
+    sim.data_files_set({(dir.path() / "calls.scp").string(), (dir.path() / "cty.dat").string()});
+    sim.calendar_seconds_set(1'766'534'400);  // 2025-12-24 00:00 UTC
+    screen_init();
+    hooks_install(keyboard_handler);
+  }
+  ~ContactScreenTest() override { hooks_remove(); }
+
+  // Keys a text on the hand key as a person does; when its last key-up is.
+  Nanoseconds key(const std::string& text, Nanoseconds at, double wpm = 24,
+                  std::uint64_t seed = 1) {
+    testkit::Keying keying;
+    keying.wpm = wpm;
+    keying.start = at;
+    keying.element_jitter = keying.gap_jitter = 0.05;
+    keying.seed = seed;
+    const testkit::KeyTimeline timeline = testkit::key_text(text, keying);
+    for (const testkit::KeyEdge& e : timeline.edges) {
+      sim.cts_at(platform::ComPort::com1, e.time, e.down);
+    }
+    return timeline.end();
+  }
+
+  // The operator: whenever the station has sent something new and gone
+  // quiet for a second, it answers with the next over `answer` gives for
+  // what it heard (the texts of the signals since its last over); an empty
+  // answer keys nothing. Listens every 100 ms until `until`.
+  using Answer = std::function<std::string(const std::vector<std::string>& heard, int index)>;
+  void operator_answers(Nanoseconds from, Nanoseconds until, Answer answer, double wpm = 24) {
+    answer_ = std::move(answer);
+    wpm_ = wpm;
+    until_ = until;
+    sim.probe_at(from, [this] { listen(); });
+  }
+
+  std::string text_at(int row, int column = 4) const {
+    std::string text = sim.row_text(row).substr(static_cast<std::size_t>(column),
+                                                78 - static_cast<std::size_t>(column));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+  bool shows(const std::string& text) const {
+    for (int row = 0; row < platform::screen_rows; ++row) {
+      if (has(sim.row_text(row), text)) return true;
+    }
+    return false;
+  }
+
+  testing::TempDir dir;
+  std::vector<std::vector<std::string>> heard_;  // what each answer was given
+  std::vector<std::string> keyed_;               // the overs keyed
+  // How long after it heard the operator begins to key (an answer that
+  // types the log first sets it longer).
+  Nanoseconds key_delay = ms(300);
+
+ private:
+  void listen() {
+    const Nanoseconds now = sim.now();
+    const auto& signals = sim.signals();
+    bool quiet = signals.size() > seen_ && now >= busy_until_;
+    for (std::size_t i = seen_; quiet && i < signals.size(); ++i) {
+      quiet = signals[i].end() + seconds(1) <= now;
+    }
+    if (quiet) {
+      std::vector<std::string> heard;
+      for (std::size_t i = seen_; i < signals.size(); ++i) heard.push_back(text_of(signals[i]));
+      seen_ = signals.size();
+      heard_.push_back(heard);
+      key_delay = ms(300);
+      const std::string over = answer_(heard, static_cast<int>(heard_.size()) - 1);
+      if (!over.empty()) {
+        keyed_.push_back(over);
+        busy_until_ = key(over, now + key_delay, wpm_, keyed_.size()) + seconds(2);
+      }
+    }
+    if (now + ms(100) < until_) sim.probe_at(now + ms(100), [this] { listen(); });
+  }
+
+  Answer answer_;
+  double wpm_ = 24;
+  Nanoseconds until_ = 0;
+  Nanoseconds busy_until_ = 0;
+  std::size_t seen_ = 0;
+};
+
+// The station calls CQ; the operator answers on the hand key and holds the
+// whole contact, typing the log meanwhile; the station answers each over
+// and closes when the operator closes; the check finds the log right and
+// every part of a contact sent, at the speed keyed.
+TEST_F(ContactScreenTest, AWholeContactOnTheHandKeyWhenTheStationCalls) {
+  std::ofstream(dir.path() / "TRAINERS.INI")
+      << "version = 1\n[qso]\ncall = W1AW\nstart = station\nspeed = 24\n";
+  std::string call;
+  std::vector<std::string> overs;
+  operator_answers(seconds(2), seconds(400), [&](const std::vector<std::string>& heard, int i) {
+    overs.push_back(heard.back());
+    switch (i) {
+      case 0: {
+        call = heard[0].substr(heard[0].rfind(" DE ") + 4);
+        call = call.substr(0, call.find(' '));
+        return call + " DE W1AW W1AW K";
+      }
+      case 1: {
+        // The first over: report, name and location, logged as heard.
+        const std::string& over = heard.back();
+        const auto after = [&](const std::string& marker) {
+          std::size_t at = over.find(marker);
+          if (at == std::string::npos) return std::string();
+          at += marker.size();
+          return over.substr(at, over.find(' ', at) - at);
+        };
+        std::string report = after("RST IS ");
+        if (report.empty()) report = after("RST ");
+        if (report.empty()) report = after("UR ");
+        std::string name = after("NAME IS ");
+        if (name.empty()) name = after("NAME HR ");
+        if (name.empty()) name = after("NAME ");
+        if (name.empty()) name = after("OP ");
+        std::string qth = after("QTH IS ");
+        if (qth.empty()) qth = after("QTH HR ");
+        if (qth.empty()) qth = after("QTH ");
+        Nanoseconds t = sim.now();
+        for (const std::string& field : {call, report, name, qth}) {
+          for (const char c : field) sim.key_code_at(t += ms(60), static_cast<std::uint8_t>(c));
+          sim.key_code_at(t += ms(60), '\t');
+        }
+        key_delay = t - sim.now() + ms(300);  // keys typed while keying would be lost
+        return call + " DE W1AW R TNX FER RPT UR RST 579 579 NAME BOB BOB QTH BOSTON BOSTON HW? " +
+               call + " DE W1AW KN";
+      }
+      case 2:
+      case 3:
+        return call + " DE W1AW R FB RIG HR IS K3 ES ANT DIPOLE WX CLOUDY " + call + " DE W1AW KN";
+      default:
+        if (has(heard.back(), "SK")) return std::string("TNX QSO 73 SK E E");
+        return call + " DE W1AW R R " + call + " DE W1AW KN";
+    }
+  });
+  sim.key_code_at(ms(100), 's');  // start a contact
+  std::vector<std::string> check;
+  std::function<void()> look = [&] {
+    if (shows("C O N T A C T   C H E C K E D")) {
+      for (int row = 0; row < platform::screen_rows; ++row) check.push_back(text_at(row));
+      sim.key_code_at(sim.now() + ms(100), ' ');
+      sim.key_code_at(sim.now() + ms(300), key_escape);
+      return;
+    }
+    sim.probe_at(sim.now() + ms(200), look);
+  };
+  sim.probe_at(seconds(1), look);
+  qso_menu();
+  const auto row_with = [&](const std::string& text) {
+    for (const std::string& row : check) {
+      if (has(row, text)) return row;
+    }
+    return std::string("(none with \"" + text + "\")");
+  };
+  ASSERT_GE(overs.size(), 5u);
+  EXPECT_TRUE(overs[0].starts_with("CQ CQ")) << overs[0];
+  EXPECT_TRUE(overs[1].starts_with("W1AW DE " + call)) << overs[1];
+  EXPECT_TRUE(has(overs[1], "KN")) << overs[1];
+  EXPECT_TRUE(has(overs[2], "RIG")) << overs[2];
+  EXPECT_TRUE(has(overs.back(), "E E")) << overs.back();
+  ASSERT_FALSE(check.empty()) << "the check was shown";
+  for (const char* field : {"Call ", "RST ", "Name ", "QTH "}) {
+    EXPECT_TRUE(row_with(field).ends_with("right")) << row_with(field);
+  }
+  EXPECT_TRUE(has(row_with("Log:"), "4 of 4 right"));
+  // Keyed at 24 wpm: the receiver's estimates say so.
+  const std::string sending = row_with("Your sending: ");
+  EXPECT_TRUE(has(sending, " 5 overs, ")) << sending;
+  EXPECT_NEAR(std::stod(sending.substr(sending.find(", ") + 2)), 24, 2.5) << sending;
+  EXPECT_FALSE(has(row_with("Every part"), "(none")) << row_with("Missing");
+  // Every signal at the sidetone's pitch and the set speed.
+  for (const platform::KeyedSignal& s : sim.signals()) {
+    EXPECT_NEAR(s.frequency_hz, sidetone_hz, 0.01);
+    EXPECT_NEAR(wpm_of(s), 24, 0.01);
+  }
+  EXPECT_EQ(settings.receive_fixed_unit, 0) << "given back as it was";
+}
+
+// The operator calls CQ; a station (or two at once, at their own pitches)
+// answers; the operator picks one and closes at once; the station's last
+// over ends the contact.
+TEST_F(ContactScreenTest, TheOperatorCallsCqAndAStationAnswers) {
+  qso::Contact contact(setup_of(qso::StartMode::operator_calls, 5));
+  std::string picked;
+  bool closed = false;
+  int cqs = 0;
+  // The first CQ needs no signal before it: keyed at once, and again while
+  // nobody answers.
+  Nanoseconds t = key("CQ CQ DE W1AW W1AW K", ms(500));
+  std::function<void()> look;
+  std::size_t seen = 0;
+  look = [&] {
+    const auto& signals = sim.signals();
+    const Nanoseconds now = sim.now();
+    if (picked.empty() && signals.size() > seen) {
+      bool quiet = true;
+      for (std::size_t i = seen; i < signals.size(); ++i)
+        quiet = quiet && signals[i].end() + seconds(1) <= now;
+      if (quiet) {
+        const std::string heard = text_of(signals[seen]);
+        const std::size_t de = heard.find("DE ");
+        picked = heard.substr(de == std::string::npos ? 0 : de + 3);
+        picked = picked.substr(0, picked.find(' '));
+        seen = signals.size();
+        t = key(picked + " DE W1AW UR 599 599 NAME BOB QTH BOSTON KN", now + ms(300));
+      }
+    } else if (!picked.empty() && !closed && signals.size() > seen &&
+               signals.back().end() + seconds(1) <= now) {
+      // The station's first over: the operator closes at once.
+      seen = signals.size();
+      closed = true;
+      t = key("TNX QSO 73 SK", now + ms(300), 24, 3);
+    } else if (picked.empty() && now > t + seconds(6) && cqs < 4) {
+      ++cqs;
+      t = key("CQ CQ DE W1AW W1AW K", now + ms(300), 24, 10 + cqs);
+    }
+    if (now < seconds(180)) sim.probe_at(now + ms(100), look);
+  };
+  sim.probe_at(ms(100), look);
+  sim.key_code_at(seconds(190), key_f4);
+  const ContactResult result = contact_run(contact, false, true);
+
+  ASSERT_FALSE(picked.empty());
+  EXPECT_TRUE(picked == "DL2XYZ" || picked == "G4ABC") << picked;
+  EXPECT_TRUE(contact.finished());
+  EXPECT_EQ(contact.station().call, picked);
+  const auto& signals = sim.signals();
+  ASSERT_GE(signals.size(), 2u);
+  const std::string last = text_of(signals.back());
+  EXPECT_TRUE(has(last, "SK") || has(last, "E E")) << last;
+  // Callers at their pitches: the first at the sidetone's, a second off it.
+  for (const platform::KeyedSignal& s : signals) {
+    const std::string text = text_of(s);
+    if (has(text, "G4ABC") && !has(text, "DL2XYZ")) {
+      EXPECT_GE(std::abs(s.frequency_hz - sidetone_hz), 150) << text;
+    }
+  }
+  EXPECT_LE(sim.now(), seconds(185)) << "it ended by itself";
+  EXPECT_GT(result.timing.unit_estimates_ms.size(), 5u);
+}
+
+// What the model answers, the screen sounds: a call keyed one character
+// off brings "??" and the call again; QRS brings the last over again,
+// slower; a question is answered; a word keyed with one error is still
+// understood, and the understood line says so.
+TEST(ContactScreenAnswers, TheStationAnswersWhatWasKeyed) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> overs;  // keyed after each of the station's overs
+    std::function<void(const std::vector<platform::KeyedSignal>&, const std::string&)> check;
+  };
+  const Case cases[] = {
+      {"a wrong call",
+       {"DL2XYX DE W1AW W1AW K"},
+       [](const auto& signals, const std::string&) {
+         ASSERT_EQ(signals.size(), 2u);
+         EXPECT_EQ(text_of(signals[1]), "?? DE DL2XYZ DL2XYZ K");
+       }},
+      {"QRS",
+       {"QRS PSE"},
+       [](const auto& signals, const std::string&) {
+         ASSERT_EQ(signals.size(), 2u);
+         EXPECT_EQ(text_of(signals[1]), text_of(signals[0])) << "the CQ again";
+         EXPECT_NEAR(wpm_of(signals[0]), 24, 0.01);
+         EXPECT_NEAR(wpm_of(signals[1]), 18, 0.01) << "a quarter slower, on the speed steps";
+       }},
+      {"a question",
+       {"DL2XYZ DE W1AW W1AW K", "DL2XYZ DE W1AW PSE UR RIG? KN"},
+       [](const auto& signals, const std::string&) {
+         ASSERT_EQ(signals.size(), 3u);
+         EXPECT_TRUE(has(text_of(signals[2]), "RIG")) << text_of(signals[2]);
+         EXPECT_TRUE(text_of(signals[2]).ends_with("W1AW DE DL2XYZ KN")) << text_of(signals[2]);
+       }},
+      {"one decoding error",
+       {"DL2XYZ DE W1AW W1AW K", "DL2XYZ DE W1AW TNK FER CALL UR RST 599 599 NAME BOB KN"},
+       [](const auto& signals, const std::string& understood) {
+         ASSERT_EQ(signals.size(), 3u);
+         EXPECT_TRUE(has(text_of(signals[2]), "BOB")) << "the name read: " << text_of(signals[2]);
+         EXPECT_TRUE(has(understood, "TNX(TNK)")) << understood;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    program_state_reset();
+    platform::SimMachine machine;  // a fresh machine for each case
+    settings = settings_default_values;
+    screen_init();
+    hooks_install(keyboard_handler);
+    qso::Contact contact(setup_of(qso::StartMode::station_calls));
+    std::size_t seen = 0;
+    std::size_t keyed = 0;
+    Nanoseconds busy = 0;
+    std::string understood;
+    std::function<void()> look = [&] {
+      const auto& signals = machine.signals();
+      const Nanoseconds now = machine.now();
+      if (now >= busy && signals.size() > seen && signals.back().end() + seconds(1) <= now) {
+        seen = signals.size();
+        if (keyed < c.overs.size()) {
+          testkit::Keying keying;
+          keying.wpm = 24;
+          keying.start = now + ms(300);
+          const testkit::KeyTimeline timeline = testkit::key_text(c.overs[keyed++], keying);
+          for (const testkit::KeyEdge& e : timeline.edges) {
+            machine.cts_at(platform::ComPort::com1, e.time, e.down);
+          }
+          busy = timeline.end() + seconds(2);
+        } else {
+          understood = machine.row_text(18) + machine.row_text(19);
+          machine.key_code_at(now + ms(100), key_f4);
+          return;
+        }
+      }
+      machine.probe_at(now + ms(100), look);
+    };
+    machine.probe_at(ms(100), look);
+    contact_run(contact, false, true);
+    hooks_remove();
+    c.check(machine.signals(), understood);
+  }
+}
+
+// Typed overs are keyed by the program on the sidetone and RTS at the
+// station's speed and read when they end; with the copy hidden the upper
+// pane shows nothing until F2.
+TEST_F(ContactScreenTest, ATypedOverIsKeyedAtTheStationsSpeedAndTheCopyComesOnRequest) {
+  qso::Contact contact(setup_of(qso::StartMode::station_calls));
+  std::vector<std::string> pane;
+  Nanoseconds typed_at = 0;
+  std::size_t seen = 0;
+  std::function<void()> look = [&] {
+    const Nanoseconds now = sim.now();
+    const auto& signals = sim.signals();
+    if (signals.size() > seen && signals.back().end() + seconds(1) <= now) {
+      seen = signals.size();
+      if (seen == 1) {
+        pane.push_back(text_at(6));  // hidden
+        sim.key_code_at(now + ms(50), key_f2);
+        sim.probe_at(now + ms(150), [&] { pane.push_back(text_at(6)); });
+        typed_at = now + ms(200);
+        sim.type_text_at(typed_at, "dl2xyz de w1aw w1aw k", ms(60));
+        sim.key_code_at(typed_at + ms(60 * 22), key_enter);
+      } else {
+        sim.key_code_at(now + ms(50), key_f4);
+        return;
+      }
+    }
+    sim.probe_at(now + ms(100), look);
+  };
+  sim.probe_at(ms(100), look);
+  contact_run(contact, true, false);
+
+  ASSERT_EQ(pane.size(), 2u);
+  EXPECT_EQ(pane[0], "");
+  EXPECT_TRUE(pane[1].starts_with("CQ CQ")) << pane[1];
+  // The over as keyed on RTS: the PARIS keying at the station's 24 wpm.
+  std::vector<Nanoseconds> rts;
+  for (const platform::SimEvent& e : sim.events_of(platform::SimEventKind::modem_control)) {
+    if (e.time >= typed_at && e.port == 1) {
+      const bool down = (e.value & platform::modem_control_rts) != 0;
+      if (rts.size() % 2 == (down ? 0u : 1u)) rts.push_back(e.time);
+    }
+  }
+  const auto marks = keyed_marks("DL2XYZ DE W1AW W1AW K", 50'000'000);
+  ASSERT_EQ(rts.size(), 2 * marks.size());
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    EXPECT_EQ(rts[2 * i] - rts[0], marks[i].down);
+    EXPECT_EQ(rts[2 * i + 1] - rts[0], marks[i].up);
+  }
+  ASSERT_EQ(contact.readings().size(), 1u);
+  EXPECT_EQ(contact.readings()[0].understood_text(), "DL2XYZ DE W1AW W1AW K");
+  ASSERT_EQ(sim.signals().size(), 2u);
+  EXPECT_GT(sim.signals()[1].start, rts.back()) << "the answer after the over";
+  EXPECT_TRUE(text_of(sim.signals()[1]).starts_with("W1AW DE DL2XYZ")) << "the first over";
+}
+
+// An over typed while the last one is still keyed follows it a word gap
+// later, and the two are read as one over when the keying ends.
+TEST_F(ContactScreenTest, AnOverTypedWhileTheLastIsKeyedIsOneOverWithIt) {
+  qso::Contact contact(setup_of(qso::StartMode::station_calls));
+  std::size_t seen = 0;
+  Nanoseconds typed_at = 0;
+  std::function<void()> look = [&] {
+    const Nanoseconds now = sim.now();
+    const auto& signals = sim.signals();
+    if (signals.size() > seen && signals.back().end() + seconds(1) <= now) {
+      seen = signals.size();
+      if (seen == 1) {
+        typed_at = now + ms(100);
+        sim.type_text_at(typed_at, "dl2xyz de w1aw", ms(40));
+        sim.key_code_at(typed_at + ms(40 * 15), key_enter);
+        sim.type_text_at(typed_at + ms(40 * 16), "w1aw k", ms(40));
+        sim.key_code_at(typed_at + ms(40 * 23), key_enter);
+      } else {
+        sim.key_code_at(now + ms(50), key_f4);
+        return;
+      }
+    }
+    sim.probe_at(now + ms(100), look);
+  };
+  sim.probe_at(ms(100), look);
+  contact_run(contact, true, true);
+  std::vector<Nanoseconds> rts;
+  for (const platform::SimEvent& e : sim.events_of(platform::SimEventKind::modem_control)) {
+    if (e.time >= typed_at && e.port == 1) {
+      const bool down = (e.value & platform::modem_control_rts) != 0;
+      if (rts.size() % 2 == (down ? 0u : 1u)) rts.push_back(e.time);
+    }
+  }
+  const auto marks = keyed_marks("DL2XYZ DE W1AW W1AW K", 50'000'000);
+  ASSERT_EQ(rts.size(), 2 * marks.size());
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    EXPECT_EQ(rts[2 * i] - rts[0], marks[i].down) << i;
+  }
+  ASSERT_EQ(contact.readings().size(), 1u);
+  EXPECT_EQ(contact.readings()[0].understood_text(), "DL2XYZ DE W1AW W1AW K");
+}
+
+// The operator goes on keying before the station's answer has begun: the
+// answer is taken back and the two parts read as one over.
+TEST_F(ContactScreenTest, AnOverTheOperatorGoesOnWithIsReadWhole) {
+  qso::Contact contact(setup_of(qso::StartMode::station_calls));
+  std::size_t seen = 0;
+  std::function<void()> look = [&] {
+    const Nanoseconds now = sim.now();
+    const auto& signals = sim.signals();
+    if (signals.size() > seen && signals.back().end() + seconds(1) <= now) {
+      seen = signals.size();
+      if (seen == 1) {
+        // The calls, a pause that ends the over (about 1.1 s at 24 wpm),
+        // then the rest before the answer comes.
+        const Nanoseconds calls_end = key("DL2XYZ DE W1AW", now + ms(300));
+        key("W1AW K", calls_end + ms(1200), 24, 2);
+      } else {
+        sim.key_code_at(now + ms(50), key_f4);
+        return;
+      }
+    }
+    sim.probe_at(now + ms(100), look);
+  };
+  sim.probe_at(ms(100), look);
+  contact_run(contact, false, true);
+  ASSERT_EQ(contact.readings().size(), 1u);
+  EXPECT_EQ(contact.readings()[0].understood_text(), "DL2XYZ DE W1AW W1AW K");
+  EXPECT_EQ(sim.events_of(platform::SimEventKind::signals_silenced).size(), 2u)
+      << "the answer taken back, and everything at the end";
+  EXPECT_EQ(contact.phase(), qso::Phase::finished) << "ended with F4";
+}
+
+}  // namespace
+}  // namespace beeplo

@@ -1,0 +1,139 @@
+// The QSO trainer's settings in TRAINERS.INI's [qso], read and written
+// beside the other trainers' sections, and changed on its settings screen.
+#include "qso/qso_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "machine/hooks.h"
+#include "qso/qso_menu.h"
+#include "qso/qso_trainer_state.h"
+#include "screen/keyboard.h"
+#include "screen/screen.h"
+#include "settings/settings.h"
+#include "support/program_test.h"
+
+namespace beeplo::qso {
+namespace {
+
+using testing::ms;
+
+TEST(QsoSettingsTest, ReadsEachKeyAndTakesTheDefaultForABadOne) {
+  struct Case {
+    const char* lines;
+    bool damaged;
+    QsoTrainerSettings expected;
+  };
+  const auto with = [](auto change) {
+    QsoTrainerSettings s;
+    change(s);
+    return s;
+  };
+  const Case cases[] = {
+      {"", false, {}},
+      {"[qso]\ncall = w1aw\nstart = Operator\nspeed = 18\nshow_copy = no\nanswers = typed\n", false,
+       with([](QsoTrainerSettings& s) {
+         s.call = "W1AW";
+         s.qso.start_mode = StartMode::operator_calls;
+         s.qso.speed_wpm = 18;
+         s.qso.show_copy = false;
+         s.typed = true;
+       })},
+      // The contest trainer's call until the QSO trainer has its own.
+      {"[contest]\ncall = DL1ABC\n", false, with([](QsoTrainerSettings& s) { s.call = "DL1ABC"; })},
+      {"[contest]\ncall = DL1ABC\n[qso]\ncall = K1ABC\n", false,
+       with([](QsoTrainerSettings& s) { s.call = "K1ABC"; })},
+      {"[qso]\nspeed = 0\n", false, {}},
+      {"[qso]\nspeed = 5\n", true, {}},
+      {"[qso]\nspeed = 46\n", true, {}},
+      {"[qso]\nspeed = fast\n", true, {}},
+      {"[qso]\nstart = nobody\n", true, {}},
+      {"[qso]\nshow_copy = perhaps\n", true, {}},
+      {"[qso]\nanswers = sung\n", true, {}},
+      {"[qso]\ncall = W1 AW\n", true, {}},
+      {"[qso]\ncall = /W1AW\n", true, {}},
+  };
+  for (const Case& c : cases) {
+    TrainerFile file;
+    ASSERT_TRUE(file.parse(std::string("version = 1\n") + c.lines)) << c.lines;
+    bool damaged = false;
+    EXPECT_EQ(qso_settings_read(file, damaged), c.expected) << c.lines;
+    EXPECT_EQ(damaged, c.damaged) << c.lines;
+  }
+}
+
+TEST(QsoSettingsTest, WrittenBesideTheOtherTrainersKeysAndReadBackTheSame) {
+  TrainerFile file;
+  ASSERT_TRUE(file.parse("version = 1\n[contest]\ncall = DL1ABC\n[qso]\nlater = kept\n"));
+  QsoTrainerSettings s;
+  s.call = "W1AW";
+  s.qso.start_mode = StartMode::operator_calls;
+  s.qso.speed_wpm = 30;
+  s.typed = true;
+  qso_settings_put(s, file);
+  EXPECT_EQ(file.text(),
+            "# BEEPLO: settings and best scores of the interactive trainers\nversion = 1\n"
+            "\n[contest]\ncall = DL1ABC\n"
+            "\n[qso]\nlater = kept\ncall = W1AW\nstart = operator\nspeed = 30\n"
+            "show_copy = yes\nanswers = typed\n");
+  bool damaged = false;
+  EXPECT_EQ(qso_settings_read(file, damaged), s);
+  EXPECT_FALSE(damaged);
+}
+
+class QsoSettingsScreenTest : public testing::ProgramTest {
+ protected:
+  QsoSettingsScreenTest() {
+    settings = settings_default_values;
+    settings.settings_path = (dir.path() / "BEEPLO.INI").string();
+    sim.data_files_set({(dir.path() / "none.scp").string(), (dir.path() / "none.dat").string()});
+    screen_init();
+    hooks_install(keyboard_handler);
+  }
+  ~QsoSettingsScreenTest() override { hooks_remove(); }
+  void press(const std::string& keys) {
+    for (const char k : keys) sim.key_code_at(at_ += ms(100), static_cast<std::uint8_t>(k));
+  }
+  std::string file_text() const {
+    std::ifstream in(dir.path() / "TRAINERS.INI");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  testing::TempDir dir;
+  platform::Nanoseconds at_ = 0;
+};
+
+TEST_F(QsoSettingsScreenTest, EachChangeIsWrittenAtOnceAndTheMenuSaysIt) {
+  std::ofstream(dir.path() / "TRAINERS.INI") << "version = 1\n[contest]\nnoise = 4\n";
+  std::vector<std::string> menu;
+  press("e");
+  press("c");
+  press("k1abc\r");
+  press("sop");
+  press("33\r");  // the nearest of the station's steps
+  press("p");
+  press("50\r");  // out of range: refused
+  press("x");
+  sim.probe_at(at_ + ms(50), [&] {
+    for (int row = 13; row < 21; ++row) menu.push_back(sim.row_text(row));
+  });
+  press(std::string(1, static_cast<char>(key_escape)));
+  qso_menu();
+  const std::string text = file_text();
+  for (const char* line : {"noise = 4", "call = K1ABC", "start = operator", "speed = 35",
+                           "show_copy = no", "answers = keyed"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+  ASSERT_EQ(menu.size(), 8u);
+  EXPECT_NE(menu[0].find("Operator   K1ABC"), std::string::npos) << menu[0];
+  EXPECT_NE(menu[1].find("you call CQ, 35 wpm, copied by ear"), std::string::npos) << menu[1];
+  EXPECT_NE(menu[4].find("made up by the generator"), std::string::npos) << menu[4];
+  EXPECT_EQ(sim.events_of(platform::SimEventKind::beep).size(), 1u);
+}
+
+}  // namespace
+}  // namespace beeplo::qso

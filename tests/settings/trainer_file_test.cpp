@@ -1,0 +1,119 @@
+// The interactive trainers' settings file: its format, and the one copy of
+// it that every trainer reads and writes.
+#include "settings/trainer_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "settings/settings.h"
+#include "settings/trainer_files.h"
+#include "support/program_test.h"
+
+namespace beeplo {
+namespace {
+
+TEST(TrainerFileTest, ADamagedFileIsRefusedAndLeftEmpty) {
+  const char* damaged[] = {
+      "[contest]\ncall = K1ABC\n",  // no version
+      "call = K1ABC\n",             // no version either
+      "version = 0\n[contest]\n",
+      "version = x\n[contest]\n",
+      "version = 1\nversion = 1\n",
+      "version = 1\n[contest]\nthis is no setting\n",
+      "version = 1\n[contest]\ncall = K1ABC\ncall = K1ABD\n",
+      "version = 1\n[contest]\n[contest]\n",
+      "version = 1\n[con test]\n",
+      "version = 1\n[contest\n",
+      "version = 1\n[contest]\nnoise = 3\x01\n",
+      "\xff\xfe binary garbage \x80\n",
+  };
+  for (const char* text : damaged) {
+    TrainerFile file;
+    file.set("qso", "mode", "cq");
+    EXPECT_FALSE(file.parse(text)) << text;
+    EXPECT_EQ(file, TrainerFile()) << text;
+  }
+  // A NUL in the middle of the text, read as the bytes they are.
+  const char bytes[] = "version = 1\n[contest]\nnoise = 3\0\n";
+  TrainerFile file;
+  EXPECT_FALSE(file.parse(std::string(bytes, sizeof bytes - 1)));
+  // No text is no file: empty, not damaged.
+  EXPECT_TRUE(file.parse(""));
+}
+
+TEST(TrainerFileTest, KeysOfEverySectionAreKeptInTheirOrder) {
+  TrainerFile file;
+  ASSERT_TRUE(file.parse("# mine\nversion = 1\n[contest]\ncall = K1ABC\n[qso]\nlater = 2\n"));
+  file.set("qso", "start", "station");
+  file.set("contest", "call", "DL1ABC");
+  file.set("new", "x", "1");
+  EXPECT_EQ(file.text(),
+            "# BEEPLO: settings and best scores of the interactive trainers\nversion = 1\n"
+            "\n[contest]\ncall = DL1ABC\n\n[qso]\nlater = 2\nstart = station\n\n[new]\nx = 1\n");
+  ASSERT_NE(file.find("qso", "later"), nullptr);
+  EXPECT_EQ(*file.find("qso", "later"), "2");
+  EXPECT_EQ(file.find("qso", "none"), nullptr);
+  file.erase("qso");
+  EXPECT_EQ(file.section("qso"), nullptr);
+}
+
+// The trainers share one copy of the file: what one sets the other's
+// write keeps, and a damaged file is read as empty and written anew.
+class TrainerFilesTest : public testing::ProgramTest {
+ protected:
+  TrainerFilesTest() { settings.settings_path = (dir.path() / "BEEPLO.INI").string(); }
+  std::string written() const {
+    std::ifstream in(dir.path() / "TRAINERS.INI");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  testing::TempDir dir;
+};
+
+TEST_F(TrainerFilesTest, OneCopyForAllTrainersReadOnceAndWrittenWhole) {
+  std::ofstream(dir.path() / "TRAINERS.INI") << "version = 1\n[contest]\ncall = K1ABC\n";
+  trainer_file_load();
+  EXPECT_FALSE(trainer_files.damaged);
+  trainer_files.file.set("qso", "start", "operator");
+  ASSERT_TRUE(trainer_file_save());
+  // Changed on disk behind the program's back: not read again in this run.
+  std::ofstream(dir.path() / "TRAINERS.INI") << "version = 1\n";
+  trainer_file_load();
+  trainer_files.file.set("contest", "call", "DL1ABC");
+  ASSERT_TRUE(trainer_file_save());
+  const std::string text = written();
+  EXPECT_NE(text.find("[contest]\ncall = DL1ABC\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[qso]\nstart = operator\n"), std::string::npos) << text;
+  EXPECT_FALSE(trainer_files.save_failed);
+}
+
+TEST_F(TrainerFilesTest, ADamagedFileIsReadAsEmptyUntilItIsWrittenAnew) {
+  std::ofstream(dir.path() / "TRAINERS.INI") << "version = 1\n[contest\n";
+  trainer_file_load();
+  EXPECT_TRUE(trainer_files.damaged);
+  EXPECT_EQ(trainer_files.file, TrainerFile());
+  trainer_files.file.set("qso", "show_copy", "no");
+  ASSERT_TRUE(trainer_file_save());
+  EXPECT_FALSE(trainer_files.damaged);
+  EXPECT_NE(written().find("[qso]\nshow_copy = no\n"), std::string::npos);
+}
+
+TEST_F(TrainerFilesTest, AFileThatCannotBeWrittenIsSaid) {
+  // A folder where the file would go: no file can take its place.
+  std::filesystem::create_directory(dir.path() / "TRAINERS.INI");
+  trainer_file_load();
+  EXPECT_FALSE(trainer_files.damaged);
+  EXPECT_FALSE(trainer_file_save());
+  EXPECT_TRUE(trainer_files.save_failed);
+  // Without a folder for BEEPLO.INI there is no file at all.
+  settings.settings_path = "a:";
+  EXPECT_EQ(trainer_file_path(), "");
+  EXPECT_FALSE(trainer_file_save());
+}
+
+}  // namespace
+}  // namespace beeplo
