@@ -221,8 +221,8 @@ TEST_F(LifecycleTest, ShutdownRequestWhileTheToneSoundsSwitchesItOff) {
     const char* keys;  // after the main menu, 100 ms apart
     bool key_held;     // the key line down from 1.5 s on
   };
-  const Case cases[] = {{"sending", "cs", false}, {"receiving", "cr", true},
-                        {"recording", "ws", true}};
+  const Case cases[] = {
+      {"sending", "cs", false}, {"receiving", "cr", true}, {"recording", "ws", true}};
   for (const Case& c : cases) {
     int cut_while_sounding = 0;
     for (int step = 0; step < 12; ++step) {
