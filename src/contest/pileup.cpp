@@ -14,6 +14,9 @@ namespace {
 constexpr std::int64_t no_time = std::numeric_limits<std::int64_t>::max();
 constexpr int min_station_wpm = 5;
 constexpr int min_pitch_apart_hz = 30;
+// Apart enough to be told apart at any of the callers' levels; kept where
+// the pitch spread leaves room for it.
+constexpr int separable_pitch_apart_hz = 300;
 
 std::int64_t ms(int milliseconds) { return static_cast<std::int64_t>(milliseconds) * ns_per_ms; }
 
@@ -391,6 +394,27 @@ Station& Pileup::add_station(std::int64_t t_ns) {
     if (gap > best_gap) {
       best_gap = gap;
       station.pitch_offset_hz = pitch;
+    }
+  }
+  if (best_gap < separable_pitch_apart_hz) {
+    // A wide spread has room for callers that can be told apart: the point
+    // of it farthest from every other caller, when that is far enough.
+    std::vector<int> taken;
+    for (const Station& other : stations_) {
+      if (other.active()) taken.push_back(other.pitch_offset_hz);
+    }
+    std::sort(taken.begin(), taken.end());
+    std::vector<int> candidates = {-half, half};
+    for (std::size_t i = 1; i < taken.size(); ++i) {
+      candidates.push_back((taken[i - 1] + taken[i]) / 2);
+    }
+    for (const int pitch : candidates) {
+      int gap = std::numeric_limits<int>::max();
+      for (const int other : taken) gap = std::min(gap, std::abs(other - pitch));
+      if (gap >= separable_pitch_apart_hz && gap > best_gap) {
+        best_gap = gap;
+        station.pitch_offset_hz = pitch;
+      }
     }
   }
   const int percent = 100 + random_.between(-b.speed_spread_percent, b.speed_spread_percent);

@@ -435,6 +435,21 @@ TEST(PileupTest, CallersSpreadInPitchSpeedAndLevelAroundTheOperator) {
   EXPECT_TRUE(apart);
 }
 
+// Where the spread has room, callers are as far apart as can be told apart
+// at any of their levels (300 Hz): two callers in a spread of 1000 Hz
+// always are, so they can be picked out by ear (and by a decoder).
+TEST(PileupTest, AWideSpreadKeepsCallersApartEnoughToBeToldApart) {
+  PileupConfig config = plain_config(2);
+  config.pitch_spread_hz = 1000;
+  for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+    Pileup pileup(config, in_order(calls), seed, 0);
+    const auto& stations = pileup.stations();
+    ASSERT_EQ(stations.size(), 2u) << seed;
+    EXPECT_GE(std::abs(stations[0].pitch_offset_hz - stations[1].pitch_offset_hz), 300) << seed;
+    for (const Station& station : stations) EXPECT_LE(std::abs(station.pitch_offset_hz), 500);
+  }
+}
+
 // The same script at the same times, advanced in 10 ms steps or in one
 // step per phase.
 std::vector<Transmission> scripted(std::uint64_t seed, bool fine_steps) {

@@ -121,64 +121,60 @@ TEST_F(ContestOnTerminal, SingleCallsCopiedFromTheSoundAreRight) {
 }
 
 // Two callers answer the CQ at once at their own pitches: the WAV file
-// shows the two tones, and each is a call of the list.
+// shows the two tones, and each is a call of the list. A spread of 1000 Hz
+// keeps two callers 300 Hz or more apart, so the decoder tells them apart
+// in every run.
 TEST_F(ContestOnTerminal, APileUpsCallersAnswerAtTwoPitchesInTheSound) {
   start(
       "version = 1\n[contest]\ncall = DL1ABC\nstart_wpm = 35\nrun_minutes = 5\nactivity = 2\n"
       "noise = 0\nfading = no\nflutter = no\nlids = no\nqrm = no\npitch_spread = 1000\n");
+  t().type("p");
+  ASSERT_TRUE(t().wait_for_text("P I L E - U P", 5s)) << t().screen_text();
+  t().pump(700ms);
+  const std::optional<testkit::Sound> before = sound();
+  ASSERT_TRUE(before);
+  const std::size_t from = before->samples.size();
+  t().type("\x1bOP");  // F1: CQ
+  // The CQ (about 4 s), the answers (about 3 s), the file behind.
+  t().pump(9s);
+  const std::optional<testkit::Sound> heard = sound();
+  ASSERT_TRUE(heard);
+  testkit::Sound after;
+  after.sample_rate = heard->sample_rate;
+  after.samples.assign(heard->samples.begin() + static_cast<std::ptrdiff_t>(from),
+                       heard->samples.end());
+  // From the end of the operator's CQ on.
+  const testkit::DecodedSignal cq = testkit::decode_tone(after, sidetone_hz);
+  ASSERT_FALSE(cq.edges.empty()) << "the CQ";
+  EXPECT_EQ(cq.text.substr(0, 9), "CQ DL1ABC") << cq.text;
+  const auto cq_end = static_cast<std::size_t>(static_cast<double>(cq.edges.back().time) *
+                                                   after.sample_rate / 1e9 +
+                                               after.sample_rate * 0.02);
+  testkit::Sound stations;
+  stations.sample_rate = after.sample_rate;
+  stations.samples.assign(after.samples.begin() + static_cast<std::ptrdiff_t>(cq_end),
+                          after.samples.end());
   std::vector<testkit::DecodedSignal> answers;
-  // Two callers can come out closer in pitch than an ear (or the decoder)
-  // tells apart; then the run is ended and a new one starts.
-  for (int attempt = 0; attempt < 5 && answers.size() < 2; ++attempt) {
-    t().type("p");
-    ASSERT_TRUE(t().wait_for_text("P I L E - U P", 5s)) << t().screen_text();
-    t().pump(700ms);
-    const std::optional<testkit::Sound> before = sound();
-    ASSERT_TRUE(before);
-    const std::size_t from = before->samples.size();
-    t().type("\x1bOP");  // F1: CQ
-    // The CQ (about 4 s), the answers (about 3 s), the file behind.
-    t().pump(9s);
-    const std::optional<testkit::Sound> heard = sound();
-    ASSERT_TRUE(heard);
-    testkit::Sound after;
-    after.sample_rate = heard->sample_rate;
-    after.samples.assign(heard->samples.begin() + static_cast<std::ptrdiff_t>(from),
-                         heard->samples.end());
-    // From the end of the operator's CQ on.
-    const testkit::DecodedSignal cq = testkit::decode_tone(after, sidetone_hz);
-    ASSERT_FALSE(cq.edges.empty()) << "the CQ";
-    EXPECT_EQ(cq.text.substr(0, 9), "CQ DL1ABC") << cq.text;
-    const auto cq_end = static_cast<std::size_t>(static_cast<double>(cq.edges.back().time) *
-                                                     after.sample_rate / 1e9 +
-                                                 after.sample_rate * 0.02);
-    testkit::Sound stations;
-    stations.sample_rate = after.sample_rate;
-    stations.samples.assign(after.samples.begin() + static_cast<std::ptrdiff_t>(cq_end),
-                            after.samples.end());
-    const std::vector<testkit::TonePeak> tones = testkit::find_tones(stations);
-    if (tones.size() >= 2) {
-      for (const testkit::TonePeak& tone : tones) {
-        answers.push_back(testkit::decode_tone(stations, tone.frequency_hz));
-      }
-    }
-    t().type("\x1b");
-    ASSERT_TRUE(t().wait_for_text("(y/n)", 5s)) << t().screen_text();
-    t().type("y");
-    ASSERT_TRUE(t().wait_for_text("T H E   L O G   C H E C K E D", 5s)) << t().screen_text();
-    t().pump(300ms);
-    t().type(" ");
-    ASSERT_TRUE(t().wait_for_text("Pile-Up", 5s)) << t().screen_text();
+  for (const testkit::TonePeak& tone : testkit::find_tones(stations)) {
+    answers.push_back(testkit::decode_tone(stations, tone.frequency_hz));
   }
-  ASSERT_GE(answers.size(), 2u) << "two callers at their own pitches";
-  EXPECT_GE(std::abs(answers[0].frequency_hz - answers[1].frequency_hz), 100.0);
+  t().type("\x1b");
+  ASSERT_TRUE(t().wait_for_text("(y/n)", 5s)) << t().screen_text();
+  t().type("y");
+  ASSERT_TRUE(t().wait_for_text("T H E   L O G   C H E C K E D", 5s)) << t().screen_text();
+  t().pump(300ms);
+  t().type(" ");
+  ASSERT_TRUE(t().wait_for_text("Pile-Up", 5s)) << t().screen_text();
+
+  ASSERT_EQ(answers.size(), 2u) << "two callers at their own pitches";
+  EXPECT_GE(std::abs(answers[0].frequency_hz - answers[1].frequency_hz), 290.0);
   for (const testkit::DecodedSignal& answer : answers) {
     EXPECT_LE(std::abs(answer.frequency_hz - sidetone_hz), 500.5) << answer.frequency_hz;
+    // Each caller reads clearly: its call (once or twice).
+    const std::vector<std::string> words = words_of(answer.text);
+    ASSERT_FALSE(words.empty()) << answer.frequency_hz;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), words[0]), calls.end()) << answer.text;
   }
-  // The stronger caller reads clearly: its call (once or twice).
-  const std::vector<std::string> words = words_of(answers[0].text);
-  ASSERT_FALSE(words.empty());
-  EXPECT_NE(std::find(calls.begin(), calls.end(), words[0]), calls.end()) << answers[0].text;
   leave_to_the_end();
 }
 
