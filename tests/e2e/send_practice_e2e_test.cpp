@@ -238,13 +238,26 @@ TEST_F(SendPracticeOnTerminal, PauseAndANewSpeedWithF6WhileTheOperatorTypes) {
   ASSERT_TRUE(type_until("paris par")) << t().screen_text();
   t().type(f6);
   ASSERT_TRUE(t().wait_for_text("45 wpm", 5s)) << t().screen_text();
-  t().pump(1000ms);
   // While the edit pane has the keyboard the dialog sees one key at a time:
-  // a key it has not taken yet is overwritten by the next.
-  for (const char* key : {down, down, "\r"}) {  // 45 wpm
-    t().type(key);
-    t().pump(200ms);
-  }
+  // a key it has not taken yet is overwritten by the next. So each key is
+  // typed once the bar shows the one before it taken: items 14 (35 wpm,
+  // where the bar starts), 15 and 16 (45 wpm) are on rows 17 to 19.
+  const auto bar_on = [&](int row) {
+    return t().wait_for(
+        [&] {
+          const TerminalCell bar = t().cell(row, 20);
+          const TerminalCell beside = t().cell(row, 17);
+          return bar.reverse != beside.reverse || bar.background != beside.background;
+        },
+        5s);
+  };
+  ASSERT_TRUE(bar_on(17)) << t().screen_text();
+  t().pump(1000ms);  // the dialog open a while: a silence in the keying
+  t().type(down);
+  ASSERT_TRUE(bar_on(18)) << t().screen_text();
+  t().type(down);
+  ASSERT_TRUE(bar_on(19)) << t().screen_text();
+  t().type("\r");
   ASSERT_TRUE(t().wait_for([&] { return t().row_text(0) == end_header; }, 20s))
       << t().screen_text();
   std::string echoed;
