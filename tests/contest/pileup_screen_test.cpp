@@ -225,6 +225,29 @@ TEST_F(PileupScreenTest, TheStationsAnswerANearlyRightCallAndIgnoreAWrongOne) {
 // On the hand key: the operator's overs keyed on CTS are decoded by the
 // receiver in automatic speed, shown as they come, and worked by the
 // stations as the function keys' messages are; a keyed TU logs the QSO.
+// The hand key's adapter unplugged in the middle of an over, the key
+// down: the port reads absent, which ends the element as the key up would,
+// and Escape asks to end the run within a second.
+TEST_F(PileupScreenTest, AnAdapterUnpluggedInAnOverLeavesEscapeWorking) {
+  trainer_file_write(
+      "version = 1\n[contest]\ncall = DL1ABC\nstart_wpm = 30\nrun_minutes = 1\nactivity = 2\n"
+      "noise = 0\nfading = no\nqrm = no\nflutter = no\nlids = no\nhand_key = yes\n");
+  contest_trainer.settings_loaded = false;
+  trainer_files.loaded = false;
+  contest_settings_load();
+  sim.cts_at(platform::ComPort::com1, seconds(1), true);  // held down
+  sim.probe_at(seconds(2), [&] { sim.port_absent_set(platform::ComPort::com1, true); });
+  sim.key_code_at(seconds(2.5), key_escape);
+  bool asked = false;
+  sim.probe_at(seconds(3.4), [&] { asked = shows("End the Pile-Up now (y/n)"); });
+  sim.key_code_at(seconds(3.5), 'y');
+  sim.key_code_at(seconds(5), ' ');
+  pileup_screen();
+  EXPECT_TRUE(asked) << "Escape within a second";
+  EXPECT_LT(sim.now(), seconds(6));
+  EXPECT_FALSE(sim.speaker_on());
+}
+
 TEST_F(PileupScreenTest, OverKeyedOnTheHandKeyWorkTheStations) {
   trainer_file_write(
       "version = 1\n[contest]\ncall = DL1ABC\nstart_wpm = 30\nrun_minutes = 1\nactivity = 2\n"

@@ -147,9 +147,9 @@ TEST_F(ContestOnTerminal, APileUpsCallersAnswerAtTwoPitchesInTheSound) {
   const testkit::DecodedSignal cq = testkit::decode_tone(after, sidetone_hz);
   ASSERT_FALSE(cq.edges.empty()) << "the CQ";
   EXPECT_EQ(cq.text.substr(0, 9), "CQ DL1ABC") << cq.text;
-  const auto cq_end = static_cast<std::size_t>(static_cast<double>(cq.edges.back().time) *
-                                                   after.sample_rate / 1e9 +
-                                               after.sample_rate * 0.02);
+  const auto cq_end =
+      static_cast<std::size_t>(static_cast<double>(cq.edges.back().time) * after.sample_rate / 1e9 +
+                               after.sample_rate * 0.02);
   testkit::Sound stations;
   stations.sample_rate = after.sample_rate;
   stations.samples.assign(after.samples.begin() + static_cast<std::ptrdiff_t>(cq_end),

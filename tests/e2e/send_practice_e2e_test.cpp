@@ -290,5 +290,53 @@ TEST_F(SendPracticeOnTerminal, PauseAndANewSpeedWithF6WhileTheOperatorTypes) {
   EXPECT_EQ(text, "PARISPARISPARIS");
 }
 
+// The terminal made smaller than 80 x 25 while the text is sent, and
+// larger again: the notice shows meanwhile, the sending goes on with every
+// element at its time, nothing of the echo or the pad is lost, and the
+// screen comes back cell for cell as the program holds it.
+TEST_F(SendPracticeOnTerminal, ATerminalShrunkAndGrownWhileSendingLosesNothing) {
+  start("PARIS PARIS PARIS", 16, 24);  // 45 wpm
+  t().type("abc");
+  ASSERT_TRUE(echo_has("paris")) << t().screen_text();
+  t().resize(20, 60);
+  ASSERT_TRUE(t().wait_for_text("of 80 x 25 characters.", 5s)) << t().screen_text();
+  t().type("def");  // typed while the screen cannot be seen
+  t().pump(700ms);  // a while small, the sending going on
+  t().resize(25, 80);
+  ASSERT_TRUE(t().wait_for([&] { return t().row_text(0) == end_header; }, 20s))
+      << t().screen_text();
+  EXPECT_EQ(echo(), std::string("paris paris paris   *") + cursor_mark);
+  EXPECT_EQ(t().row_text(14), "abcdef") << "the pad kept what was typed";
+  // Small and large again at the end: the same cells.
+  std::vector<TerminalCell> before;
+  for (int row = 0; row < 25; ++row) {
+    for (int column = 0; column < 80; ++column) before.push_back(t().cell(row, column));
+  }
+  t().resize(24, 79);
+  ASSERT_TRUE(t().wait_for_text("of 80 x 25 characters.", 5s)) << t().screen_text();
+  t().resize(25, 80);
+  EXPECT_TRUE(t().wait_for(
+      [&] {
+        for (int row = 0; row < 25; ++row) {
+          for (int column = 0; column < 80; ++column) {
+            const TerminalCell& a = before[static_cast<std::size_t>(row * 80 + column)];
+            const TerminalCell b = t().cell(row, column);
+            if (a.text != b.text || a.reverse != b.reverse || a.background != b.background ||
+                a.foreground != b.foreground || a.bold != b.bold) {
+              return false;
+            }
+          }
+        }
+        return true;
+      },
+      5s))
+      << t().screen_text();
+  leave();
+
+  const std::vector<KeyEdge> edges = traced_edges(dir_.path() / "trace");
+  EXPECT_EQ(decoded(edges), "PARIS PARIS PARIS");
+  expect_units(edges, unit_ns(24));
+}
+
 }  // namespace
 }  // namespace beeplo::e2e

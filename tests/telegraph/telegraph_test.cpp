@@ -133,6 +133,21 @@ TEST_F(TelegraphTest, AKeyHeldDownDrawsOneUnbrokenLineAndNeverIdles) {
   expect_returned_to_text_mode();
 }
 
+// An adapter unplugged with the key held down: the port reads as absent,
+// which the recorder takes as the key up (the line ends, the tone goes
+// off) instead of a key held for ever; Escape leaves as always.
+TEST_F(TelegraphTest, AnAdapterUnpluggedWithTheKeyDownReadsAsTheKeyUp) {
+  key(0, {{2000, true}});
+  sim.probe_at(sample_start(101) + sample_ns() / 2,
+               [&] { sim.port_absent_set(ComPort::com1, true); });
+  type_in_sample(300, key_escape);
+  telegraph_record();
+  const std::vector<ChartPixel> pixels = chart_pixels();
+  ASSERT_EQ(pixels.size(), 101u) << "down until the sample in which the adapter went";
+  EXPECT_FALSE(sim.speaker_on());
+  expect_returned_to_text_mode();
+}
+
 TEST_F(TelegraphTest, TheRecorderStopsAdvancingOnlyWhenTheKeyUpSamplesPassTheLimit) {
   struct Case {
     int factor;

@@ -410,5 +410,26 @@ TEST(SendPractice, TypingDuringSendingFillsTheEditPaneAndLeavesTheKeyingAlone) {
       << "the edit pane's cursor after the blank of the end line's key";
 }
 
+// The sound device lost in the middle of a text: the sending goes on as
+// it would have, element for element at the same times, on the speaker
+// and RTS alike (the machine's sound falls silent; nothing waits for it).
+TEST(SendPracticeSound, TheSoundDeviceLostWhileSendingChangesNoTiming) {
+  const auto keyed_events = [](bool lost) {
+    Practice p("PARIS PARIS");
+    if (lost) {
+      p.sim.probe_at(seconds(1.5),
+                     [&] { p.sim.sound_output_set(platform::SoundOutput::unavailable); });
+    }
+    p.run(seconds(30));
+    std::vector<platform::SimEvent> events = p.sim.events_of(SimEventKind::speaker);
+    for (const auto& e : p.sim.events_of(SimEventKind::modem_control)) events.push_back(e);
+    EXPECT_EQ(p.keyed(), ".--. 3 .- 3 .-. 3 .. 3 ... 9 .--. 3 .- 3 .-. 3 .. 3 ...");
+    return events;
+  };
+  const std::vector<platform::SimEvent> heard = keyed_events(false);
+  const std::vector<platform::SimEvent> lost = keyed_events(true);
+  EXPECT_EQ(lost, heard);
+}
+
 }  // namespace
 }  // namespace beeplo
