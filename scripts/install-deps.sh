@@ -10,6 +10,7 @@ packages=(
   clang-format
   hamradio-files
   locales  # the locale sources, for a test's non-UTF-8 terminal
+  dpkg-dev  # dpkg-shlibdeps, for the Debian package's dependencies
 )
 
 missing=()

@@ -114,6 +114,9 @@ void contest_settings_screen() {
     menu_hotkeys_more('H', 'X', 0, 0, 0, 0);
     current =
         menu_select(first_row, bar_column, bar_width, 1, item_exit, current, attribute_inverse);
+    // The other menus set only the first ten slots: H and X must not stay
+    // behind in theirs.
+    menu_hotkeys_more(0, 0, 0, 0, 0, 0);
     if (current == -1 || current == item_exit) return;
     const SettingItem& item = setting_items[static_cast<std::size_t>(current - 1)];
     ContestSettings& s = contest_trainer.settings.contest;

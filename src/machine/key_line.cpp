@@ -17,12 +17,22 @@ void lines_set(std::uint8_t value) {
 
 std::uint8_t modem_status_read() { return platform::machine().modem_status_read(port_in_use()); }
 
-std::uint8_t key_is_down() {
-  const std::uint8_t down = (modem_status_read() & platform::modem_status_cts) != 0 ? 1 : 0;
+namespace {
+
+// One key sample; the modem status it read.
+std::uint8_t key_sample() {
+  const std::uint8_t status = modem_status_read();
   busy_loop(settings.loop_speed, LoopStep::key_sample);
-  return down;
+  return status;
 }
 
-std::uint8_t keyer_check() { return key_is_down(); }
+}  // namespace
+
+std::uint8_t key_is_down() { return key_line_down(key_sample()) ? 1 : 0; }
+
+std::uint8_t keyer_check() {
+  const std::uint8_t status = key_sample();
+  return key_line_down(status) || status == platform::modem_status_absent ? 1 : 0;
+}
 
 }  // namespace beeplo

@@ -30,13 +30,22 @@ void lines_set(std::uint8_t value);
 // The modem status register of the port in use, read once.
 std::uint8_t modem_status_read();
 
+// Whether a modem status reads the key down: CTS set, on a port that
+// answers. A port that does not answer (0xFF: an adapter unplugged) reads
+// as the key up, so that a screen that receives or records when it goes
+// goes on with the key up: its keys work, the tone is off.
+constexpr bool key_line_down(std::uint8_t modem_status) {
+  return modem_status != platform::modem_status_absent &&
+         (modem_status & platform::modem_status_cts) != 0;
+}
+
 // One key sample, the receiver's unit of time: reads the key line once,
 // then waits one key sample's counting loop of loop_speed steps. 1 when the
-// key was down (CTS set) at the start of the sample, else 0.
+// key was down (key_line_down) at the start of the sample, else 0.
 std::uint8_t key_is_down();
 
 // The guard of the receiving screens: one key sample; 1 when the key line
-// already reads down (key closed, or a port that does not answer), else 0.
+// already reads down or the port does not answer, else 0.
 // It draws nothing: a screen that finds 1 shows keyer_message (the screen
 // toolkit's) and is not entered, the key line not read again.
 std::uint8_t keyer_check();

@@ -65,7 +65,7 @@ OverReceiver::~OverReceiver() {
   }
 }
 
-bool OverReceiver::key_down() { return (modem_status_read() & platform::modem_status_cts) != 0; }
+bool OverReceiver::key_down() { return key_line_down(modem_status_read()); }
 
 platform::Nanoseconds OverReceiver::unit_ns() const {
   return static_cast<platform::Nanoseconds>(settings.receive_unit * key_sample_ns());

@@ -44,6 +44,7 @@ void pane_scroll() {
 bool word_wrap() {
   platform::Machine& m = platform::machine();
   OutputPane& p = pane();
+  if (p.last_row == 0) return false;  // a pane of one row: no next row to move to
   if (p.row >= p.last_row) {
     pane_scroll();
     --p.row;

@@ -3,6 +3,7 @@
 #include "interrupt/interrupt_state.h"
 #include "machine/hooks.h"
 #include "machine/key_line.h"
+#include "machine/sounder.h"
 #include "platform/machine.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
@@ -76,6 +77,9 @@ int program_run() {
     start_up();
     main_menu();
   } catch (const platform::ShutdownRequested&) {
+    // Cut short wherever it waited: in the middle of an element sent, or
+    // with the key held down while receiving or recording, the tone is on.
+    tone_off();
   }
   return shut_down(start_mode);
 }

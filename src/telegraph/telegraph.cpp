@@ -61,7 +61,7 @@ void key_down_wait() {
 }  // namespace
 
 std::uint8_t telegraph_sample() {
-  const std::uint8_t down = (modem_status_read() & platform::modem_status_cts) != 0 ? 1 : 0;
+  const std::uint8_t down = key_line_down(modem_status_read()) ? 1 : 0;
   if (down == 1) {
     tone_on();
   } else {

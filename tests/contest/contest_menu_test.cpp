@@ -8,6 +8,7 @@
 #include "contest/single_calls_screen.h"
 #include "contest/trainer_storage.h"
 #include "screen/keyboard.h"
+#include "screen/toolkit_state.h"
 #include "settings/trainer_files.h"
 
 namespace beeplo {
@@ -136,6 +137,20 @@ TEST_F(ContestMenuTest, SettingsChangeAtOnceInTheFileAndKeepWhatOthersWrote) {
     EXPECT_NE(written.find(line), std::string::npos) << line << "\n" << written;
   }
   EXPECT_EQ(sim.events_of(platform::SimEventKind::beep).size(), 1u);
+}
+
+// Found by the soak: the settings screen's hot keys H and X (slots 11 and
+// 12) stayed in the table after it, so H in the contest menu chose an item
+// past its end (a crash), and in the other menus an item they do not have.
+TEST_F(ContestMenuTest, TheSettingsScreensExtraHotKeysGoWithIt) {
+  trainer_file_write("version = 1\n[contest]\ncall = DL1ABC\n");
+  press({'e', 'x', 'h'});
+  probe([&] { EXPECT_TRUE(shows("C O N T E S T  /  D X")) << "H chooses nothing"; });
+  press({key_escape});
+  contest_menu();
+  for (std::size_t slot = 10; slot < toolkit.hotkey_slots.size(); ++slot) {
+    EXPECT_EQ(toolkit.hotkey_slots[slot], 0) << "slot " << slot + 1;
+  }
 }
 
 TEST_F(ContestMenuTest, BestScoresShowScoreSpeedAndDateOfEachMode) {

@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -282,6 +283,48 @@ TEST_F(ReceivePracticeOnTerminal, AFifoHeldDownShowsTheKeydownMessageInsteadOfTh
     ASSERT_TRUE(fifo.taken());
   }
   open_practice();
+  leave();
+}
+
+// The named pipe stands for a serial adapter unplugged while the operator
+// keys and plugged in again: removed with the key down, the port reads as
+// absent (the trace says so), the screen goes on with the key up and
+// Escape leaves it; made again, the pipe is taken up and keys as before.
+TEST_F(ReceivePracticeOnTerminal, AFifoRemovedWhileKeyedReadsAbsentAndAFifoMadeAgainKeys) {
+  start({"--com1", "fifo:key"});
+  open_practice();
+  const auto path = dir_.path() / "key";
+  const auto trace_says = [&](const std::string& text) {
+    return t().wait_for(
+        [&] {
+          for (const std::string& line : lines_of(dir_.path() / "trace")) {
+            if (line.find(text) != std::string::npos) return true;
+          }
+          return false;
+        },
+        5s);
+  };
+  {
+    Fifo fifo(path);
+    ASSERT_TRUE(fifo.open());
+    fifo.key(true);  // unplugged in the middle of an element
+    ASSERT_TRUE(fifo.taken());
+    EXPECT_TRUE(trace_says("cts com1 1"));
+  }
+  std::filesystem::remove(path);
+  EXPECT_TRUE(trace_says("port com1 absent"));
+  type_key('\x1b');
+  ASSERT_TRUE(t().wait_for_text(trainer_title, 5s)) << t().screen_text();
+
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  // A writer can open the pipe once the program has it open for reading.
+  std::optional<Fifo> fifo;
+  ASSERT_TRUE(t().wait_for([&] { return fifo.emplace(path).open(); }, 5s))
+      << "the pipe made again is taken up";
+  open_practice();
+  EXPECT_TRUE(trace_says("port com1 present"));
+  key_in_real_time("EE", [&](bool down) { fifo->key(down); });
+  EXPECT_TRUE(pane_shows("ee")) << t().screen_text();
   leave();
 }
 

@@ -104,13 +104,18 @@ TEST_F(KeyLineTest, KeySampleWithLoopSpeedZeroReadsTheLineWithoutDelay) {
   EXPECT_EQ(sim.now(), ms(6));
 }
 
-TEST_F(KeyLineTest, OnlyCtsCountsButAPortThatDoesNotAnswerReadsDown) {
+// A port that does not answer (an adapter unplugged) reads as the key up
+// in a sample, so a screen that receives goes on; keyer_check still keeps
+// a receiving screen from opening on it.
+TEST_F(KeyLineTest, OnlyCtsCountsAndAPortThatDoesNotAnswerReadsUpButFailsTheCheck) {
   settings.loop_speed = 0;
   EXPECT_EQ(modem_status_read(), 0);
   EXPECT_EQ(key_is_down(), 0);
+  EXPECT_EQ(keyer_check(), 0);
   sim.port_absent_set(ComPort::com1, true);
   EXPECT_EQ(modem_status_read(), 0xFF);
-  EXPECT_EQ(key_is_down(), 1);
+  EXPECT_EQ(key_is_down(), 0);
+  EXPECT_EQ(keyer_check(), 1);
 }
 
 TEST_F(KeyLineTest, ToneSetSwitchesOffBeforeLoadingTheDivisor) {

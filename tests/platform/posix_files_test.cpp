@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 
@@ -110,6 +111,54 @@ TEST(PosixFiles, TheTemporaryFileHasOneNameAndWhatAKilledSaveLeftIsReplaced) {
   EXPECT_EQ(file_bytes(file), content);
   EXPECT_EQ(file_bytes(other), (Bytes{1, 2, 3}));
   EXPECT_EQ(entries_in(dir.path()), 2u) << "the file and the other one, no temporary";
+}
+
+// A SIGKILL at any moment of a save leaves the old file or the new one,
+// never a short or mixed one: a child saves in a loop, alternating two
+// contents, and is killed at moments spread over its saves. Both the
+// settings file (39 bytes) and the trainers' file (text of any length) are
+// saved this way.
+TEST(PosixFiles, AKillAtAnyMomentOfASaveLeavesTheOldFileOrTheNew) {
+  struct Case {
+    const char* name;
+    Bytes first;
+    Bytes second;
+  };
+  const std::string short_text = "version = 1\n[contest]\ncall = DL1ABC\n";
+  std::string long_text = short_text;
+  for (int i = 0; long_text.size() < 20000; ++i) long_text += "key" + std::to_string(i) + " = x\n";
+  const Case cases[] = {
+      {"BEEPLO.INI", Bytes(39, 0x11), Bytes(39, 0xEE)},
+      {"TRAINERS.INI", Bytes(short_text.begin(), short_text.end()),
+       Bytes(long_text.begin(), long_text.end())},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string file = (dir.path() / c.name).string();
+    ASSERT_TRUE(posix_file_replace(file, c.first));
+    int kills = 0;
+    for (int round = 0; round < 60; ++round) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        for (bool second = true;; second = !second) {
+          posix_file_replace(file, second ? c.second : c.first);
+        }
+      }
+      // From at once to a few saves in, in steps of 53 microseconds.
+      ::usleep(static_cast<useconds_t>(round * 53 % 3000));
+      ::kill(child, SIGKILL);
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      kills += WIFSIGNALED(status) ? 1 : 0;
+      const Bytes left = file_bytes(file);
+      ASSERT_TRUE(left == c.first || left == c.second)
+          << c.name << ": a kill in round " << round << " left " << left.size() << " bytes";
+    }
+    EXPECT_EQ(kills, 60) << c.name;
+    EXPECT_TRUE(posix_file_replace(file, c.first)) << "what a killed save left is replaced";
+    EXPECT_EQ(file_bytes(file), c.first);
+  }
 }
 
 TEST(PosixFiles, ReplaceFailsOnDevicesThatCannotTakeTheData) {

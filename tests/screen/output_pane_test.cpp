@@ -183,6 +183,16 @@ TEST_F(OutputPaneTest, RectanglesPastTheScreenAreCutAndEmptyOnesWriteNothing) {
   EXPECT_EQ(cells_outside_touched(0, 0, -1, -1), 0);
 }
 
+// Found by the screen toolkit's fuzzer: a word wrap in a pane of one row
+// took its cursor row below 0 and wrote under the pane.
+TEST_F(OutputPaneTest, APaneOfOneRowBreaksAtTheEdgeAndStaysInside) {
+  pane_open(10, 5, 14, 5, pane_attribute, 1, 1);
+  put("ab cdefg");
+  EXPECT_EQ(snapshot(10, 5, 14, 5), (std::vector<std::string>{"efg_ "}));
+  EXPECT_EQ(cells_outside_touched(10, 5, 14, 5), 0);
+  EXPECT_EQ(toolkit.output_pane.row, 0);
+}
+
 // Sees whether interrupts were disabled at every cell write.
 class LockWatchingMachine : public platform::SimMachine {
  public:

@@ -212,6 +212,42 @@ TEST_F(LifecycleTest, ShutdownRequestRunsTheOrderlyShutdownAndSavesTheSettings) 
   EXPECT_EQ(file_bytes(file()), image_of(stored));
 }
 
+// SIGTERM or SIGHUP while the tone sounds (an element being sent, the key
+// held down while receiving or recording) switches it off: the orderly
+// shutdown did not, so the tone went on until the process ended.
+TEST_F(LifecycleTest, ShutdownRequestWhileTheToneSoundsSwitchesItOff) {
+  struct Case {
+    const char* what;
+    const char* keys;  // after the main menu, 100 ms apart
+    bool key_held;     // the key line down from 1.5 s on
+  };
+  const Case cases[] = {
+      {"sending", "cs", false}, {"receiving", "cr", true}, {"recording", "ws", true}};
+  for (const Case& c : cases) {
+    int cut_while_sounding = 0;
+    for (int step = 0; step < 12; ++step) {
+      program_state_reset();
+      platform::SimMachine m;
+      m.current_directory_set(dir.str());
+      file_write(file(), image_of(settings_default_values));
+      const std::string text = "PARIS PARIS PARIS";
+      std::copy(text.begin(), text.end(), trainer.text_buffer.begin());
+      m.type_text_at(seconds(1), c.keys, ms(100));
+      if (c.key_held) m.cts_at(ComPort::com1, seconds(1.5), true);
+      const platform::Nanoseconds cut = seconds(2) + ms(17) * step;
+      m.shutdown_at(cut);
+      EXPECT_EQ(program_run(), 0) << c.what;
+      bool sounding = false;
+      for (const auto& e : m.events_of(SimEventKind::speaker)) {
+        if (e.time <= cut) sounding = e.value == 1;
+      }
+      cut_while_sounding += sounding ? 1 : 0;
+      EXPECT_FALSE(m.speaker_on()) << c.what << ", cut at " << cut;
+    }
+    EXPECT_GT(cut_while_sounding, 0) << c.what << ": some cuts came while the tone sounded";
+  }
+}
+
 TEST_F(LifecycleTest, ShutdownRequestDuringCalibrationSavesTheDefaults) {
   sim.shutdown_at(seconds(2));
   EXPECT_EQ(program_run(), 0);

@@ -130,6 +130,38 @@ TEST_F(ReceivePracticeTest, AKeyLineDownOnEntryShowsTheMessageAndTheScreenIsNotE
   for (int r = 0; r < 25; ++r) EXPECT_EQ(row(r), "") << "the window is closed again";
 }
 
+// An adapter unplugged while the operator keys: the port reads 0xFF, which
+// once read as the key held down for ever, the receiver stuck in the
+// element with the tone on and Escape unheard. Now it reads as the key up
+// until the adapter is back, and keying works again then.
+TEST_F(ReceivePracticeTest, AnAdapterUnpluggedWhileKeyingReadsAsTheKeyUpAndEscapeWorks) {
+  sim.cts_at(ComPort::com1, ms(500), true);  // the key held down
+  sim.probe_at(seconds(1), [&] {
+    EXPECT_TRUE(sim.speaker_on());
+    sim.port_absent_set(ComPort::com1, true);
+  });
+  sim.probe_at(seconds(1) + ms(10), [&] { EXPECT_FALSE(sim.speaker_on()) << "the tone ends"; });
+  const Nanoseconds back = seconds(2);
+  sim.probe_at(back, [&] { sim.port_absent_set(ComPort::com1, false); });
+  sim.cts_at(ComPort::com1, back + ms(1), false);
+  const Nanoseconds end = key_text("E E", back + ms(500));
+  sim.probe_at(end + seconds(1), [&] {
+    EXPECT_NE(row(2).find('e'), std::string::npos) << "keying works again: " << row(2);
+  });
+  sim.key_code_at(end + seconds(2), key_escape);
+  receive_practice();
+  EXPECT_LT(sim.now(), end + seconds(2) + ms(10));
+}
+
+TEST_F(ReceivePracticeTest, EscapeLeavesWithinASecondWhileThePortIsAbsent) {
+  sim.cts_at(ComPort::com1, ms(500), true);
+  sim.probe_at(seconds(1), [&] { sim.port_absent_set(ComPort::com1, true); });
+  sim.key_code_at(seconds(1.5), key_escape);
+  receive_practice();
+  EXPECT_LT(sim.now(), seconds(2.5)) << "Escape within a second";
+  EXPECT_FALSE(sim.speaker_on());
+}
+
 TEST_F(ReceivePracticeTest, AnIdleLimitOfZeroStillLetsEscapeThrough) {
   settings.receive_idle_limit = 0;
   sim.key_code_at(seconds(1), key_escape);

@@ -24,31 +24,70 @@ std::unique_ptr<FifoKey> FifoKey::open(const std::string& path, std::string& err
       error = "cannot make the named pipe " + path + ": " + std::strerror(errno);
       return nullptr;
     }
-  } else if (!S_ISFIFO(info.st_mode)) {
-    error = path + " is not a named pipe";
-    return nullptr;
   }
-  const int read_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (read_fd < 0) {
-    error = "cannot open the named pipe " + path + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  // With a reader open, opening the write end does not block.
-  const int write_fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (write_fd < 0) {
-    error = "cannot open the named pipe " + path + ": " + std::strerror(errno);
-    ::close(read_fd);
-    return nullptr;
-  }
-  return std::unique_ptr<FifoKey>(new FifoKey(read_fd, write_fd));
+  std::unique_ptr<FifoKey> key(new FifoKey(path));
+  if (!key->pipe_open(error)) return nullptr;
+  return key;
 }
 
-FifoKey::~FifoKey() {
-  ::close(read_fd_);
-  ::close(write_fd_);
+bool FifoKey::pipe_open(std::string& error) {
+  struct stat info {};
+  if (::stat(path_.c_str(), &info) != 0) {
+    error = "cannot open the named pipe " + path_ + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISFIFO(info.st_mode)) {
+    error = path_ + " is not a named pipe";
+    return false;
+  }
+  const int read_fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (read_fd < 0) {
+    error = "cannot open the named pipe " + path_ + ": " + std::strerror(errno);
+    return false;
+  }
+  // With a reader open, opening the write end does not block.
+  const int write_fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat opened {};
+  if (write_fd < 0 || ::fstat(read_fd, &opened) != 0) {
+    error = "cannot open the named pipe " + path_ + ": " + std::strerror(errno);
+    if (write_fd >= 0) ::close(write_fd);
+    ::close(read_fd);
+    return false;
+  }
+  read_fd_ = read_fd;
+  write_fd_ = write_fd;
+  device_ = opened.st_dev;
+  inode_ = opened.st_ino;
+  down_.store(false, std::memory_order_release);
+  present_.store(true, std::memory_order_release);
+  return true;
+}
+
+void FifoKey::pipe_close() {
+  present_.store(false, std::memory_order_release);
+  down_.store(false, std::memory_order_release);
+  if (read_fd_ >= 0) ::close(read_fd_);
+  if (write_fd_ >= 0) ::close(write_fd_);
+  read_fd_ = write_fd_ = -1;
+}
+
+FifoKey::~FifoKey() { pipe_close(); }
+
+void FifoKey::input_retry() {
+  std::string ignored;
+  pipe_open(ignored);
+}
+
+void FifoKey::input_check() {
+  struct stat info {};
+  if (::stat(path_.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode) || info.st_dev != device_ ||
+      info.st_ino != inode_) {
+    pipe_close();  // unplugged: absent until a pipe is there again
+  }
 }
 
 void FifoKey::input_take() {
+  if (read_fd_ < 0) return;
   std::array<char, 4096> bytes{};
   bool down = down_.load(std::memory_order_relaxed);
   for (;;) {

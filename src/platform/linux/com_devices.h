@@ -9,6 +9,8 @@
 // called on the program's timed paths and never wait.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -43,6 +45,10 @@ class ComDevice {
   // Called a few times a second while the device has no descriptor: tries
   // to open it again.
   virtual void input_retry() {}
+  // Called a few times a second while it has one: looks whether the device
+  // is still there (a device whose going away its descriptor does not
+  // show), and lets it go when it is not.
+  virtual void input_check() {}
 };
 
 // A key that the terminal's reader reports from its own thread: the left
@@ -65,25 +71,44 @@ class TerminalKey final : public ComDevice {
 // read without blocking, by the key line drain; a key sample reads the state
 // the last byte taken left. The device holds a write end of its own open,
 // so the pipe never reads as ended when a writer closes.
+//
+// It stands for an adapter that can be unplugged: when its name no longer
+// names the pipe it opened (removed, or another file in its place) it lets
+// the pipe go and reads as a port that does not answer (0xFF), and once a
+// named pipe is there again it opens that one, with the key up. It never
+// makes the pipe again itself.
 class FifoKey final : public ComDevice {
  public:
   // Nothing, with a message, when the path cannot be made a named pipe
   // (something else is there, or its folder is missing).
   static std::unique_ptr<FifoKey> open(const std::string& path, std::string& error);
   ~FifoKey() override;
+  FifoKey(const FifoKey&) = delete;
+  FifoKey& operator=(const FifoKey&) = delete;
 
   void modem_control_write(std::uint8_t, Nanoseconds) override {}
   std::uint8_t modem_status_read(Nanoseconds) override {
+    if (!present_.load(std::memory_order_acquire)) return modem_status_absent;
     return down_.load(std::memory_order_acquire) ? modem_status_cts : 0;
   }
   bool drained() const override { return true; }
   int input_descriptor() const override { return read_fd_; }
   void input_take() override;
+  void input_retry() override;
+  void input_check() override;
 
  private:
-  FifoKey(int read_fd, int write_fd) : read_fd_(read_fd), write_fd_(write_fd) {}
-  int read_fd_;
-  int write_fd_;
+  explicit FifoKey(std::string path) : path_(std::move(path)) {}
+  // Opens the named pipe at the path; the error when it cannot.
+  bool pipe_open(std::string& error);
+  void pipe_close();
+  const std::string path_;
+  int read_fd_ = -1;
+  int write_fd_ = -1;
+  // The pipe opened, by its device and inode.
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  std::atomic<bool> present_{false};
   std::atomic<bool> down_{false};
 };
 

@@ -66,12 +66,10 @@ void KeyLineDrain::run() {
         readers.push_back(device.get());
       }
     }
-    const bool retrying = readers.size() < devices_.size();
-    int timeout_ms = -1;
-    if (retrying) {
-      timeout_ms = static_cast<int>(
-          (std::max<Nanoseconds>(next_retry - monotonic_ns(), 0) + 999'999) / 1'000'000);
-    }
+    // A few times a second: a device without a descriptor is opened again,
+    // one with a descriptor looks whether it is still there.
+    const int timeout_ms = static_cast<int>(
+        (std::max<Nanoseconds>(next_retry - monotonic_ns(), 0) + 999'999) / 1'000'000);
     const int ready = ::poll(waits.data(), waits.size(), timeout_ms);
     if (ready < 0 && errno != EINTR) return;
     for (std::size_t i = 1; ready > 0 && i < waits.size(); ++i) {
@@ -85,7 +83,11 @@ void KeyLineDrain::run() {
     if (const Nanoseconds now = monotonic_ns(); now >= next_retry) {
       next_retry = now + retry_interval;
       for (const auto& device : devices_) {
-        if (device->input_descriptor() < 0) device->input_retry();
+        if (device->input_descriptor() < 0) {
+          device->input_retry();
+        } else {
+          device->input_check();
+        }
       }
     }
   }

@@ -412,6 +412,7 @@ void TerminalInputDecoder::mouse_report(int button, bool press) {
 }
 
 void TerminalInputDecoder::time_out(std::vector<KeyEvent>& keys) {
+  discarding_ = false;
   if (held_.empty()) return;
   if (held_[0] == esc && held_.size() == 1) keys.push_back(character_key(esc));
   // Esc and [ or O, which could have begun a sequence: Alt with that key.
@@ -423,6 +424,17 @@ bool TerminalInputDecoder::decode_one(std::vector<KeyEvent>& keys) {
   const std::vector<std::uint8_t>& h = held_;
   const std::uint8_t b = h[0];
   std::size_t used = 1;
+
+  if (discarding_) {
+    // The rest of a runaway sequence: its parameter and intermediate bytes,
+    // then its final byte; any other byte ends it and is decoded.
+    if (b >= 0x20 && b <= 0x7E) {
+      if (b >= 0x40) discarding_ = false;
+      held_.erase(held_.begin());
+      return true;
+    }
+    discarding_ = false;
+  }
 
   if (b == esc) {
     if (h.size() < 2) return false;
@@ -443,12 +455,15 @@ bool TerminalInputDecoder::decode_one(std::vector<KeyEvent>& keys) {
       } else {
         // ECMA-48: parameter bytes, intermediate bytes, one final byte.
         std::size_t i = 2;
-        while (i < h.size() && h[i] >= 0x30 && h[i] <= 0x3F) ++i;
+        while (i < h.size() && i < longest_sequence && h[i] >= 0x30 && h[i] <= 0x3F) ++i;
         const std::size_t parameters_end = i;
-        while (i < h.size() && h[i] >= 0x20 && h[i] <= 0x2F) ++i;
-        if (i >= h.size()) {
-          if (h.size() < longest_sequence) return false;
-          used = h.size();  // runaway: drop it
+        while (i < h.size() && i < longest_sequence && h[i] >= 0x20 && h[i] <= 0x2F) ++i;
+        if (i == longest_sequence) {
+          // Runaway: dropped, with the rest of it up to its final byte.
+          used = i;
+          discarding_ = true;
+        } else if (i >= h.size()) {
+          return false;
         } else if (h[i] < 0x40 || h[i] > 0x7E) {
           used = i;  // broken off by another byte: drop what came so far
         } else {
@@ -495,10 +510,12 @@ bool TerminalInputDecoder::decode_one(std::vector<KeyEvent>& keys) {
     } else if (kind == 'O') {
       // SS3: optional modifier digits, then one final byte.
       std::size_t i = 2;
-      while (i < h.size() && h[i] >= '0' && h[i] <= '9') ++i;
-      if (i >= h.size()) {
-        if (h.size() < longest_sequence) return false;
-        used = h.size();
+      while (i < h.size() && i < longest_sequence && h[i] >= '0' && h[i] <= '9') ++i;
+      if (i == longest_sequence) {
+        used = i;
+        discarding_ = true;
+      } else if (i >= h.size()) {
+        return false;
       } else {
         used = i + 1;
         if (h[i] == 'M') {

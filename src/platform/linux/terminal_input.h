@@ -86,10 +86,11 @@ class TerminalInputDecoder {
   // the releases of the keying keys held are appended to `keying`.
   void keys_released(std::vector<KeyingEdge>& keying);
   // Whether bytes are held back waiting for the rest of a sequence.
-  bool holding() const { return !held_.empty(); }
+  bool holding() const { return !held_.empty() || discarding_; }
   // The rest did not come in time: an Esc on its own is the Esc key, Esc
   // with [ or O (that could have begun a sequence) is Alt with that key; any
-  // other unfinished sequence is dropped.
+  // other unfinished sequence is dropped. A sequence longer than any key
+  // (96 bytes) is dropped whole, however it arrives, up to its final byte.
   void time_out(std::vector<KeyEvent>& keys);
 
  private:
@@ -98,6 +99,8 @@ class TerminalInputDecoder {
   // A mouse report's button byte (without the X10 offset), pressed or not.
   void mouse_report(int button, bool press);
   std::vector<std::uint8_t> held_;
+  // A sequence longer than any key is being dropped up to its final byte.
+  bool discarding_ = false;
   // A reply to a query (CSI with the final byte and its parameters).
   void report(std::string_view parameters, std::uint8_t final_byte);
   // A key of the keyboard protocol: CSI key ; modifiers ; text u.

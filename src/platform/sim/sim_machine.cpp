@@ -23,6 +23,12 @@ SimMachine::~SimMachine() {
 }
 
 void SimMachine::schedule(ScriptedInterrupt entry) {
+  // Without recording, what the clock has passed is forgotten (the entry
+  // being delivered was copied out before it runs).
+  if (!recording_ && next_key_ >= 1024) {
+    keys_.erase(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(next_key_));
+    next_key_ = 0;
+  }
   // Keep the script sorted; equal times keep the order they were given in.
   const auto position = std::upper_bound(
       keys_.begin() + static_cast<std::ptrdiff_t>(next_key_), keys_.end(), entry.time,
@@ -66,7 +72,13 @@ void SimMachine::type_text_at(Nanoseconds time, std::string_view text, Nanosecon
 }
 
 void SimMachine::cts_at(ComPort port, Nanoseconds time, bool down) {
-  cts_[port_index(port)][time] = down;
+  auto& timeline = cts_[port_index(port)];
+  if (!recording_) {
+    // Only the state in force now and what comes later are kept.
+    auto in_force = timeline.upper_bound(now_);
+    if (in_force != timeline.begin()) timeline.erase(timeline.begin(), std::prev(in_force));
+  }
+  timeline[time] = down;
   last_scripted_ = std::max(last_scripted_, time);
 }
 
@@ -110,6 +122,7 @@ std::uint8_t SimMachine::modem_control(ComPort port) const {
 }
 
 void SimMachine::record(SimEventKind kind, int port, int value, int y) {
+  if (!recording_) return;
   events_.push_back({now_, kind, port, value, y});
 }
 
@@ -210,6 +223,7 @@ void SimMachine::speaker_set(bool on) {
 }
 
 void SimMachine::signal_schedule(const KeyedSignal& signal) {
+  if (!recording_) return;
   record(SimEventKind::signal, 0, static_cast<int>(signals_.size()));
   signals_.push_back(signal);
 }
@@ -242,6 +256,10 @@ void SimMachine::vector_written(Vector v) {
 }
 
 void SimMachine::standard_output_write(std::string_view text) {
+  if (!recording_) {
+    Machine::standard_output_write(text);
+    return;
+  }
   record(SimEventKind::standard_output, 0, static_cast<int>(standard_output_.size()),
          static_cast<int>(text.size()));
   standard_output_ += text;

@@ -98,6 +98,10 @@ class SimMachine : public Machine, private MachineRecorder {
   void sound_output_set(SoundOutput output) { sound_output_ = output; }
   // How long an idle wait may go on past the last scripted input.
   void idle_limit_set(Nanoseconds limit) { idle_limit_ = limit; }
+  // Whether events and signals are kept (from the start they are); a long
+  // run that scripts as it goes turns it off, and it also forgets the
+  // script behind the clock, so memory stays flat however long it runs.
+  void recording_set(bool on) { recording_ = on; }
 
   // ---- Reading back.
   const std::vector<SimEvent>& events() const { return events_; }
@@ -202,6 +206,7 @@ class SimMachine : public Machine, private MachineRecorder {
   std::optional<std::string> current_directory_;
   std::uint16_t crt_port_ = crt_port_colour;
   bool graphics_refused_ = false;
+  bool recording_ = true;
 };
 
 }  // namespace beeplo::platform

@@ -103,6 +103,67 @@ TEST(KeyLineDrain, TakesWhatComesInAllTheTimeSoNoWriterBlocksAndOnlyTheLatestSta
   ::close(fd);
 }
 
+// The named pipe stands for an adapter that is unplugged and plugged in
+// again: removed, or another file in its place, it reads as a port that
+// does not answer; a pipe made there again is opened, with the key up.
+TEST(FifoKey, RemovedItReadsAbsentAndAPipeMadeAgainIsTakenUp) {
+  TempDir dir;
+  const auto path = dir.path() / "key";
+  std::string error;
+  auto key = FifoKey::open(path.string(), error);
+  ASSERT_TRUE(key) << error;
+  write_to(path, "1");
+  key->input_take();
+  ASSERT_EQ(key->modem_status_read(0), modem_status_cts);
+
+  key->input_check();
+  EXPECT_EQ(key->modem_status_read(0), modem_status_cts) << "still there";
+  std::filesystem::remove(path);
+  key->input_check();
+  EXPECT_EQ(key->modem_status_read(0), modem_status_absent);
+  EXPECT_LT(key->input_descriptor(), 0);
+  key->input_retry();
+  EXPECT_EQ(key->modem_status_read(0), modem_status_absent) << "not made again by the program";
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  key->input_retry();
+  EXPECT_EQ(key->modem_status_read(0), 0) << "back, with the key up";
+  write_to(path, "1");
+  key->input_take();
+  EXPECT_EQ(key->modem_status_read(0), modem_status_cts);
+
+  // Another pipe of the same name is another adapter; a file is none.
+  std::filesystem::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  key->input_check();
+  EXPECT_EQ(key->modem_status_read(0), modem_status_absent) << "the old pipe is let go";
+  key->input_retry();
+  EXPECT_EQ(key->modem_status_read(0), 0);
+  std::filesystem::remove(path);
+  file_write(path, {'1'});
+  key->input_check();
+  key->input_retry();
+  EXPECT_EQ(key->modem_status_read(0), modem_status_absent);
+}
+
+TEST(KeyLineDrain, AFifoKeyRemovedReadsAbsentWithinASecondAndWorksWhenMadeAgain) {
+  TempDir dir;
+  const auto path = dir.path() / "key";
+  std::string error;
+  std::shared_ptr<ComDevice> key = FifoKey::open(path.string(), error);
+  ASSERT_TRUE(key) << error;
+  const KeyLineDrain drain({key, nullptr});
+  write_to(path, "1");
+  EXPECT_TRUE(eventually([&] { return key->modem_status_read(0) == modem_status_cts; }));
+  std::filesystem::remove(path);
+  EXPECT_TRUE(eventually([&] { return key->modem_status_read(0) == modem_status_absent; }));
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_TRUE(eventually([&] { return key->modem_status_read(0) == 0; }));
+  write_to(path, "1");
+  EXPECT_TRUE(eventually([&] { return key->modem_status_read(0) == modem_status_cts; }));
+}
+
 // ---- The input event device, its file a named pipe of recorded events.
 
 input_event event(std::uint16_t type, std::uint16_t code, std::int32_t value) {

@@ -157,17 +157,38 @@ TEST(TerminalInput, UnfinishedSequencesAtTheTimeOut) {
   EXPECT_EQ(decode("\x1b[1;5", false), Keys{}) << "held, nothing yet";
 }
 
-TEST(TerminalInput, ARunawaySequenceDoesNotHoldBackWhatFollows) {
-  TerminalInputDecoder decoder;
-  std::vector<KeyEvent> keys;
+// A sequence longer than any key (96 bytes) is dropped whole, up to its
+// final byte, however the reads cut it (the fuzzer found one that was read
+// as a sequence when whole and typed its tail when cut); what follows it
+// comes out, and so does what is typed after the time-out.
+TEST(TerminalInput, ARunawaySequenceIsDroppedWholeAndDoesNotHoldBackWhatFollows) {
   const std::string runaway = "\x1b[" + std::string(100, '1');
-  decoder.feed({reinterpret_cast<const std::uint8_t*>(runaway.data()), runaway.size()}, keys);
+  const std::string rest = "61;4;4cb";
+  const auto bytes = [](const std::string& text) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  };
+  TerminalInputDecoder whole;
+  std::vector<KeyEvent> whole_keys;
+  whole.feed(bytes(runaway + rest), whole_keys);
+  ASSERT_EQ(whole_keys.size(), 1U);
+  EXPECT_EQ(key_text(whole_keys[0]), "30:3062") << "only the b after the sequence";
+
+  TerminalInputDecoder pieces;
+  std::vector<KeyEvent> keys;
+  pieces.feed(bytes(runaway), keys);
   EXPECT_TRUE(keys.empty());
-  EXPECT_FALSE(decoder.holding());
-  const std::uint8_t a[] = {'a'};
-  decoder.feed(a, keys);
+  EXPECT_TRUE(pieces.holding()) << "the rest of the sequence is still to be dropped";
+  pieces.feed(bytes(rest), keys);
   ASSERT_EQ(keys.size(), 1U);
-  EXPECT_EQ(key_text(keys[0]), "1E:1E61");
+  EXPECT_EQ(key_text(keys[0]), "30:3062");
+
+  keys.clear();
+  pieces.feed(bytes(runaway), keys);
+  pieces.time_out(keys);
+  EXPECT_FALSE(pieces.holding());
+  pieces.feed(bytes("1a"), keys);
+  ASSERT_EQ(keys.size(), 2U) << "after the time-out, what is typed is typed";
+  EXPECT_EQ(key_text(keys[1]), "1E:1E61");
 }
 
 // The replies to the presenter's queries are reported, never typed, also
