@@ -45,9 +45,6 @@ constexpr Nanoseconds signal_lead = 50 * ms_ns;
 constexpr Nanoseconds copy_after = 300 * ms_ns;
 // The check this long after the last over ended.
 constexpr Nanoseconds end_after = 1500 * ms_ns;
-// While it waits for the hand key the loop looks at least this often, so
-// that the first element of an over is taken whole from its start.
-constexpr Nanoseconds key_look = 4 * ms_ns;
 // The second caller a little weaker than the first.
 constexpr double second_caller_db = -3;
 
@@ -565,7 +562,7 @@ ContactResult ContactRun::run() {
       }
     }
     std::optional<Nanoseconds> loose = next_decision();
-    if (!typed_) loose = std::min(*loose, m.now() + key_look);
+    if (!typed_) loose = std::min(*loose, m.now() + OverReceiver::key_look_ns);
     trainer_wait(keyer_.next_edge(), loose);
   }
   keyer_.stop();

@@ -222,6 +222,32 @@ TEST_F(PileupScreenTest, TheStationsAnswerANearlyRightCallAndIgnoreAWrongOne) {
   EXPECT_TRUE(contest_trainer.settings.best.of(contest::Mode::pile_up).empty());
 }
 
+// On the hand key the loop looks at the key often enough to take an over's
+// first element whole: a dot keyed between two timer ticks, over before the
+// next one, is not lost.
+TEST_F(PileupScreenTest, TheFirstDotOfAKeyedOverIsTakenWhole) {
+  trainer_file_write(
+      "version = 1\n[contest]\ncall = DL1ABC\nstart_wpm = 30\nrun_minutes = 1\nactivity = 2\n"
+      "noise = 0\nfading = no\nqrm = no\nflutter = no\nlids = no\nhand_key = yes\n");
+  contest_trainer.settings_loaded = false;
+  trainer_files.loaded = false;
+  contest_settings_load();
+  testkit::Keying keying;
+  keying.wpm = 30;              // a dot of 40 ms
+  keying.start = seconds(1.0);  // ticks at 988.6 and 1043.6 ms
+  const testkit::KeyTimeline timeline = testkit::key_text("E TEST", keying);
+  for (const testkit::KeyEdge& e : timeline.edges) {
+    sim.cts_at(platform::ComPort::com1, e.time, e.down);
+  }
+  std::string shown;
+  sim.probe_at(timeline.end() + ms(300), [&] { shown = text_at(19, 10); });
+  sim.key_code_at(seconds(3), key_escape);
+  sim.key_code_at(seconds(3.2), 'y');
+  sim.key_code_at(seconds(4), ' ');
+  pileup_screen();
+  EXPECT_EQ(shown.substr(0, 6), "e test") << shown;
+}
+
 // On the hand key: the operator's overs keyed on CTS are decoded by the
 // receiver in automatic speed, shown as they come, and worked by the
 // stations as the function keys' messages are; a keyed TU logs the QSO.

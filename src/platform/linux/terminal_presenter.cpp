@@ -30,6 +30,11 @@ namespace {
 // drawn together, and a change is drawn at the latest one interval after the
 // frame before it (at once after a quiet spell).
 constexpr Nanoseconds frame_interval = 1'000'000'000 / 60;
+// How long after a frame the presenter goes on looking for changes by
+// itself before it sleeps until woken: longer than the sender's pause
+// between two echoed characters down to 6 wpm, so that sending makes no
+// system call to wake it.
+constexpr Nanoseconds linger = 3'000'000'000;
 
 // DECSCUSR: blinking block, blinking underline, and the terminal's own shape.
 constexpr const char* cursor_shape_block = "\x1b[1 q";
@@ -116,7 +121,13 @@ class TerminalPresenter::Screen {
       const Nanoseconds t = monotonic_ns();
       Nanoseconds next = -1;
       const auto sooner = [&next](Nanoseconds at) { next = next < 0 ? at : std::min(next, at); };
-      if (taken_ && (p_.dirty_.load() || resize_pending_)) sooner(last_frame_ + frame_interval);
+      if (taken_ && (p_.dirty_.load() || resize_pending_)) {
+        sooner(last_frame_ + frame_interval);
+      } else if (taken_ && t < last_frame_ + linger) {
+        // Soon after a frame the next change is looked for once a frame,
+        // without being woken.
+        sooner(t + frame_interval);
+      }
       if (taken_ && graphics_.shown()) sooner(last_look_ + graphics_.interval());
       timespec wait{};
       const timespec* timeout = nullptr;
@@ -124,11 +135,20 @@ class TerminalPresenter::Screen {
         const Nanoseconds left = std::max<Nanoseconds>(next - t, 0);
         wait = {left / 1'000'000'000, left % 1'000'000'000};
         timeout = &wait;
+      } else {
+        // Asleep from here on: a change wakes the presenter. One that came
+        // before the mark was set is seen now.
+        p_.asleep_.store(true);
+        if (taken_ && p_.dirty_.load()) {
+          p_.asleep_.store(false);
+          continue;
+        }
       }
       std::array<pollfd, 2> fds{};
       fds[0] = {p_.wake_.fd(), POLLIN, 0};
       fds[1] = {p_.signal_fd_, POLLIN, 0};
       const int ready = ppoll(fds.data(), fds.size(), timeout, nullptr);
+      p_.asleep_.store(false);
       if (ready < 0 && errno != EINTR && errno != EAGAIN) break;
       if (fds[1].revents != 0) signals_read();
       if (fds[0].revents != 0 && !requests_run()) break;

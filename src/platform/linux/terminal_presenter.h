@@ -64,9 +64,13 @@ class TerminalPresenter {
   TerminalPresenter& operator=(const TerminalPresenter&) = delete;
 
   // ---- Any thread; these never wait.
-  // The cells or the cursor changed: a frame follows.
+  // The cells or the cursor changed: a frame follows. The presenter looks
+  // at the mark by itself for a while after each frame and is woken only
+  // once it has gone to sleep, so that the program's timed loops, which
+  // write cells between their waits, seldom make a system call there.
   void changed() {
-    if (!dirty_.exchange(true)) wake_.wake();
+    dirty_.store(true);
+    if (asleep_.exchange(false)) wake_.wake();
   }
   void beep() {
     beep_pending_.store(true);
@@ -124,6 +128,8 @@ class TerminalPresenter {
   const Options options_;
   WakeEvent wake_;
   std::atomic<bool> dirty_{true};
+  // The presenter sleeps until woken (nothing changed for a while).
+  std::atomic<bool> asleep_{false};
   std::atomic<bool> beep_pending_{false};
   std::mutex reports_mutex_;
   std::condition_variable reports_changed_;
