@@ -46,6 +46,10 @@ void screen_toolkit_check(Bytes data);
 // and lookups of the calls in them.
 void call_list_reader_check(Bytes data);
 void country_list_reader_check(Bytes data);
+// TRAINERS.INI of any bytes: read (a damaged file as an empty one), written
+// and read back the same, each trainer's settings in range and read back
+// as put.
+void trainer_file_reader_check(Bytes data);
 // The QSO trainer's reader of the operator's over, and the contest
 // trainer's, on any text and calls.
 void qso_over_reader_check(Bytes data);

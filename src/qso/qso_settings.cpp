@@ -46,10 +46,13 @@ QsoTrainerSettings qso_settings_read(const TrainerFile& file, bool& damaged) {
     } else {
       damaged = true;
     }
-  } else if (const std::string* contest = file.find("contest", "call")) {
+  }
+  if (s.call.empty()) {
     // The operator's call as the contest trainer has it, until the QSO
-    // trainer keeps one of its own.
-    if (const auto call = call_of(*contest)) s.call = *call;
+    // trainer keeps one of its own (or when its own is damaged).
+    if (const std::string* contest = file.find("contest", "call")) {
+      if (const auto call = call_of(*contest)) s.call = *call;
+    }
   }
   if (const std::string* value = file.find(section, "start")) {
     const std::string v = lower_case(*value);

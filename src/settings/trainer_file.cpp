@@ -88,6 +88,9 @@ bool TrainerFile::parse(std::string_view text) {
     section.entries.push_back({std::string(key), std::string(value)});
   }
   if (version == 0) return false;
+  // The lines before the first section are kept only when they hold keys,
+  // so that a file reads as the same whether it was read or built.
+  if (sections.front().entries.empty()) sections.erase(sections.begin());
   version_ = version;
   sections_ = std::move(sections);
   return true;
@@ -127,10 +130,8 @@ TrainerFile::Section& TrainerFile::section_for(std::string_view name) {
   for (Section& section : sections_) {
     if (section.name == name) return section;
   }
-  if (sections_.empty() || !sections_.front().name.empty()) {
-    sections_.insert(sections_.begin(), Section{"", {}});
-  }
-  if (name.empty()) return sections_.front();
+  // The keys before the first section are written first.
+  if (name.empty()) return *sections_.insert(sections_.begin(), Section{"", {}});
   sections_.push_back({std::string(name), {}});
   return sections_.back();
 }

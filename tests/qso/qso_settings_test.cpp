@@ -55,6 +55,10 @@ TEST(QsoSettingsTest, ReadsEachKeyAndTakesTheDefaultForABadOne) {
       {"[qso]\nanswers = sung\n", true, {}},
       {"[qso]\ncall = W1 AW\n", true, {}},
       {"[qso]\ncall = /W1AW\n", true, {}},
+      // A damaged call of its own is no call: the contest trainer's is taken,
+      // as it will be once the empty one is written back.
+      {"[contest]\ncall = DL1ABC\n[qso]\ncall = = typed\n", true,
+       with([](QsoTrainerSettings& s) { s.call = "DL1ABC"; })},
   };
   for (const Case& c : cases) {
     TrainerFile file;

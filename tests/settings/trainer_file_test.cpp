@@ -60,6 +60,33 @@ TEST(TrainerFileTest, KeysOfEverySectionAreKeptInTheirOrder) {
   EXPECT_EQ(file.section("qso"), nullptr);
 }
 
+// A file is the same whether it was read or built: written and read back,
+// it compares equal, so a save that changed nothing is seen as none.
+TEST(TrainerFileTest, WrittenAndReadBackAFileIsTheSame) {
+  const auto built = [](auto&& fill) {
+    TrainerFile file;
+    fill(file);
+    return file;
+  };
+  const TrainerFile cases[] = {
+      TrainerFile(),
+      built([](TrainerFile& f) { f.set("contest", "call", "DL1ABC"); }),
+      built([](TrainerFile& f) {
+        f.set("qso", "speed", "20");
+        f.set("", "owner", "me");
+      }),
+  };
+  for (const TrainerFile& file : cases) {
+    TrainerFile again;
+    ASSERT_TRUE(again.parse(file.text())) << file.text();
+    EXPECT_EQ(again, file) << file.text();
+  }
+  // The keys before the first section are written before it.
+  EXPECT_EQ(cases[2].text(),
+            "# BEEPLO: settings and best scores of the interactive trainers\nversion = 1\n"
+            "owner = me\n\n[qso]\nspeed = 20\n");
+}
+
 // The trainers share one copy of the file: what one sets the other's
 // write keeps, and a damaged file is read as empty and written anew.
 class TrainerFilesTest : public testing::ProgramTest {
