@@ -17,6 +17,7 @@
 #include "interrupt/interrupt_state.h"
 #include "morse/tables.h"
 #include "platform/sim/sim_machine.h"
+#include "random/random.h"
 #include "screen/keyboard.h"
 #include "settings/settings.h"
 #include "shell/lifecycle.h"
@@ -36,26 +37,6 @@ constexpr const char* folder = "/soak";
 class SoakFailure : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-};
-
-// SplitMix64, with our own mapping onto ranges: the same run everywhere.
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-  // Uniform in [low, high].
-  std::int64_t between(std::int64_t low, std::int64_t high) {
-    return low + static_cast<std::int64_t>(next() % static_cast<std::uint64_t>(high - low + 1));
-  }
-  bool chance(int percent) { return between(1, 100) <= percent; }
-
- private:
-  std::uint64_t state_;
 };
 
 // The simulated machine with its files in memory: BEEPLO.INI, TRAINERS.INI
@@ -324,13 +305,13 @@ class Driver {
     if (r <= 12) return main_menu_keys[static_cast<std::size_t>(random_.between(0, 7))];
     if (r <= 41) {
       const auto letter = static_cast<std::uint8_t>('A' + random_.between(0, 25));
-      return random_.chance(50) ? letter : static_cast<std::uint8_t>(letter | 0x20);
+      return random_.chance_per_mille(50) ? letter : static_cast<std::uint8_t>(letter | 0x20);
     }
     if (r <= 49) return static_cast<std::uint8_t>('0' + random_.between(0, 9));
     if (r <= 60) return key_enter;
     if (r <= 66) return key_escape;
     if (r <= 77) return static_cast<std::uint8_t>(key_f1 + random_.between(0, 9));
-    if (r <= 87) return random_.chance(50) ? key_up : key_down;
+    if (r <= 87) return random_.chance_per_mille(50) ? key_up : key_down;
     if (r <= 96) return other_extended[static_cast<std::size_t>(random_.between(0, 11))];
     return static_cast<std::uint8_t>(
         punctuation[static_cast<std::size_t>(random_.between(0, punctuation.size() - 1))]);

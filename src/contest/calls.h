@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "contest/random.h"
+#include "random/random.h"
 
 namespace beeplo::contest {
 

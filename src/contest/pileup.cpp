@@ -379,7 +379,7 @@ Station& Pileup::add_station(std::int64_t t_ns) {
   station.id = next_station_id_++;
   station.call =
       calls_.next(random_, [this](const std::string& call) { return call_in_use(call); });
-  station.report_text = random_.chance(150) ? "599" : "5NN";
+  station.report_text = random_.chance_per_mille(150) ? "599" : "5NN";
   station.nr = random_.between(1, 400);
   // Apart from the other callers: of up to eight draws the first 30 Hz from
   // every other, or else the one farthest from its nearest.
@@ -425,15 +425,15 @@ Station& Pileup::add_station(std::int64_t t_ns) {
     station.fading.period_ms = random_.between(3000, 12000);
     station.fading.phase_permille = random_.between(0, 999);
   }
-  if (config_.flutter && random_.chance(b.flutter_per_mille)) {
+  if (config_.flutter && random_.chance_per_mille(b.flutter_per_mille)) {
     station.flutter_hz = random_.between(10, 30);
   }
   station.reaction_ns = ms(random_.between(b.reaction_min_ms, b.reaction_max_ms));
   station.patience = random_.between(b.patience_min, b.patience_max);
   station.slowdown_after = random_.between(b.slowdown_min, b.slowdown_max);
-  station.careless = random_.chance(b.careless_per_mille);
-  station.lid = config_.lids && random_.chance(b.lid_per_mille);
-  station.calls_twice = random_.chance(b.calls_twice_per_mille);
+  station.careless = random_.chance_per_mille(b.careless_per_mille);
+  station.lid = config_.lids && random_.chance_per_mille(b.lid_per_mille);
+  station.calls_twice = random_.chance_per_mille(b.calls_twice_per_mille);
   station.joined_ns = t_ns;
   stations_.push_back(std::move(station));
   return stations_.back();
@@ -535,7 +535,7 @@ void Pileup::qrm_event(std::int64_t t_ns) {
         qrm_calls_.next(random, [this](const std::string& call) { return call_in_use(call); });
     const int half = config_.pitch_spread_hz / 2;
     const int offset = random.between(half + 50, half + 200);
-    station.pitch_offset_hz = random.chance(500) ? offset : -offset;
+    station.pitch_offset_hz = random.chance_per_mille(500) ? offset : -offset;
     station.wpm = std::max(min_station_wpm, (config_.wpm * random.between(80, 120) + 50) / 100);
     station.level_db = random.between(-10, 0);
     if (config_.fading) {

@@ -59,8 +59,8 @@
 #include "contest/exchange.h"
 #include "contest/log_check.h"
 #include "contest/over.h"
-#include "contest/random.h"
 #include "contest/station.h"
+#include "random/random.h"
 
 namespace beeplo::contest {
 

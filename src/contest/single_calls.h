@@ -20,7 +20,7 @@
 #include "contest/best_scores.h"
 #include "contest/calls.h"
 #include "contest/copy_marks.h"
-#include "contest/random.h"
+#include "random/random.h"
 
 namespace beeplo::contest {
 

@@ -88,7 +88,7 @@ Contact::Contact(ContactSetup setup) : setup_(std::move(setup)), rng_(setup_.see
     const int shift = rng_.pick(std::array<int, 4>{-2, -1, 1, 2});
     const int index = std::clamp(speed_menu_item(wpm_) - 1 + shift, 0,
                                  static_cast<int>(speed_steps_wpm.size()) - 1);
-    const int pitch = rng_.between(15, 45) * 10 * (rng_.chance(50) ? 1 : -1);
+    const int pitch = rng_.between(15, 45) * 10 * (rng_.chance_percent(50) ? 1 : -1);
     callers_.push_back({speed_steps_wpm[static_cast<std::size_t>(index)], pitch});
   }
   own_call_copied_ = setup_.operator_call;
@@ -313,7 +313,7 @@ StationOver Contact::on_pick(const OverReading& r) {
   }
   for (int other : calling_) {
     // The other caller gives up, or waits and calls after the contact.
-    if (other != picked && rng_.chance(50)) waiting_ = other;
+    if (other != picked && rng_.chance_percent(50)) waiting_ = other;
   }
   calling_.clear();
   if (sender_check(r) == CallCheck::right) own_call_copied_ = setup_.operator_call;
@@ -348,7 +348,7 @@ std::string Contact::first_over_text(const OverReading& r) {
     add(text, heard_.name && heard_.name->clear
                   ? heard_.name->value
                   : std::string(rng_.pick(std::array<std::string_view, 2>{"OM", "DR OM"})));
-    add(text, rng_.chance(50) ? "ES TNX FER CALL" : "TNX FER CALL");
+    add(text, rng_.chance_percent(50) ? "ES TNX FER CALL" : "TNX FER CALL");
   } else {
     if (r.content) add(text, "R R");
     add(text, greeting());
@@ -381,7 +381,7 @@ std::string Contact::first_over_text(const OverReading& r) {
     add(text, more);
   }
   add(text, "=");
-  add(text, rng_.chance(70) ? "HW?" : "HW CPY?");
+  add(text, rng_.chance_percent(70) ? "HW?" : "HW CPY?");
   add(text, frame());
   add(text, "KN");
   return text;
@@ -475,7 +475,7 @@ std::string Contact::answers(const OverReading& r) {
 std::string Contact::acknowledgement(const OverReading& r) {
   std::string text(rng_.pick(std::array<std::string_view, 3>{"R R", "R", "OK"}));
   if (r.name && r.name->clear) {
-    add(text, rng_.chance(50) ? "FB" : "TNX");
+    add(text, rng_.chance_percent(50) ? "FB" : "TNX");
     add(text, r.name->value);
   } else {
     add(text, "FB");
@@ -523,7 +523,7 @@ std::string Contact::closing_text(const OverReading& r) {
 
 std::string Contact::final_text(const OverReading& r) {
   std::string text = frame();
-  add(text, rng_.chance(50) ? "R R" : "R");
+  add(text, rng_.chance_percent(50) ? "R R" : "R");
   const std::string more = answers(r);
   if (!more.empty()) {
     add(text, more);
@@ -564,7 +564,7 @@ StationOver Contact::on_contact(const OverReading& r) {
     if (phase_ == Phase::in_contact) return finish(final_text(r));
     // The station said its 73 already: the last dits, after any answer.
     const std::string more = answers(r);
-    if (more.empty()) return finish(rng_.chance(50) ? "E E" : "TU E E");
+    if (more.empty()) return finish(rng_.chance_percent(50) ? "E E" : "TU E E");
     return finish(frame() + " " + more + " 73 SK E E");
   }
   if ((r.asks(Question::repeat) && !particular) ||
@@ -584,7 +584,7 @@ StationOver Contact::on_contact(const OverReading& r) {
     std::string text = frame();
     add(text, body);
     if (separated) add(text, "=");
-    if (end == "KN") add(text, rng_.chance(60) ? "HW?" : "");
+    if (end == "KN") add(text, rng_.chance_percent(60) ? "HW?" : "");
     add(text, frame());
     add(text, end);
     return text;

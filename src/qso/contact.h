@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "qso/over_reader.h"
-#include "qso/random.h"
 #include "qso/station.h"
+#include "random/random.h"
 
 namespace beeplo::qso {
 
@@ -165,7 +165,7 @@ class Contact {
   StationOver finish(std::string text);
 
   ContactSetup setup_;
-  Rng rng_;
+  Random rng_;
   std::vector<Station> stations_;
   std::vector<Caller> callers_;
   Phase phase_;

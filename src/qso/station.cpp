@@ -295,7 +295,7 @@ double season_temperature(Climate climate, bool south, int month) {
   return range.annual + range.swing * std::cos(angle);
 }
 
-std::string weather_draw(int celsius, int local_hour, Rng& rng) {
+std::string weather_draw(int celsius, int local_hour, Random& rng) {
   const bool day = local_hour >= 7 && local_hour < 19;
   const std::string_view fair = day ? "SUNNY" : "CLEAR";
   if (celsius <= 1) {
@@ -319,7 +319,7 @@ std::string power_text(int power_w) {
   return std::to_string(power_w) + "W";
 }
 
-Station station_draw(const StationIdentity& identity, const ContactTime& time, Rng& rng) {
+Station station_draw(const StationIdentity& identity, const ContactTime& time, Random& rng) {
   const Country country = country_of(identity.country, identity.continent);
   Station s;
   s.call = call_text(identity.call);
@@ -375,7 +375,7 @@ Station station_draw(const StationIdentity& identity, const ContactTime& time, R
   s.years_on_air = rng.between(2, 55);
   const int reports[] = {599, 579, 589, 569, 559, 449, 459};
   s.report = reports[rng.weighted({40, 20, 15, 8, 8, 4, 5})];
-  s.cut_numbers = rng.chance(40);
+  s.cut_numbers = rng.chance_percent(40);
   return s;
 }
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "qso/random.h"
+#include "random/random.h"
 
 namespace beeplo::qso {
 
@@ -47,7 +47,7 @@ struct Station {
 };
 
 // Draws the station's details for one contact.
-Station station_draw(const StationIdentity& identity, const ContactTime& time, Rng& rng);
+Station station_draw(const StationIdentity& identity, const ContactTime& time, Random& rng);
 
 // "GM", "GA" or "GE" for a local hour.
 std::string greeting_of_hour(int local_hour);

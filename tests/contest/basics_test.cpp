@@ -1,8 +1,7 @@
-// The model's building blocks: its random generator, Morse timing, the
-// matching of calls and the marking of a copy.
+// The model's building blocks: Morse timing, the matching of calls and the
+// marking of a copy.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -10,38 +9,10 @@
 #include "contest/copy_marks.h"
 #include "contest/exchange.h"
 #include "contest/morse_timing.h"
-#include "contest/random.h"
+#include "random/random.h"
 
 namespace beeplo::contest {
 namespace {
-
-TEST(RandomTest, IsSplitMix64SoEveryBuildReplaysTheSameRun) {
-  // The generator's published first outputs for seed 0.
-  Random random(0);
-  EXPECT_EQ(random.next(), 0xE220A8397B1DCDAFULL);
-  EXPECT_EQ(random.next(), 0x6E789E6AA1B965F4ULL);
-  EXPECT_EQ(random.next(), 0x06C45D188009454FULL);
-}
-
-TEST(RandomTest, MapsOntoRangesInsideTheirBoundsAndReachesBothEnds) {
-  Random random(42);
-  std::set<int> seen;
-  for (int i = 0; i < 2000; ++i) {
-    const int value = random.between(-3, 3);
-    ASSERT_GE(value, -3);
-    ASSERT_LE(value, 3);
-    seen.insert(value);
-  }
-  EXPECT_EQ(seen.size(), 7U);
-  EXPECT_EQ(random.between(5, 5), 5);
-  EXPECT_EQ(random.between(5, 2), 5);
-  EXPECT_EQ(random.below(0), 0U);
-  EXPECT_FALSE(random.chance(0));
-  EXPECT_TRUE(random.chance(1000));
-  int hits = 0;
-  for (int i = 0; i < 10000; ++i) hits += random.chance(250) ? 1 : 0;
-  EXPECT_NEAR(hits, 2500, 200);
-}
 
 TEST(MorseTimingTest, KeysPARISTimingWithoutTheTrailingGap) {
   // PARIS with its word gap is 50 units; the text alone ends 7 earlier.

@@ -9,7 +9,7 @@ namespace beeplo::qso {
 namespace {
 
 Station draw(const StationIdentity& id, ContactTime time, std::uint64_t seed) {
-  Rng rng(seed);
+  Random rng(seed);
   return station_draw(id, time, rng);
 }
 

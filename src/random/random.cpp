@@ -1,6 +1,6 @@
-#include "contest/random.h"
+#include "random/random.h"
 
-namespace beeplo::contest {
+namespace beeplo {
 
 std::uint64_t Random::next() {
   state_ += 0x9E3779B97F4A7C15ULL;
@@ -33,10 +33,32 @@ std::int64_t Random::between(std::int64_t low, std::int64_t high) {
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(low) + below(span));
 }
 
-bool Random::chance(int per_mille) {
+bool Random::chance_per_mille(int per_mille) {
   if (per_mille <= 0) return false;
   if (per_mille >= 1000) return true;
   return below(1000) < static_cast<std::uint64_t>(per_mille);
 }
 
-}  // namespace beeplo::contest
+bool Random::chance_percent(int percent) {
+  if (percent <= 0) return false;
+  if (percent >= 100) return true;
+  return below(100) < static_cast<std::uint64_t>(percent);
+}
+
+std::size_t Random::weighted(std::initializer_list<int> weights) {
+  std::uint64_t total = 0;
+  for (const int w : weights) total += w > 0 ? static_cast<std::uint64_t>(w) : 0;
+  if (total == 0) return 0;
+  std::uint64_t draw = below(total);
+  std::size_t index = 0;
+  for (const int w : weights) {
+    if (w > 0) {
+      if (draw < static_cast<std::uint64_t>(w)) return index;
+      draw -= static_cast<std::uint64_t>(w);
+    }
+    ++index;
+  }
+  return 0;
+}
+
+}  // namespace beeplo
