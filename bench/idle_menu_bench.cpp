@@ -26,34 +26,17 @@
 #include <string>
 #include <vector>
 
+#include "program_run.h"
+
 namespace {
+
+using beeplo::bench::process_counters;
+using beeplo::bench::ThreadCounters;
 
 double monotonic_seconds() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-struct ThreadCounters {
-  std::string name;
-  unsigned long long cpu_ns = 0;  // time spent on a CPU
-  unsigned long long runs = 0;    // times it was put on a CPU
-};
-
-// Every thread of the process, by thread id.
-std::map<int, ThreadCounters> process_counters(pid_t pid) {
-  std::map<int, ThreadCounters> threads;
-  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-  std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-    ThreadCounters counters;
-    unsigned long long waiting_ns = 0;
-    std::ifstream schedstat(task.path() / "schedstat");
-    if (!(schedstat >> counters.cpu_ns >> waiting_ns >> counters.runs)) continue;
-    std::ifstream(task.path() / "comm") >> counters.name;
-    threads[std::atoi(task.path().filename().c_str())] = counters;
-  }
-  return threads;
 }
 
 // Reads and drops the program's output for a time.
@@ -83,14 +66,7 @@ RunFigures measure(const std::string& program, double seconds) {
   char pattern[] = "/tmp/beeplo-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return figures;
   const std::filesystem::path dir = pattern;
-  {
-    // The defaults with loop_speed 400: no calibration at start.
-    const unsigned char image[39] = {0x90, 1, 11, 0, 1, 0,  17, 0,  225, 0, 5,  0,  5,
-                                     0,    1, 0,  1, 0, 1,  0,  5,  0,   1, 0,  15, 0,
-                                     0,    0, 0,  1, 0, 40, 28, 40, 28,  0, 41, 3,  1};
-    std::ofstream out(dir / "BEEPLO.INI", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(image), sizeof image);
-  }
+  beeplo::bench::default_settings_write(dir, 400);  // no calibration at start
   winsize size{25, 80, 0, 0};
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, &size);

@@ -48,30 +48,15 @@
 #include <thread>
 #include <vector>
 
+#include "program_run.h"
 #include "testkit/key_timeline.h"
 
 namespace {
 
+using beeplo::bench::process_counters;
+using beeplo::bench::ThreadCounters;
+
 constexpr double sample_us = 3 * 1200e3 / 26 / 41;  // 3 loop units at loop_speed 380
-
-struct ThreadCounters {
-  std::string name;
-  unsigned long long cpu_ns = 0;
-};
-
-std::map<int, ThreadCounters> process_counters(pid_t pid) {
-  std::map<int, ThreadCounters> threads;
-  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-  std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-    ThreadCounters counters;
-    std::ifstream schedstat(task.path() / "schedstat");
-    if (!(schedstat >> counters.cpu_ns)) continue;
-    std::ifstream(task.path() / "comm") >> counters.name;
-    threads[std::atoi(task.path().filename().c_str())] = counters;
-  }
-  return threads;
-}
 
 // Reads the program's output on a thread of its own, answering the
 // presenter's queries as the terminal it plays.
@@ -170,14 +155,7 @@ Figures measure(const std::string& program, Run run, double seconds) {
   char pattern[] = "/tmp/beeplo-telegraph-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return figures;
   const std::filesystem::path dir = pattern;
-  {
-    // The defaults with loop_speed 380: no calibration at start.
-    const unsigned char image[39] = {0x7C, 1, 11, 0, 1, 0,  17, 0,  225, 0, 5,  0,  5,
-                                     0,    1, 0,  1, 0, 1,  0,  5,  0,   1, 0,  15, 0,
-                                     0,    0, 0,  1, 0, 40, 28, 40, 28,  0, 41, 3,  1};
-    std::ofstream out(dir / "BEEPLO.INI", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(image), sizeof image);
-  }
+  beeplo::bench::default_settings_write(dir, 380);  // no calibration at start
   winsize size{25, 80, 0, 0};
   if (run == Run::nothing_drawn) size = {20, 60, 0, 0};
   int master = -1;

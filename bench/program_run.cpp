@@ -1,0 +1,68 @@
+#include "program_run.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace beeplo::bench {
+
+void default_settings_write(const std::filesystem::path& dir, std::uint16_t loop_speed) {
+  // The record's 39 bytes: the loop speed (little-endian), then the defaults.
+  const unsigned char image[39] = {static_cast<unsigned char>(loop_speed & 0xFF),
+                                   static_cast<unsigned char>(loop_speed >> 8),
+                                   11,
+                                   0,
+                                   1,
+                                   0,
+                                   17,
+                                   0,
+                                   225,
+                                   0,
+                                   5,
+                                   0,
+                                   5,
+                                   0,
+                                   1,
+                                   0,
+                                   1,
+                                   0,
+                                   1,
+                                   0,
+                                   5,
+                                   0,
+                                   1,
+                                   0,
+                                   15,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   1,
+                                   0,
+                                   40,
+                                   28,
+                                   40,
+                                   28,
+                                   0,
+                                   41,
+                                   3,
+                                   1};
+  std::ofstream out(dir / "BEEPLO.INI", std::ios::binary);
+  out.write(reinterpret_cast<const char*>(image), sizeof image);
+}
+
+std::map<int, ThreadCounters> process_counters(pid_t pid) {
+  std::map<int, ThreadCounters> threads;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    ThreadCounters counters;
+    unsigned long long waiting_ns = 0;
+    std::ifstream schedstat(task.path() / "schedstat");
+    if (!(schedstat >> counters.cpu_ns >> waiting_ns >> counters.runs)) continue;
+    std::ifstream(task.path() / "comm") >> counters.name;
+    threads[std::atoi(task.path().filename().c_str())] = counters;
+  }
+  return threads;
+}
+
+}  // namespace beeplo::bench

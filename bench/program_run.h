@@ -1,0 +1,29 @@
+// What the benchmarks that start the built program share: a settings file
+// that spares the clock calibration, and the scheduler's counters of every
+// thread of a process.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace beeplo::bench {
+
+// BEEPLO.INI in `dir`: the default settings with the loop speed given, so
+// the program starts without calibrating its clock.
+void default_settings_write(const std::filesystem::path& dir, std::uint16_t loop_speed);
+
+struct ThreadCounters {
+  std::string name;
+  unsigned long long cpu_ns = 0;  // time spent on a CPU
+  unsigned long long runs = 0;    // times it was put on a CPU
+};
+
+// Every thread of the process, by thread id, from
+// /proc/PID/task/TID/schedstat and comm.
+std::map<int, ThreadCounters> process_counters(pid_t pid);
+
+}  // namespace beeplo::bench
