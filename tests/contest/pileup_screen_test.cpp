@@ -16,6 +16,7 @@
 #include "screen/keyboard.h"
 #include "settings/settings.h"
 #include "settings/trainer_files.h"
+#include "support/signal_text.h"
 #include "testkit/morse_decoder.h"
 
 namespace beeplo {
@@ -38,14 +39,7 @@ std::string upper_to_lower(std::string text) {
   return text;
 }
 
-std::string text_of(const platform::KeyedSignal& signal) {
-  std::vector<testkit::KeyEdge> edges;
-  for (const platform::SignalMark& mark : signal.marks) {
-    edges.push_back({signal.start + mark.down, true});
-    edges.push_back({signal.start + mark.up, false});
-  }
-  return testkit::decode_edges(edges, testkit::MorseTable::international()).text;
-}
+using testing::text_of;
 
 class PileupScreenTest : public testing::ContestScreenTest {
  protected:

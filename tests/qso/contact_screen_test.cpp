@@ -22,6 +22,7 @@
 #include "settings/settings.h"
 #include "settings/trainer_files.h"
 #include "support/program_test.h"
+#include "support/signal_text.h"
 #include "testkit/key_timeline.h"
 #include "testkit/morse_decoder.h"
 
@@ -47,14 +48,7 @@ qso::ContactSetup setup_of(qso::StartMode mode, std::uint64_t seed = 11) {
   return s;
 }
 
-std::string text_of(const platform::KeyedSignal& signal) {
-  std::vector<testkit::KeyEdge> edges;
-  for (const platform::SignalMark& mark : signal.marks) {
-    edges.push_back({signal.start + mark.down, true});
-    edges.push_back({signal.start + mark.up, false});
-  }
-  return testkit::decode_edges(edges, testkit::MorseTable::international()).text;
-}
+using testing::text_of;
 
 // The speed a signal is keyed at: its shortest mark is a dot.
 double wpm_of(const platform::KeyedSignal& signal) {
