@@ -27,6 +27,7 @@
 #include "screen/screen.h"
 #include "screen/screen_text.h"
 #include "settings/trainer_files.h"
+#include "text/text.h"
 
 namespace beeplo {
 
@@ -110,7 +111,7 @@ void rows_put(int first_row, int rows, const std::vector<std::string>& lines,
   }
 }
 
-Nanoseconds unit_ns_of(int wpm) { return std::llround(1.2e9 / std::max(wpm, 1)); }
+Nanoseconds unit_ns_of(int wpm) { return text::unit_ns_at_wpm(wpm); }
 
 double sidetone_hz() {
   return static_cast<double>(platform::timer_clock_hz) / static_cast<double>(sidetone_divisor);
@@ -127,7 +128,7 @@ class OverEntry {
       return true;
     }
     char c = static_cast<char>(key_code);
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = text::upper(c);
     const bool takes = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '?' ||
                        c == '/' || c == '=' || c == ',' || c == '.';
     if (!takes || text_.size() >= capacity) return false;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "qso/words.h"
+#include "text/text.h"
 
 namespace beeplo::qso {
 
@@ -12,9 +13,7 @@ constexpr std::string_view section = "qso";
 
 std::string lower_case(std::string_view text) {
   std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : lower) c = text::lower(c);
   return lower;
 }
 
