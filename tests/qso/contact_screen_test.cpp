@@ -2,8 +2,6 @@
 // station's signals (decoding each with the test kit) and answers on the
 // hand key, keyed by the test kit's key timelines on CTS, or typed; checked
 // on the recorded signals, the key line and the screen.
-#include "qso/contact_screen.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +13,8 @@
 #include "machine/hooks.h"
 #include "morse/keying.h"
 #include "platform/sim/sim_machine.h"
+#include "qso/contact_check_screen.h"
+#include "qso/contact_run.h"
 #include "qso/qso_menu.h"
 #include "qso/qso_trainer_state.h"
 #include "screen/keyboard.h"
