@@ -5,9 +5,9 @@
 #include <string>
 
 #include "contest/best_scores_screen.h"
-#include "contest/calls.h"
 #include "contest/contest_settings_screen.h"
 #include "contest/contest_trainer_state.h"
+#include "contest/model/calls.h"
 #include "contest/pileup_screen.h"
 #include "contest/single_calls_screen.h"
 #include "contest/trainer_storage.h"

@@ -1,4 +1,4 @@
-#include "contest/copy_marks.h"
+#include "contest/model/copy_marks.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "contest/contest_settings.h"
+#include "contest/model/contest_settings.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
 
-#include "contest/calls.h"
+#include "contest/model/calls.h"
 #include "text/text.h"
 
 namespace beeplo::contest {

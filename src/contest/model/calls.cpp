@@ -1,4 +1,4 @@
-#include "contest/calls.h"
+#include "contest/model/calls.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "contest/exchange.h"
+#include "contest/model/exchange.h"
 
 #include <vector>
 

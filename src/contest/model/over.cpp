@@ -1,10 +1,10 @@
-#include "contest/over.h"
+#include "contest/model/over.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "contest/calls.h"
-#include "contest/exchange.h"
+#include "contest/model/calls.h"
+#include "contest/model/exchange.h"
 #include "text/text.h"
 
 namespace beeplo::contest {
