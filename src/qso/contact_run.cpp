@@ -96,7 +96,7 @@ class ContactRun {
         typed_(typed),
         show_copy_(show_copy),
         log_{EntryField(log_row, 15, 12, EntryField::Kind::call),
-             EntryField(log_row, 32, 5, EntryField::Kind::exchange),
+             EntryField(log_row, 32, 5, EntryField::Kind::report),
              EntryField(log_row, 43, 12, EntryField::Kind::exchange),
              EntryField(log_row, 60, 17, EntryField::Kind::exchange)} {}
 
@@ -107,6 +107,8 @@ class ContactRun {
 
   void draw();
   void keys_draw();
+  void labels_draw();
+  void focus_set(int field);
   void status_draw(Nanoseconds now);
   void copy_draw();
   void understood_draw();
@@ -160,7 +162,7 @@ class ContactRun {
 void ContactRun::keys_draw() {
   const std::string keys = std::string("F1 Again   F2 ") + (show_copy_ ? "Hide" : "Show") +
                            " copy   F3 " + (typed_ ? "Key" : "Type") +
-                           "   F4 End   Tab Log   Esc Leave";
+                           "   F4 End   Tab Next field   Esc Leave";
   text_put(keys_row, 3, 76, "");
   text_put(keys_row, centred_column(keys.size()), static_cast<int>(keys.size()), keys);
 }
@@ -169,13 +171,9 @@ void ContactRun::draw() {
   full_frame("* * * *  Q S O  * * * *");
   keys_draw();
   text_put(station_label_row, text_column, 8, "Station", bright);
-  text_put(own_label_row, text_column, 8, typed_ ? "You type" : "You key", bright);
   text_put(log_row, 3, 76, "");
   text_put(log_row, 5, 3, "Log", bright);
-  text_put(log_row, 10, 4, "Call");
-  text_put(log_row, 28, 3, "RST");
-  text_put(log_row, 38, 4, "Name");
-  text_put(log_row, 56, 3, "QTH");
+  labels_draw();
   for (const EntryField& field : log_) field.draw();
   text_put(foot_row, 3, 76, "");
   const std::string foot =
@@ -187,6 +185,26 @@ void ContactRun::draw() {
   if (typed_) over_.draw();
   status_draw(platform::machine().now());
   cursor_moved_ = true;
+}
+
+void ContactRun::labels_draw() {
+  // The field with the focus has its label in inverse.
+  const auto label = [this](int field, int row, int column, std::string_view text) {
+    text_put(
+        row, column, static_cast<int>(text.size()), text,
+        focus_ == field ? attribute_inverse : (field == over_field ? bright : attribute_normal));
+  };
+  label(over_field, own_label_row, text_column, typed_ ? "You type" : "You key");
+  text_put(own_label_row, text_column + 8, 1, "");
+  label(0, log_row, 10, "Call");
+  label(1, log_row, 28, "RST");
+  label(2, log_row, 38, "Name");
+  label(3, log_row, 56, "QTH");
+}
+
+void ContactRun::focus_set(int field) {
+  focus_ = field;
+  labels_draw();
 }
 
 void ContactRun::status_draw(Nanoseconds now) {
@@ -224,7 +242,8 @@ void ContactRun::understood_draw() {
     text += "   not read:";
     for (const std::string& word : r.unread) text += " " + word;
   }
-  rows_put(understood_row, understood_rows, wrapped(text, text_width));
+  // Its head matters most: the calls and the name read.
+  rows_put(understood_row, understood_rows, wrapped(text, text_width), LinesKept::first);
 }
 
 void ContactRun::own_pane_open() {
@@ -349,13 +368,13 @@ bool ContactRun::key(std::uint8_t k, Nanoseconds now) {
       }
       return !question_box("End the contact now (y/n)");
     case '\t':
-      focus_ = (focus_ + 1) % (typed_ ? 5 : 4);
-      return true;
     case key_enter:
-      if (focus_ == over_field) {
+      if (k == key_enter && focus_ == over_field) {
         typed_send(now);
+      } else if (focus_ == over_field) {
+        focus_set(0);
       } else {
-        focus_ = focus_ + 1 < 4 ? focus_ + 1 : (typed_ ? over_field : 0);
+        focus_set(focus_ + 1 < over_field ? focus_ + 1 : (typed_ ? over_field : 0));
       }
       return true;
     default:
