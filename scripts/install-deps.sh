@@ -11,6 +11,7 @@ packages=(
   hamradio-files
   locales  # the locale sources, for tests in a non-UTF-8 terminal and a Turkish locale
   dpkg-dev  # dpkg-shlibdeps, for the Debian package's dependencies
+  libcw-dev  # libcw's receiver, only in a benchmark, to compare the reading of the hand key with
 )
 
 missing=()

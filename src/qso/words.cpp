@@ -211,6 +211,12 @@ int report_sign(char c) {
 
 }  // namespace
 
+std::vector<std::string_view> known_words() {
+  std::vector<std::string_view> words;
+  for (const Word& w : vocabulary) words.push_back(w.text);
+  return words;
+}
+
 std::optional<Word> word_exact(std::string_view token) {
   for (const Word& w : vocabulary) {
     if (w.text == token) return w;
