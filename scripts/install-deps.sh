@@ -17,7 +17,8 @@ run_packages=(
 )
 # Testing: clang for the thread-checked build and the fuzzers,
 # GoogleTest, libvterm for the end-to-end tests, clang-format for the
-# formatting check, the locale sources (a test's non-UTF-8 terminal),
+# formatting check, the locale sources (tests in a non-UTF-8 terminal and
+# a Turkish locale),
 # dpkg-dev (dpkg-shlibdeps, dpkg-buildflags) and lintian for the Debian
 # package.
 test_packages=(
