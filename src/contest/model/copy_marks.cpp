@@ -1,12 +1,12 @@
-#include "contest/copy_marks.h"
+#include "contest/model/copy_marks.h"
 
 #include <algorithm>
 
-#include "contest/text.h"
+#include "text/text.h"
 
 namespace beeplo::contest {
 
-std::string copy_form(std::string_view text) { return upper_case(trimmed(text)); }
+std::string copy_form(std::string_view text) { return text::upper(text::trimmed(text)); }
 
 std::vector<CopyMark> mark_copy(std::string_view sent_text, std::string_view typed_text) {
   const std::string sent = copy_form(sent_text);
