@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "qso/words.h"
+#include "text/text.h"
 
 namespace beeplo::qso {
 
@@ -676,8 +677,8 @@ const std::map<std::string, Entity>& entities() {
   return table;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return c >= 'A' && c <= 'Z'; }
+using text::is_digit;
+using text::is_upper;
 
 }  // namespace
 
@@ -699,11 +700,11 @@ CallArea call_area(std::string_view call_text_in) {
   }
   area.part = std::string(home);
   for (std::size_t i = 1; i < home.size(); ++i) {
-    if (is_digit(home[i]) && is_letter(home[i - 1])) {
+    if (is_digit(home[i]) && is_upper(home[i - 1])) {
       area.digit = home[i];
       std::size_t after = i + 1;
       while (after < home.size() && is_digit(home[after])) ++after;
-      if (after < home.size() && is_letter(home[after])) area.letter = home[after];
+      if (after < home.size() && is_upper(home[after])) area.letter = home[after];
       break;
     }
   }

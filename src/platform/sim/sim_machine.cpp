@@ -82,6 +82,15 @@ void SimMachine::cts_at(ComPort port, Nanoseconds time, bool down) {
   last_scripted_ = std::max(last_scripted_, time);
 }
 
+void SimMachine::paddle_set(ComPort port, KeyerSettings settings) {
+  paddles_[port_index(port)].keyer.emplace(settings);
+}
+
+void SimMachine::levers_at(ComPort port, Nanoseconds time, bool first, bool second) {
+  paddles_[port_index(port)].levers[time] = {first, second};
+  last_scripted_ = std::max(last_scripted_, time);
+}
+
 void SimMachine::port_absent_set(ComPort port, bool absent) {
   port_absent_[port_index(port)] = absent;
 }
@@ -244,6 +253,19 @@ void SimMachine::modem_control_write(ComPort port, std::uint8_t value) {
 std::uint8_t SimMachine::modem_status_read(ComPort port) {
   const std::size_t index = port_index(port);
   if (port_absent_[index]) return modem_status_absent;
+  if (Paddle& paddle = paddles_[index]; paddle.keyer) {
+    // The levers up to now, in order, then the keyer's own timing.
+    Keyer& keyer = *paddle.keyer;
+    keyer.send_unit_set(send_unit());
+    if (!recording_) paddle.edges.clear();
+    auto lever = paddle.levers.begin();
+    for (; lever != paddle.levers.end() && lever->first <= now_; ++lever) {
+      keyer.levers_set(lever->first, lever->second.first, lever->second.second, &paddle.edges);
+    }
+    paddle.levers.erase(paddle.levers.begin(), lever);
+    keyer.run_to(now_, &paddle.edges);
+    return keyer.down() ? modem_status_cts : 0;
+  }
   const auto& timeline = cts_[index];
   auto it = timeline.upper_bound(now_);
   if (it == timeline.begin()) return 0;
