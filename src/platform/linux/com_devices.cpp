@@ -60,18 +60,23 @@ bool FifoKey::pipe_open(std::string& error) {
   inode_ = opened.st_ino;
   down_.store(false, std::memory_order_release);
   present_.store(true, std::memory_order_release);
+  changed();
   return true;
 }
 
 void FifoKey::pipe_close() {
-  present_.store(false, std::memory_order_release);
+  const bool was_present = present_.exchange(false, std::memory_order_acq_rel);
   down_.store(false, std::memory_order_release);
   if (read_fd_ >= 0) ::close(read_fd_);
   if (write_fd_ >= 0) ::close(write_fd_);
   read_fd_ = write_fd_ = -1;
+  if (was_present) changed();
 }
 
-FifoKey::~FifoKey() { pipe_close(); }
+FifoKey::~FifoKey() {
+  listener_set(nullptr);
+  pipe_close();
+}
 
 void FifoKey::input_retry() {
   std::string ignored;
@@ -99,7 +104,7 @@ void FifoKey::input_take() {
     }
     if (static_cast<std::size_t>(n) < bytes.size()) break;
   }
-  down_.store(down, std::memory_order_release);
+  if (down_.exchange(down, std::memory_order_acq_rel) != down) changed();
 }
 
 // ---- Input event device.
@@ -126,7 +131,10 @@ InputKey::InputKey(std::string path, std::optional<std::uint32_t> key, std::stri
   device_open(problem);
 }
 
-InputKey::~InputKey() { device_close(); }
+InputKey::~InputKey() {
+  listener_set(nullptr);
+  device_close();
+}
 
 bool InputKey::device_open(std::string& problem) {
   struct stat status {};

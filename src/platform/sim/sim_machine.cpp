@@ -158,10 +158,39 @@ std::optional<Nanoseconds> SimMachine::next_key_time() const {
   return keys_[next_key_].time;
 }
 
+void SimMachine::do_key_sidetone_set(std::optional<ComPort> port) {
+  key_sidetone_ = port;
+  if (!port) return;
+  key_sidetone_seen_ = now_;
+  key_sidetone_down_ =
+      (modem_status_read(*port) & modem_status_cts) != 0 && !port_absent_[port_index(*port)];
+}
+
+std::optional<std::pair<Nanoseconds, bool>> SimMachine::next_key_edge() const {
+  if (!key_sidetone_) return std::nullopt;
+  const std::size_t index = port_index(*key_sidetone_);
+  if (port_absent_[index]) return std::nullopt;
+  const auto& timeline = cts_[index];
+  for (auto it = timeline.upper_bound(key_sidetone_seen_); it != timeline.end(); ++it) {
+    if (it->second != key_sidetone_down_) return *it;
+  }
+  return std::nullopt;
+}
+
 void SimMachine::advance_to(Nanoseconds until) {
   for (;;) {
     const Nanoseconds tick = next_tick_time();
     const std::optional<Nanoseconds> key = next_key_time();
+    // A key edge switches the tone before a key or a tick at the same time.
+    if (const auto edge = next_key_edge();
+        edge && edge->first <= until && edge->first <= tick && (!key || edge->first <= *key)) {
+      now_ = std::max(now_, edge->first);
+      key_sidetone_seen_ = edge->first;
+      key_sidetone_down_ = edge->second;
+      speaker_on_ = edge->second;
+      record(SimEventKind::speaker, static_cast<int>(*key_sidetone_), edge->second ? 1 : 0);
+      continue;
+    }
     if (key && *key <= until && *key <= tick) {
       now_ = std::max(now_, *key);
       const ScriptedInterrupt event = keys_[next_key_++];
