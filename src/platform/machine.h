@@ -338,6 +338,19 @@ class Machine {
   // ---- Serial ports: modem control (DTR, RTS) and status (CTS).
   virtual void modem_control_write(ComPort port, std::uint8_t value) = 0;
   virtual std::uint8_t modem_status_read(ComPort port) = 0;
+  // The program's send unit (one Morse unit of its sender): a paddle's
+  // keyer in the key line keys at it unless given a speed of its own.
+  // Kept within 10 ms to 600 ms (120 to 2 words per minute). One atomic
+  // store: the key samples say it each time.
+  void send_unit_set(Nanoseconds unit) {
+    send_unit_.store(unit < send_unit_min   ? send_unit_min
+                     : unit > send_unit_max ? send_unit_max
+                                            : unit,
+                     std::memory_order_relaxed);
+  }
+  Nanoseconds send_unit() const { return send_unit_.load(std::memory_order_relaxed); }
+  static constexpr Nanoseconds send_unit_min = 10'000'000;
+  static constexpr Nanoseconds send_unit_max = 600'000'000;
 
   // ---- Operating system services.
   // Standard output. While the program's screen is shown it is written like
@@ -457,6 +470,7 @@ class Machine {
   std::atomic<bool> shutdown_requested_{false};
   // The port whose key edges switch the sidetone (its number), 0: none.
   std::atomic<std::uint8_t> key_sidetone_port_{0};
+  std::atomic<Nanoseconds> send_unit_{60'000'000};
   GraphicsPage graphics_page_;
   DataFiles data_files_;
   void wait_under_lock(const char* operation);

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "qso/speed.h"
 #include "qso/words.h"
 
 namespace beeplo::qso {
@@ -66,7 +67,9 @@ QsoTrainerSettings qso_settings_read(const TrainerFile& file, bool& damaged) {
   }
   if (const std::string* value = file.find(section, "speed")) {
     const std::optional<int> wpm = number_of(*value);
-    if (wpm && (*wpm == 0 || (*wpm >= min_speed_wpm && *wpm <= max_speed_wpm))) {
+    if (wpm && *wpm >= speed_steps_wpm.front() && *wpm < min_speed_wpm) {
+      s.qso.speed_wpm = min_speed_wpm;
+    } else if (wpm && (*wpm == 0 || (*wpm >= min_speed_wpm && *wpm <= max_speed_wpm))) {
       s.qso.speed_wpm = *wpm;
     } else {
       damaged = true;

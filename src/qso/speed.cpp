@@ -1,5 +1,6 @@
 #include "qso/speed.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -16,6 +17,10 @@ int step_index_nearest(double wpm) {
 }
 
 }  // namespace
+
+int speed_clamped(int wpm) {
+  return std::clamp(wpm, speed_steps_wpm.front(), speed_steps_wpm.back());
+}
 
 int speed_step_nearest(double wpm) { return speed_steps_wpm[step_index_nearest(wpm)]; }
 

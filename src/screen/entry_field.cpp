@@ -11,6 +11,7 @@ namespace beeplo {
 namespace {
 
 bool takes(EntryField::Kind kind, char c) {
+  if (kind == EntryField::Kind::report) return (c >= '0' && c <= '9') || c == 'N' || c == 'T';
   if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   if (kind == EntryField::Kind::call) return c == '/' || c == '?';
   return c == ' ';

@@ -9,7 +9,7 @@
 
 #include "contest/contest_screen_test.h"
 #include "contest/contest_trainer_state.h"
-#include "contest/morse_timing.h"
+#include "contest/model/morse_timing.h"
 #include "contest/trainer_storage.h"
 #include "morse/keying.h"
 #include "morse/own_keyer.h"

@@ -1,5 +1,5 @@
 // The Pile-Up: each behaviour of the stations as a small scripted run.
-#include "contest/pileup.h"
+#include "contest/model/pileup.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "contest/morse_timing.h"
+#include "contest/model/morse_timing.h"
 
 namespace beeplo::contest {
 namespace {

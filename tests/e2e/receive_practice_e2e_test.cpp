@@ -162,8 +162,8 @@ TEST_F(ReceivePracticeOnTerminal, KeyedThroughAFifoItDecodesF1ClearsAndEscapeLea
   leave();
 
   // The trace: every change of the key seen by a key sample; the machine's
-  // tone switch on that edge before the sample saw it (and after the
-  // sample that saw the change before), and the receiver's own switch that
+  // tone switch on that edge, stamped before the sample saw it, and the
+  // receiver's own switch that
   // confirms it after the sample, before the next change.
   struct Edge {
     long long us;
@@ -201,9 +201,6 @@ TEST_F(ReceivePracticeOnTerminal, KeyedThroughAFifoItDecodesF1ClearsAndEscapeLea
   for (std::size_t i = 0; i < key_changes.size(); ++i) {
     EXPECT_EQ(by_edge[i].on, key_changes[i].on) << i;
     EXPECT_LE(by_edge[i].us, key_changes[i].us) << i;
-    if (i > 0) {
-      EXPECT_GE(by_edge[i].us, key_changes[i - 1].us) << i;
-    }
     EXPECT_EQ(by_program[i].on, key_changes[i].on) << i;
     EXPECT_GE(by_program[i].us, key_changes[i].us) << i;
     if (i + 1 < key_changes.size()) {

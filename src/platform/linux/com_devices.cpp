@@ -58,19 +58,19 @@ bool FifoKey::pipe_open(std::string& error) {
   write_fd_ = write_fd;
   device_ = opened.st_dev;
   inode_ = opened.st_ino;
+  changing(0);
   down_.store(false, std::memory_order_release);
   present_.store(true, std::memory_order_release);
-  changed();
   return true;
 }
 
 void FifoKey::pipe_close() {
-  const bool was_present = present_.exchange(false, std::memory_order_acq_rel);
+  if (present_.load(std::memory_order_relaxed)) changing(modem_status_absent);
+  present_.store(false, std::memory_order_release);
   down_.store(false, std::memory_order_release);
   if (read_fd_ >= 0) ::close(read_fd_);
   if (write_fd_ >= 0) ::close(write_fd_);
   read_fd_ = write_fd_ = -1;
-  if (was_present) changed();
 }
 
 FifoKey::~FifoKey() {
@@ -104,7 +104,9 @@ void FifoKey::input_take() {
     }
     if (static_cast<std::size_t>(n) < bytes.size()) break;
   }
-  if (down_.exchange(down, std::memory_order_acq_rel) != down) changed();
+  if (down_.load(std::memory_order_relaxed) == down) return;
+  changing(down ? modem_status_cts : 0);
+  down_.store(down, std::memory_order_release);
 }
 
 // ---- Input event device.

@@ -52,11 +52,12 @@ class ComDevice {
 
   // Hears of the key's edges as the device takes them, on the thread that
   // takes them (the drain's, or the terminal reader's): each change of
-  // what modem_status_read gives (the key, the device there or not). The
-  // listener reads the status itself; a report may come without a change.
+  // what modem_status_read gives (the key, the device there or not), with
+  // the new status, told just before a reading can see it, so whatever
+  // the listener stamps comes before any reading of the change.
   class Listener {
    public:
-    virtual void key_line_changed(ComDevice& device) = 0;
+    virtual void key_line_changed(ComDevice& device, std::uint8_t status) = 0;
 
    protected:
     ~Listener() = default;
@@ -68,9 +69,10 @@ class ComDevice {
   virtual bool reports_edges() const { return drained(); }
 
  protected:
-  void changed() {
+  // The status is about to change to `status`.
+  void changing(std::uint8_t status) {
     if (Listener* listener = listener_.load(std::memory_order_acquire)) {
-      listener->key_line_changed(*this);
+      listener->key_line_changed(*this, status);
     }
   }
 
@@ -83,8 +85,11 @@ class ComDevice {
 // DTR and RTS go nowhere.
 class TerminalKey final : public ComDevice {
  public:
+  // From one thread (the terminal's reader).
   void set(bool down) {
-    if (down_.exchange(down, std::memory_order_relaxed) != down) changed();
+    if (down_.load(std::memory_order_relaxed) == down) return;
+    changing(down ? modem_status_cts : 0);
+    down_.store(down, std::memory_order_relaxed);
   }
   bool reports_edges() const override { return true; }
   void modem_control_write(std::uint8_t, Nanoseconds) override {}
@@ -183,7 +188,9 @@ class InputKey final : public ComDevice {
     const std::uint8_t status = fd_ < 0           ? modem_status_absent
                                 : decoder_.down() ? modem_status_cts
                                                   : 0;
-    if (status_.exchange(status, std::memory_order_acq_rel) != status) changed();
+    if (status_.load(std::memory_order_relaxed) == status) return;
+    changing(status);
+    status_.store(status, std::memory_order_release);
   }
 
   const std::string path_;

@@ -204,10 +204,13 @@ void MachineDevices::modem_control_write(ComPort port, std::uint8_t value) {
 }
 
 std::uint8_t MachineDevices::modem_status_read(ComPort port) {
-  const Nanoseconds now = clock_();
+  Nanoseconds now = clock_();
   const std::uint8_t status = ports_[index(port)]->modem_status_read(now);
   std::uint8_t& last = last_status_[index(port)];
   if (status != last && trace_) {
+    // Stamped after the reading: a change is never traced before the
+    // device took it (key_line_changed stamps before it publishes).
+    now = clock_();
     const auto number = static_cast<std::uint8_t>(port);
     const bool absent = status == modem_status_absent;
     const bool was_absent = last == modem_status_absent;
@@ -234,11 +237,10 @@ void MachineDevices::key_sidetone_set(std::optional<ComPort> port) {
   key_sidetone_.store(static_cast<std::uint8_t>(*port), std::memory_order_release);
 }
 
-void MachineDevices::key_line_changed(ComDevice& device) {
+void MachineDevices::key_line_changed(ComDevice& device, std::uint8_t status) {
   const std::uint8_t port = key_sidetone_.load(std::memory_order_acquire);
   if (port == 0 || ports_[port - 1u].get() != &device) return;
-  const Nanoseconds now = clock_();
-  key_tone_follow(port, device.modem_status_read(now), now);
+  key_tone_follow(port, status, clock_());
 }
 
 void MachineDevices::key_tone_follow(std::uint8_t port, std::uint8_t status, Nanoseconds now) {

@@ -104,7 +104,7 @@ class MachineDevices final : private ComDevice::Listener {
     if (trace_) trace_->record({now, kind, port, value, duration});
   }
   static std::size_t index(ComPort port) { return port == ComPort::com1 ? 0 : 1; }
-  void key_line_changed(ComDevice& device) override;
+  void key_line_changed(ComDevice& device, std::uint8_t status) override;
   // No device reports to these devices any more (before their threads go).
   void listeners_detach();
   // The followed key read `status` at `now`: the tone follows a change.

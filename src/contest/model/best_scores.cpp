@@ -1,4 +1,4 @@
-#include "contest/best_scores.h"
+#include "contest/model/best_scores.h"
 
 namespace beeplo::contest {
 

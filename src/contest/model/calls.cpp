@@ -1,8 +1,8 @@
-#include "contest/calls.h"
+#include "contest/model/calls.h"
 
 #include <algorithm>
 
-#include "contest/text.h"
+#include "contest/model/text.h"
 
 namespace beeplo::contest {
 

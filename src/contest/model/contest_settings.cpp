@@ -1,12 +1,12 @@
-#include "contest/contest_settings.h"
+#include "contest/model/contest_settings.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
 
-#include "contest/calls.h"
-#include "contest/text.h"
+#include "contest/model/calls.h"
+#include "contest/model/text.h"
 
 namespace beeplo::contest {
 

@@ -1,8 +1,8 @@
-#include "contest/log_check.h"
+#include "contest/model/log_check.h"
 
 #include <algorithm>
 
-#include "contest/calls.h"
+#include "contest/model/calls.h"
 
 namespace beeplo::contest {
 

@@ -1,8 +1,8 @@
-#include "contest/copy_marks.h"
+#include "contest/model/copy_marks.h"
 
 #include <algorithm>
 
-#include "contest/text.h"
+#include "contest/model/text.h"
 
 namespace beeplo::contest {
 

@@ -31,8 +31,8 @@
 #include <string>
 #include <string_view>
 
-#include "contest/best_scores.h"
-#include "contest/pileup.h"
+#include "contest/model/best_scores.h"
+#include "contest/model/pileup.h"
 #include "settings/trainer_file.h"
 
 namespace beeplo::contest {

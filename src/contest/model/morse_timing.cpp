@@ -1,4 +1,4 @@
-#include "contest/morse_timing.h"
+#include "contest/model/morse_timing.h"
 
 namespace beeplo::contest {
 

@@ -1,4 +1,4 @@
-#include "contest/single_calls.h"
+#include "contest/model/single_calls.h"
 
 #include <algorithm>
 

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "contest/best_scores.h"
-#include "contest/calls.h"
-#include "contest/copy_marks.h"
+#include "contest/model/best_scores.h"
+#include "contest/model/calls.h"
+#include "contest/model/copy_marks.h"
 #include "random/random.h"
 
 namespace beeplo::contest {

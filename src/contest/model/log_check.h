@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "contest/exchange.h"
-#include "contest/station.h"
+#include "contest/model/exchange.h"
+#include "contest/model/station.h"
 
 namespace beeplo::contest {
 

@@ -49,17 +49,18 @@
 // exchange).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "contest/best_scores.h"
-#include "contest/calls.h"
-#include "contest/exchange.h"
-#include "contest/log_check.h"
-#include "contest/over.h"
-#include "contest/station.h"
+#include "contest/model/best_scores.h"
+#include "contest/model/calls.h"
+#include "contest/model/exchange.h"
+#include "contest/model/log_check.h"
+#include "contest/model/over.h"
+#include "contest/model/station.h"
 #include "random/random.h"
 
 namespace beeplo::contest {
@@ -184,7 +185,25 @@ class Pileup {
 
   void run_until(std::int64_t t_ns);
   void hear(const Over& over, std::int64_t start_ns, std::int64_t end_ns);
+  // What an over did: the stations it meant, and whether every caller
+  // calls now (the frequency was opened, or the callers asked again).
+  struct Answer {
+    std::vector<int> addressed;
+    bool all_call = false;
+    bool meant(int id) const {
+      return std::find(addressed.begin(), addressed.end(), id) != addressed.end();
+    }
+  };
+  // The stations answer an over: they hold what they were about to send,
+  // the stations it meant answer it, then the callers call and the quiet
+  // ones call again later.
   void process_over(const Over& over, std::int64_t end_ns);
+  Answer answer_over(const Over& over, std::int64_t end_ns);
+  Answer answer_call(const Over& over, std::int64_t end_ns);
+  // Returns whether the over opened the frequency (the QSO ended).
+  bool answer_partner(Station& partner, const Over& over, std::int64_t end_ns);
+  void callers_call(const Answer& answer, std::int64_t end_ns);
+  void schedule_recalls(const Answer& answer, std::int64_t end_ns);
   Snapshot snapshot() const;
   void restore(const Snapshot& snapshot);
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "contest/exchange.h"
+#include "contest/model/exchange.h"
 
 namespace beeplo::contest {
 

@@ -1,8 +1,8 @@
-#include "contest/exchange.h"
+#include "contest/model/exchange.h"
 
 #include <vector>
 
-#include "contest/text.h"
+#include "contest/model/text.h"
 
 namespace beeplo::contest {
 

@@ -1,11 +1,11 @@
-#include "contest/pileup.h"
+#include "contest/model/pileup.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
 
-#include "contest/copy_marks.h"
-#include "contest/morse_timing.h"
+#include "contest/model/copy_marks.h"
+#include "contest/model/morse_timing.h"
 
 namespace beeplo::contest {
 
@@ -237,102 +237,118 @@ void Pileup::process_over(const Over& over, std::int64_t end_ns) {
   // hold, and they answer this over instead.
   pending_.clear();
   for (Station& station : stations_) station.recall_ns = -1;
+  const Answer answer = answer_over(over, end_ns);
+  callers_call(answer, end_ns);
+  // An over that started no QSO (a wrong call, a lone exchange) leaves the
+  // frequency free: the callers that kept quiet call again after a while.
+  if (partner() == nullptr) schedule_recalls(answer, end_ns);
+}
 
-  std::vector<int> addressed;  // ids of the stations the over meant
-  bool invite = false;         // the frequency is open: the callers call
-  bool requery = false;        // the callers were asked for their calls again
+Pileup::Answer Pileup::answer_over(const Over& over, std::int64_t end_ns) {
+  if (!over.call.empty()) return answer_call(over, end_ns);
+  Answer answer;
   Station* worked_now = partner();
-  if (!over.call.empty()) {
-    Station* exact = nullptr;
-    std::vector<Station*> nearly;
-    for (Station& station : stations_) {
-      if (!station.active()) continue;
-      const CallMatch match = match_call(over.call, station.call);
-      if (match == CallMatch::exact) exact = &station;
-      if (match == CallMatch::nearly) nearly.push_back(&station);
-    }
-    // The right call is meant alone, however close other calls are.
-    Station* worked = exact;
-    if (worked == nullptr && nearly.size() == 1 && (over.exchange || nearly[0] == worked_now)) {
-      worked = nearly[0];
-    }
-    if (worked_now != nullptr && worked_now != worked) close(*worked_now, end_ns);
-    if (worked != nullptr) {
-      addressed.push_back(worked->id);
-      const bool again = worked->state == StationState::working && worked->sent_exchange;
-      worked->state = StationState::working;
-      if (over.exchange) worked->got_exchange = true;
-      if (over.tu && worked->got_exchange) {
-        log_station(*worked, end_ns);
-        invite = true;
-      } else if (worked == exact) {
-        if (again && !over.exchange) asked_again(*worked);
-        reply(*worked, worked->exchange_text(), end_ns);
-        worked->sent_exchange = true;
-      } else {
-        asked_again(*worked);
-        std::string text = worked->call + " " + worked->call;
-        if (worked->got_exchange) {
-          text += " " + worked->exchange_text();
-          worked->sent_exchange = true;
-        }
-        reply(*worked, text, end_ns);
-      }
-    } else {
-      for (Station* station : nearly) {
-        addressed.push_back(station->id);
-        asked_again(*station);
-        reply(*station, station->call + " " + station->call, end_ns);
-      }
-    }
-  } else if (worked_now != nullptr) {
-    Station& station = *worked_now;
-    addressed.push_back(station.id);
-    if (over.cq) {
-      close(station, end_ns);
-      invite = true;
-    } else if (over.tu) {
-      if (station.got_exchange) {
-        log_station(station, end_ns);
-        invite = true;
-      } else {
-        reply(station, "NR?", end_ns);
-      }
-    } else if (over.exchange) {
-      station.got_exchange = true;
-      if (station.sent_exchange) {
-        reply(station, "TU", end_ns);
-        log_station(station, end_ns);
-      } else {
-        reply(station, station.exchange_text(), end_ns);
-        station.sent_exchange = true;
-      }
-    } else if (over.nr_query) {
-      asked_again(station);
-      reply(station, station.exchange_text(), end_ns);
-      station.sent_exchange = true;
-    } else if (over.query || over.agn) {
-      asked_again(station);
-      reply(station, station.last_text.empty() ? station.exchange_text() : station.last_text,
-            end_ns);
-    }
+  if (worked_now != nullptr) {
+    answer.addressed.push_back(worked_now->id);
+    answer.all_call = answer_partner(*worked_now, over, end_ns);
   } else if (over.cq || over.tu || over.my_call) {
-    invite = true;
+    answer.all_call = true;
   } else if (over.query || over.agn) {
     // Nobody is being worked: the callers are asked for their calls again.
-    requery = true;
+    answer.all_call = true;
     for (Station& station : stations_) {
       if (station.state == StationState::calling) asked_again(station);
     }
   }
+  return answer;
+}
 
+Pileup::Answer Pileup::answer_call(const Over& over, std::int64_t end_ns) {
+  Answer answer;
+  Station* worked_now = partner();
+  Station* exact = nullptr;
+  std::vector<Station*> nearly;
+  for (Station& station : stations_) {
+    if (!station.active()) continue;
+    const CallMatch match = match_call(over.call, station.call);
+    if (match == CallMatch::exact) exact = &station;
+    if (match == CallMatch::nearly) nearly.push_back(&station);
+  }
+  // The right call is meant alone, however close other calls are.
+  Station* worked = exact;
+  if (worked == nullptr && nearly.size() == 1 && (over.exchange || nearly[0] == worked_now)) {
+    worked = nearly[0];
+  }
+  if (worked_now != nullptr && worked_now != worked) close(*worked_now, end_ns);
+  if (worked == nullptr) {
+    for (Station* station : nearly) {
+      answer.addressed.push_back(station->id);
+      asked_again(*station);
+      reply(*station, station->call + " " + station->call, end_ns);
+    }
+    return answer;
+  }
+  answer.addressed.push_back(worked->id);
+  const bool again = worked->state == StationState::working && worked->sent_exchange;
+  worked->state = StationState::working;
+  if (over.exchange) worked->got_exchange = true;
+  if (over.tu && worked->got_exchange) {
+    log_station(*worked, end_ns);
+    answer.all_call = true;
+  } else if (worked == exact) {
+    if (again && !over.exchange) asked_again(*worked);
+    reply(*worked, worked->exchange_text(), end_ns);
+    worked->sent_exchange = true;
+  } else {
+    asked_again(*worked);
+    std::string text = worked->call + " " + worked->call;
+    if (worked->got_exchange) {
+      text += " " + worked->exchange_text();
+      worked->sent_exchange = true;
+    }
+    reply(*worked, text, end_ns);
+  }
+  return answer;
+}
+
+bool Pileup::answer_partner(Station& station, const Over& over, std::int64_t end_ns) {
+  if (over.cq) {
+    close(station, end_ns);
+    return true;
+  }
+  if (over.tu) {
+    if (station.got_exchange) {
+      log_station(station, end_ns);
+      return true;
+    }
+    reply(station, "NR?", end_ns);
+  } else if (over.exchange) {
+    station.got_exchange = true;
+    if (station.sent_exchange) {
+      reply(station, "TU", end_ns);
+      log_station(station, end_ns);
+    } else {
+      reply(station, station.exchange_text(), end_ns);
+      station.sent_exchange = true;
+    }
+  } else if (over.nr_query) {
+    asked_again(station);
+    reply(station, station.exchange_text(), end_ns);
+    station.sent_exchange = true;
+  } else if (over.query || over.agn) {
+    asked_again(station);
+    reply(station, station.last_text.empty() ? station.exchange_text() : station.last_text, end_ns);
+  }
+  return false;
+}
+
+void Pileup::callers_call(const Answer& answer, std::int64_t end_ns) {
   // Who calls now: every caller when the frequency is open or the callers
   // were asked again, else the LIDs that were not meant. A caller out of
   // patience gives up instead, and new callers take the places.
-  const bool all_call = invite || requery;
   auto calls_now = [&](const Station& station) {
-    return station.state == StationState::calling && (all_call || station.lid) &&
-           std::find(addressed.begin(), addressed.end(), station.id) == addressed.end();
+    return station.state == StationState::calling && (answer.all_call || station.lid) &&
+           !answer.meant(station.id);
   };
   for (Station& station : stations_) {
     if (calls_now(station) && station.calls >= station.patience) {
@@ -353,12 +369,12 @@ void Pileup::process_over(const Over& over, std::int64_t end_ns) {
       break;
     }
   }
-  // An over that started no QSO (a wrong call, a lone exchange) leaves the
-  // frequency free: the callers that kept quiet call again after a while.
-  if (partner() != nullptr) return;
+}
+
+void Pileup::schedule_recalls(const Answer& answer, std::int64_t end_ns) {
   for (Station& station : stations_) {
     if (station.state != StationState::calling || station.recall_ns >= 0) continue;
-    if (std::find(addressed.begin(), addressed.end(), station.id) != addressed.end()) continue;
+    if (answer.meant(station.id)) continue;
     station.recall_ns = end_ns + random_.between(ms(config_.behaviour.recall_min_ms),
                                                  ms(config_.behaviour.recall_max_ms));
   }

@@ -1,11 +1,11 @@
-#include "contest/over.h"
+#include "contest/model/over.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "contest/calls.h"
-#include "contest/exchange.h"
-#include "contest/text.h"
+#include "contest/model/calls.h"
+#include "contest/model/exchange.h"
+#include "contest/model/text.h"
 
 namespace beeplo::contest {
 
