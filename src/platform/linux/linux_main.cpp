@@ -8,6 +8,7 @@
 
 #include "platform/linux/linux_machine.h"
 #include "platform/linux/linux_options.h"
+#include "platform/linux/sidetone_output.h"
 
 namespace beeplo::platform {
 
@@ -69,6 +70,16 @@ int linux_main(int argc, const char* const* argv, Program program,
     case LinuxOptions::Action::version:
       std::fputs(linux_version_text().c_str(), stdout);
       return 0;
+    case LinuxOptions::Action::list_devices: {
+      std::vector<SoundDevice> devices;
+      std::string error;
+      if (!sound_devices_find(devices, error)) {
+        error_print(error);
+        return 1;
+      }
+      std::fputs(sound_devices_text(devices).c_str(), stdout);
+      return 0;
+    }
     case LinuxOptions::Action::usage_error:
       error_print(options.error);
       std::fputs(linux_usage_line().c_str(), stderr);
