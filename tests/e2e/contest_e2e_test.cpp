@@ -136,9 +136,8 @@ TEST_F(ContestOnTerminal, APileUpsCallersAnswerAtTwoPitchesInTheSound) {
   ASSERT_TRUE(t().wait_for([&] { return (before = sound()).has_value(); }, 5s));
   const std::size_t from = before->samples.size();
   t().type("\x1bOP");  // F1: CQ
-  // Listens until the CQ and two answers have been heard out (half a second
-  // of silence after each caller's last character), however long the
-  // program and the file take on a busy machine.
+  // Listens until the CQ and each caller's call have been heard whole,
+  // however long the program and the file take on a busy machine.
   std::string cq_text;
   std::vector<testkit::DecodedSignal> answers;
   const auto heard_out = [&] {
@@ -168,9 +167,12 @@ TEST_F(ContestOnTerminal, APileUpsCallersAnswerAtTwoPitchesInTheSound) {
     }
     if (answers.size() < 2) return false;
     const double stations_to = heard_to - static_cast<double>(cq_end) * 1e9 / after.sample_rate;
+    // A caller's first word is whole once a second one follows, or half a
+    // second of silence (the callers call again and again, unanswered).
     return std::ranges::all_of(answers, [&](const testkit::DecodedSignal& answer) {
-      return !answer.characters.empty() &&
-             stations_to - static_cast<double>(answer.characters.back().end) >= 5e8;
+      return words_of(answer.text).size() >= 2 ||
+             (!answer.characters.empty() &&
+              stations_to - static_cast<double>(answer.characters.back().end) >= 5e8);
     });
   };
   // Looked at every fifth of a second (each look decodes the whole file).
