@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "checks.h"
-#include "contest/over.h"
+#include "contest/model/over.h"
 #include "qso/over_reader.h"
 
 namespace beeplo::fuzz {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "checks.h"
-#include "contest/contest_settings.h"
+#include "contest/model/contest_settings.h"
 #include "qso/qso_settings.h"
 #include "settings/trainer_file.h"
 

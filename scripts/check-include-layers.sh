@@ -10,28 +10,34 @@
 # program: they include only the contract (platform), and only the top
 # (src/main.cpp) includes them. A folder not listed here is refused: a new
 # folder gets its line here (and in docs/architecture.md).
+#
+# A trainer's model is pure: its line ends with "only:" and what it may
+# include besides its own folder (folders, or single headers of a folder),
+# whatever their rank; above it, it is included by its rank like any layer.
 set -euo pipefail
 
 layers='
 0 platform        the platform contract and what both machines share
 0 callbook        callsigns and countries (pure: the standard library only)
 0 random          seeded pseudo-random numbers for the trainers (pure)
+0 text            ASCII text and the reading rules of the trainers (pure)
 1 interrupt       the interrupt-level state
 1 settings        the settings record and file
 2 screen          the text screen toolkit
 2 machine         the machine interface
 3 morse           the Morse engine
-4 trainer         the code trainer
-4 telegraph       the telegraph recorder
-4 contest         the model of the contest/DX trainer
-4 qso             the model of the QSO trainer
-5 shell           the application shell
+4 contest/model   the model of the contest/DX trainer, pure  only: callbook random text settings/trainer_file.h morse/tables.h morse/keying.h platform/keyed_signal.h
+5 trainer         the code trainer
+5 telegraph       the telegraph recorder
+5 contest         the contest/DX trainer: screens and sound
+5 qso             the QSO trainer
+6 shell           the application shell
 top .             src/main.cpp: the beeplo executable
 machine platform/sim    the simulated machine
 machine platform/linux  the Linux machine
 '
-# The interactive trainers' folders go in at rank 4, beside trainer and
-# telegraph (above morse, below shell), one line each.
+# The interactive trainers' folders go in at rank 5, beside trainer and
+# telegraph (above morse and the models, below shell), one line each.
 
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root/src"
@@ -48,6 +54,13 @@ files=$(find . -type f \( -name '*.h' -o -name '*.cpp' \) | sed 's|^\./||' | sor
       n = split(layers, lines, "\n")
       for (i = 1; i <= n; ++i) {
         if (split(lines[i], f, " ") >= 2) rank[f[2]] = f[1]
+        if (index(lines[i], " only: ") > 0) {
+          list = lines[i]
+          sub(/^.* only: /, "", list)
+          m = split(list, g, " ")
+          for (j = 1; j <= m; ++j) only[f[2], g[j]] = 1
+          pure[f[2]] = 1
+        }
       }
       failures = 0
     }
@@ -63,8 +76,9 @@ files=$(find . -type f \( -name '*.h' -o -name '*.cpp' \) | sed 's|^\./||' | sor
       }
       return best
     }
-    function allowed(from, to) {
+    function allowed(from, to, included) {
       if (from == to || rank[from] == "top") return 1
+      if (from in pure) return (from SUBSEP to) in only || (from SUBSEP included) in only
       if (rank[from] == "machine") return to == "platform"
       if (rank[to] == "machine" || rank[to] == "top") return 0
       return rank[to] + 0 < rank[from] + 0
@@ -90,8 +104,12 @@ files=$(find . -type f \( -name '*.h' -o -name '*.cpp' \) | sed 's|^\./||' | sor
       to = index(included, "/") == 0 ? from : layer_of(included)
       if (to == "") {
         fail("src/" file ":" line ": includes \"" included "\", which is in no layer")
-      } else if (!allowed(from, to)) {
-        fail("src/" file ":" line ": includes \"" included "\": " from " (" rank[from] ") may not include " to " (" rank[to] ")")
+      } else if (!allowed(from, to, included)) {
+        if (from in pure) {
+          fail("src/" file ":" line ": includes \"" included "\": the pure " from " may include only what its line in the layers lists")
+        } else {
+          fail("src/" file ":" line ": includes \"" included "\": " from " (" rank[from] ") may not include " to " (" rank[to] ")")
+        }
       }
     }
     END {

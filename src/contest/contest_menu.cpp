@@ -5,9 +5,9 @@
 #include <string>
 
 #include "contest/best_scores_screen.h"
-#include "contest/calls.h"
 #include "contest/contest_settings_screen.h"
 #include "contest/contest_trainer_state.h"
+#include "contest/model/calls.h"
 #include "contest/pileup_screen.h"
 #include "contest/single_calls_screen.h"
 #include "contest/trainer_storage.h"
@@ -98,7 +98,7 @@ void contest_menu() {
       operator_call_ask();
       contest_menu_draw();
     }
-    menu_hotkeys('S', 'P', 'E', 'B', 'X', 0, 0, 0, 0, 0);
+    menu_hotkeys_of(contest_menu_items, &ContestMenuItem::text);
     current = menu_select(7, 31, 20, 2, 5, current, attribute_inverse);
     if (current == -1 || current == item_exit) return;
     contest_menu_items[static_cast<std::size_t>(current - 1)].action();

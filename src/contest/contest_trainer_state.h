@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "contest/contest_settings.h"
+#include "contest/model/contest_settings.h"
 
 namespace beeplo {
 

@@ -1,6 +1,6 @@
 #include "contest/station_signals.h"
 
-#include "contest/morse_timing.h"
+#include "contest/model/morse_timing.h"
 #include "machine/sounder.h"
 #include "morse/keying.h"
 #include "platform/machine.h"

@@ -2,7 +2,7 @@
 // signal scheduled ahead.
 #pragma once
 
-#include "contest/station.h"
+#include "contest/model/station.h"
 #include "platform/keyed_signal.h"
 
 namespace beeplo {

@@ -1,5 +1,7 @@
 #include "machine/key_line.h"
 
+#include <cmath>
+
 #include "machine/loop_timing.h"
 #include "settings/settings.h"
 
@@ -11,11 +13,32 @@ SerialPortRegisters port_registers_in_use() {
 
 platform::ComPort port_in_use() { return port_registers_in_use().port; }
 
+namespace {
+
+// The sender's unit, for a paddle's keyer in the key line.
+void send_unit_tell() {
+  platform::machine().send_unit_set(
+      std::llround(static_cast<double>(settings.send_unit_factor) * settings.loop_speed *
+                   loop_step_ns(LoopStep::countdown)));
+}
+
+}  // namespace
+
 void lines_set(std::uint8_t value) {
+  send_unit_tell();
   platform::machine().modem_control_write(port_in_use(), value & 0x1F);
 }
 
-std::uint8_t modem_status_read() { return platform::machine().modem_status_read(port_in_use()); }
+std::uint8_t modem_status_read() {
+  send_unit_tell();
+  return platform::machine().modem_status_read(port_in_use());
+}
+
+KeySidetone::KeySidetone() : previous_(platform::machine().key_sidetone()) {
+  platform::machine().key_sidetone_set(port_in_use());
+}
+
+KeySidetone::~KeySidetone() { platform::machine().key_sidetone_set(previous_); }
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "platform/pc_keys.h"
 
 #include <array>
-#include <cctype>
 #include <string_view>
 
 namespace beeplo::platform {
@@ -59,6 +58,8 @@ KeyEvent character_key(std::uint8_t character) {
   const std::uint8_t scan_code = scan_code_for_character(character);
   return {scan_code, static_cast<std::uint16_t>((scan_code << 8) | character)};
 }
+
+KeyEvent f11_key() { return {scan::f11, 0x8500}; }
 
 KeyEvent extended_key(std::uint8_t scan_code) {
   return {scan_code, static_cast<std::uint16_t>(scan_code << 8)};

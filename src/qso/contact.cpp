@@ -6,6 +6,7 @@
 
 #include "qso/speed.h"
 #include "qso/words.h"
+#include "text/text.h"
 
 namespace beeplo::qso {
 
@@ -45,7 +46,8 @@ int speed_after(int wpm, const OverReading& r, double operator_wpm) {
 }  // namespace
 
 int qso_start_speed(const QsoSettings& settings, int send_speed_wpm) {
-  return speed_step_nearest(settings.speed_wpm > 0 ? settings.speed_wpm : send_speed_wpm);
+  return settings.speed_wpm > 0 ? speed_clamped(settings.speed_wpm)
+                                : speed_step_nearest(send_speed_wpm);
 }
 
 std::string keyed_text(std::string_view text) {
@@ -80,7 +82,7 @@ Contact::Contact(ContactSetup setup) : setup_(std::move(setup)), rng_(setup_.see
   for (std::size_t i = 0; i < count; ++i) {
     stations_.push_back(station_draw(setup_.stations[i], setup_.time, rng_));
   }
-  wpm_ = speed_step_nearest(setup_.speed_wpm);
+  wpm_ = speed_clamped(setup_.speed_wpm);
   callers_.push_back({wpm_, 0});
   if (stations_.size() > 1) {
     // The second station calls at a speed of its own, off the first one's
@@ -270,10 +272,7 @@ StationOver Contact::on_pick(const OverReading& r) {
     for (int i : calling_) {
       const std::string& call = stations_[static_cast<std::size_t>(i)].call;
       for (const std::string& part : r.partial_calls) {
-        const bool fits = call.size() >= part.size() &&
-                          (call.compare(0, part.size(), part) == 0 ||
-                           call.compare(call.size() - part.size(), part.size(), part) == 0);
-        if (fits) {
+        if (text::partial_call_fits(part + '?', call)) {
           which.push_back(i);
           break;
         }

@@ -30,8 +30,9 @@ struct QsoSettings {
   bool show_copy = true;  // show each of the station's overs as text when it ends
 };
 
-// The station's starting speed for the settings: their speed, or the send
-// speed when they hold 0, on the station's steps.
+// The station's starting speed for the settings: their speed (any whole
+// wpm of the station's range), or, when they hold 0, the send speed on the
+// station's steps.
 int qso_start_speed(const QsoSettings& settings, int send_speed_wpm);
 
 struct ContactSetup {

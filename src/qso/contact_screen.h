@@ -1,43 +1,11 @@
-// One contact with the simulated station on the whole screen, from the
-// first call to the check at its end.
-//
-// The station's overs are signals scheduled ahead at its pitch and speed
-// (two callers at two pitches); the upper pane shows each as text once it
-// has ended, or, with the copy hidden, only when the operator asks (F2).
-// The operator answers on the hand key, decoded by the receiver in the
-// lower pane as it comes (an over ends after a pause of three word gaps),
-// or types the over, which the program keys on the sidetone and RTS at
-// the station's speed. Each over is read as the station reads it, shown on
-// the "understood:" line, and answered. Meanwhile the operator types the
-// log line: call, report, name and location.
-//
-// An over that the operator goes on with before the station's answer has
-// begun is one over with what came before: the answer is taken back
-// (signals_silence) and the whole over read again.
+// A contact with the settings of the trainer, from its setup to its check.
 #pragma once
-
-#include "qso/contact.h"
-#include "qso/contact_check.h"
 
 namespace beeplo {
 
-// What a contact left for its check.
-struct ContactResult {
-  qso::LogEntry log;
-  qso::SendingTiming timing;
-};
-
-// Holds a contact on the screen until it ends (the station's last over has
-// sounded, or the operator ends it); the contact ends in `contact`.
-ContactResult contact_run(qso::Contact& contact, bool typed, bool show_copy);
-
-// The check at the end: the log against what the station sent, and the
-// operator's sending summed up; waits for a key.
-void contact_check_show(const qso::Contact& contact, const ContactResult& result);
-
-// A contact with the settings of the trainer: the operator's call, two
-// stations drawn from the call and country lists, the start mode and speed,
-// the time of day; then the check.
+// The operator's call, two stations drawn from the call and country lists,
+// the start mode and speed, the time of day; the contact on the screen
+// (contact_run), then its check (contact_check_show).
 void contact_screen();
 
 }  // namespace beeplo

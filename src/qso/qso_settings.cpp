@@ -2,7 +2,9 @@
 
 #include <optional>
 
+#include "qso/speed.h"
 #include "qso/words.h"
+#include "text/text.h"
 
 namespace beeplo::qso {
 
@@ -12,9 +14,7 @@ constexpr std::string_view section = "qso";
 
 std::string lower_case(std::string_view text) {
   std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : lower) c = text::lower(c);
   return lower;
 }
 
@@ -66,7 +66,9 @@ QsoTrainerSettings qso_settings_read(const TrainerFile& file, bool& damaged) {
   }
   if (const std::string* value = file.find(section, "speed")) {
     const std::optional<int> wpm = number_of(*value);
-    if (wpm && (*wpm == 0 || (*wpm >= min_speed_wpm && *wpm <= max_speed_wpm))) {
+    if (wpm && *wpm >= speed_steps_wpm.front() && *wpm < min_speed_wpm) {
+      s.qso.speed_wpm = min_speed_wpm;
+    } else if (wpm && (*wpm == 0 || (*wpm >= min_speed_wpm && *wpm <= max_speed_wpm))) {
       s.qso.speed_wpm = *wpm;
     } else {
       damaged = true;

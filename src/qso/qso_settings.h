@@ -5,7 +5,8 @@
 //   call       a callsign           the contest trainer's call; else asked
 //                                   at the first contact
 //   start      station / operator   station: the station calls CQ
-//   speed      0, or 6 to 45 wpm    0: the code trainer's send speed
+//   speed      0, or 10 to 45 wpm   0: the code trainer's send speed
+//                                   (6 to 9, from older files, read as 10)
 //   show_copy  yes / no             yes: the station's overs as text
 //   answers    keyed / typed        keyed: on the hand key
 //
@@ -32,7 +33,7 @@ struct QsoTrainerSettings {
   }
 };
 
-inline constexpr int min_speed_wpm = 6;
+inline constexpr int min_speed_wpm = 10;
 inline constexpr int max_speed_wpm = 45;
 
 // Reads [qso] from the file; `damaged` is set when a value had to be

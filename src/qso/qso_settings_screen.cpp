@@ -43,6 +43,7 @@ const std::array<SettingItem, 5> setting_items = {{
     {"^A~nswers", Item::answers},
 }};
 constexpr int item_exit = static_cast<int>(setting_items.size()) + 1;
+constexpr const char* exit_label = "e^X~it to  Menu";
 
 std::string value_text(Item item) {
   const qso::QsoTrainerSettings& s = qso_trainer.settings;
@@ -63,6 +64,10 @@ std::string value_text(Item item) {
   return {};
 }
 
+// Why the last value typed was refused, shown above the prompt until the
+// next change.
+std::string refusal;
+
 void settings_draw() {
   full_frame("* * * *  Q S O   S E T T I N G S  * * * *");
   for (std::size_t i = 0; i < setting_items.size(); ++i) {
@@ -70,18 +75,21 @@ void settings_draw() {
     screen_write(row, label_column, attribute_normal, setting_items[i].label);
     text_put(row, value_column, 40, value_text(setting_items[i].item));
   }
-  screen_write(first_row + item_exit - 1, label_column, attribute_normal, "e^X~it to  Menu");
+  screen_write(first_row + item_exit - 1, label_column, attribute_normal, exit_label);
   text_put(prompt_row - 2, label_column, 60, "Enter or a letter changes an item.");
+  text_put(prompt_row - 1, label_column, 60, refusal, attribute_normal | attribute_bright);
   notice_line(24, 19);
 }
 
-// The station's speed typed at the foot: 6 to 45 wpm (the nearest of the
-// send speeds' steps), or 0 for the send speed; an empty line keeps the
-// old value.
+// The station's speed typed at the foot: any whole wpm of its range, or 0
+// for the send speed; an empty line keeps the old value, one out of range
+// is refused with a beep and the range.
 bool speed_change() {
   text_put(prompt_row, 3, 76, "");
-  const int count =
-      line_prompt(prompt_row, label_column, 2, "Speed, 6 to 45 wpm (0: the send speed): ");
+  const std::string range =
+      std::to_string(qso::min_speed_wpm) + " to " + std::to_string(qso::max_speed_wpm) + " wpm";
+  const int count = line_prompt(prompt_row, label_column, 2,
+                                ("Speed, " + range + " (0: the send speed): ").c_str());
   text_put(prompt_row, 3, 76, "");
   if (count == 0) return false;
   const char* text = reinterpret_cast<const char*>(toolkit.line_buffer.text.data());
@@ -90,10 +98,10 @@ bool speed_change() {
   const bool in_range = typed == 0 || (typed >= qso::min_speed_wpm && typed <= qso::max_speed_wpm);
   if (error != std::errc() || end != text + count || !in_range) {
     platform::machine().console_beep();
+    refusal = "Not taken: the speed is " + range + " (0: the send speed).";
     return false;
   }
-  // The station keys on the send speeds' steps.
-  qso_trainer.settings.qso.speed_wpm = typed == 0 ? 0 : qso::speed_step_nearest(typed);
+  qso_trainer.settings.qso.speed_wpm = typed;
   return true;
 }
 
@@ -101,13 +109,16 @@ bool speed_change() {
 
 void qso_settings_screen() {
   int current = 1;
+  refusal.clear();
   for (;;) {
     settings_draw();
-    menu_hotkeys('C', 'S', 'P', 'O', 'A', 'X', 0, 0, 0, 0);
+    menu_hotkeys_of(setting_items, &SettingItem::label);
+    menu_hotkey_put(item_exit, exit_label);
     current =
         menu_select(first_row, bar_column, bar_width, 1, item_exit, current, attribute_inverse);
     if (current == -1 || current == item_exit) return;
     qso::QsoTrainerSettings& s = qso_trainer.settings;
+    refusal.clear();
     switch (setting_items[static_cast<std::size_t>(current - 1)].item) {
       case Item::call:
         qso_call_ask();

@@ -1,7 +1,10 @@
 #include "qso/speed.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+
+#include "text/text.h"
 
 namespace beeplo::qso {
 
@@ -16,6 +19,10 @@ int step_index_nearest(double wpm) {
 }
 
 }  // namespace
+
+int speed_clamped(int wpm) {
+  return std::clamp(wpm, speed_steps_wpm.front(), speed_steps_wpm.back());
+}
 
 int speed_step_nearest(double wpm) { return speed_steps_wpm[step_index_nearest(wpm)]; }
 
@@ -42,6 +49,6 @@ int speed_courteous(int station_wpm, double operator_wpm) {
   return follow < station_wpm ? follow : station_wpm;
 }
 
-double wpm_of_unit_ms(double unit_ms) { return unit_ms > 0 ? 1200.0 / unit_ms : 0.0; }
+double wpm_of_unit_ms(double unit_ms) { return text::wpm_of_unit_ns(unit_ms * 1e6); }
 
 }  // namespace beeplo::qso

@@ -7,11 +7,14 @@
 
 namespace beeplo::qso {
 
-// The station always sends at one of these speeds, so that each maps to an
-// item of the send-speed menu (item = index + 1).
+// The steps of the station's speed changes (QRS, QRQ, a second caller's
+// own speed), one per item of the send-speed menu (item = index + 1); the
+// station starts at any whole wpm of their range.
 inline constexpr std::array<int, 16> speed_steps_wpm = {6,  8,  10, 12, 14, 16, 18, 20,
                                                         22, 24, 26, 28, 30, 35, 40, 45};
 
+// A speed within the steps' range (6 to 45 wpm), otherwise as it is.
+int speed_clamped(int wpm);
 // The step nearest to a speed (the lower one of two equally near).
 int speed_step_nearest(double wpm);
 // The 1-based item of the send-speed menu for a speed (its nearest step).

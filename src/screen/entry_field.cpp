@@ -5,12 +5,14 @@
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "screen/screen_text.h"
+#include "text/text.h"
 
 namespace beeplo {
 
 namespace {
 
 bool takes(EntryField::Kind kind, char c) {
+  if (kind == EntryField::Kind::report) return (c >= '0' && c <= '9') || c == 'N' || c == 'T';
   if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   if (kind == EntryField::Kind::call) return c == '/' || c == '?';
   return c == ' ';
@@ -29,7 +31,7 @@ bool EntryField::key(std::uint8_t key_code) {
     return true;
   }
   char c = static_cast<char>(key_code);
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  c = text::upper(c);
   if (!takes(kind_, c) || static_cast<int>(text_.size()) >= width_ - 1) return false;
   if (c == ' ' && (text_.empty() || text_.back() == ' ')) return false;
   text_ += c;

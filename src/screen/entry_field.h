@@ -16,6 +16,7 @@ class EntryField {
   enum class Kind {
     call,      // letters, digits, '/' and '?' (a part not copied)
     exchange,  // letters, digits and blanks
+    report,    // digits, and N and T for cut nines and noughts
   };
 
   EntryField(int row, int column, int width, Kind kind);

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "contest/calls.h"
-#include "contest/copy_marks.h"
-#include "contest/exchange.h"
-#include "contest/morse_timing.h"
+#include "contest/model/calls.h"
+#include "contest/model/copy_marks.h"
+#include "contest/model/exchange.h"
+#include "contest/model/morse_timing.h"
 #include "random/random.h"
 
 namespace beeplo::contest {

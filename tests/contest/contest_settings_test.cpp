@@ -1,5 +1,5 @@
 // The trainer's settings and best scores in the trainers' settings file.
-#include "contest/contest_settings.h"
+#include "contest/model/contest_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The log check: each kind of error against the stations of a run.
-#include "contest/log_check.h"
+#include "contest/model/log_check.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The operator's overs: the texts the messages send, and the hand key's
 // decoded overs read into what they say.
-#include "contest/over.h"
+#include "contest/model/over.h"
 
 #include <gtest/gtest.h>
 

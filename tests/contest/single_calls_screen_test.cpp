@@ -6,8 +6,8 @@
 
 #include "contest/contest_screen_test.h"
 #include "contest/contest_trainer_state.h"
-#include "contest/morse_timing.h"
-#include "contest/single_calls.h"
+#include "contest/model/morse_timing.h"
+#include "contest/model/single_calls.h"
 #include "contest/trainer_storage.h"
 #include "morse/keying.h"
 #include "morse/own_keyer.h"

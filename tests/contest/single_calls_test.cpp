@@ -1,6 +1,6 @@
 // Single Calls: the ladder's speed steps, points and runs, and the best
 // scores.
-#include "contest/single_calls.h"
+#include "contest/model/single_calls.h"
 
 #include <gtest/gtest.h>
 

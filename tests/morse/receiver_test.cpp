@@ -6,6 +6,7 @@
 
 #include "machine/loop_timing.h"
 #include "morse/morse_state.h"
+#include "platform/keyer.h"
 #include "screen/keyboard.h"
 #include "screen/output_pane.h"
 #include "screen/screen.h"
@@ -89,12 +90,25 @@ TEST_F(ReceiverTest, DotAndDashMakeOneCharacterAndTheWordEndReestimatesTheUnit) 
   // Then the key stays up: the idle count passes 195 and the run ends.
   EXPECT_EQ(samples_run(), word_end + 197);
   EXPECT_EQ(morse.pending_key, 0);
-  // The tone sounds while the elements are measured: from the sample after
-  // the one that found the key down to the end of the sample that read up.
-  std::vector<Nanoseconds> tone;
-  for (const auto& e : sim.events_of(SimEventKind::speaker)) tone.push_back(e.time - start_);
-  EXPECT_EQ(tone, (std::vector<Nanoseconds>{0, 6 * sample(), 19 * sample(), 30 * sample(),
-                                            71 * sample()}))
+  // The machine switches the tone on each edge of the key, half a sample
+  // before the receiver sees it; the receiver's own switches confirm it
+  // while the elements are measured: from the sample after the one that
+  // found the key down to the end of the sample that read up.
+  std::vector<std::pair<Nanoseconds, int>> by_edge;
+  std::vector<Nanoseconds> by_program;
+  for (const auto& e : sim.events_of(SimEventKind::speaker)) {
+    if (e.port == 0) {
+      by_program.push_back(e.time - start_);
+    } else {
+      EXPECT_EQ(e.port, 1);
+      by_edge.emplace_back(e.time - start_ + sample() / 2, e.value);
+    }
+  }
+  EXPECT_EQ(by_edge,
+            (std::vector<std::pair<Nanoseconds, int>>{
+                {5 * sample(), 1}, {18 * sample(), 0}, {29 * sample(), 1}, {70 * sample(), 0}}));
+  EXPECT_EQ(by_program, (std::vector<Nanoseconds>{0, 6 * sample(), 19 * sample(), 30 * sample(),
+                                                  71 * sample()}))
       << "off (tone_set), then on and off for each element";
   EXPECT_FALSE(sim.speaker_on());
 }
@@ -311,6 +325,40 @@ TEST_F(ReceiverTest, AnIdleLimitBelowTheWordGapReturnsAfterEachCharacter) {
   EXPECT_EQ(samples_run(), 3 + 18 + 51 + 1) << "back after the down sample that ended the gap";
   receive_run(200, 1);
   EXPECT_EQ(pane_text(), "ee \xDC");
+}
+
+// "CQ" keyed by squeezes on a paddle, through the iambic B keyer in the key
+// line at 18 wpm: the receiver reads the keyer's output as a straight key's.
+TEST_F(ReceiverTest, DecodesCqKeyedBySqueezesOnAPaddle) {
+  settings.receive_fixed_unit = 28;  // the receive speed menu's 18 wpm
+  settings.receive_unit = 28;
+  platform::KeyerSettings keyer;
+  keyer.wpm = 18;
+  sim.paddle_set(ComPort::com1, keyer);
+  const Nanoseconds u = platform::keyer_unit_of_wpm(18);
+  const Nanoseconds t0 = start_ + testing::ms(100);
+  auto at = [&](double units) { return t0 + std::llround(units * static_cast<double>(u)); };
+  auto levers = [&](double units, bool dit, bool dah) {
+    sim.levers_at(ComPort::com1, at(units), dit, dah);
+  };
+  // C: a squeeze from the dah, let go in the second dah (B adds the dit).
+  levers(0, false, true);
+  levers(1, true, true);
+  levers(7, false, false);
+  // Q: the dah held, the dit squeezed in during the second dah, let go in
+  // the dit (B adds the dah).
+  levers(14, false, true);
+  levers(19, true, true);
+  levers(22.5, false, false);
+  while (sim.now() < at(28) + testing::seconds(2)) receive_run(200, 1);
+  EXPECT_EQ(pane_text(), "cq \xDC");
+  std::vector<platform::KeyerEdge> train;
+  for (const auto& [down, up] :
+       {std::pair{0, 3}, {4, 5}, {6, 9}, {10, 11}, {14, 17}, {18, 21}, {22, 23}, {24, 27}}) {
+    train.push_back({at(down), true});
+    train.push_back({at(up), false});
+  }
+  EXPECT_EQ(sim.keyer_edges(ComPort::com1), train);
 }
 
 // A clean text keyed by the PARIS rules at speeds of the receive speed

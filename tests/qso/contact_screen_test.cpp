@@ -2,19 +2,20 @@
 // station's signals (decoding each with the test kit) and answers on the
 // hand key, keyed by the test kit's key timelines on CTS, or typed; checked
 // on the recorded signals, the key line and the screen.
-#include "qso/contact_screen.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "machine/hooks.h"
 #include "morse/keying.h"
 #include "platform/sim/sim_machine.h"
+#include "qso/contact_check_screen.h"
+#include "qso/contact_run.h"
 #include "qso/qso_menu.h"
 #include "qso/qso_trainer_state.h"
 #include "screen/keyboard.h"
@@ -444,6 +445,60 @@ TEST_F(ContactScreenTest, ATypedOverIsKeyedAtTheStationsSpeedAndTheCopyComesOnRe
   ASSERT_EQ(sim.signals().size(), 2u);
   EXPECT_GT(sim.signals()[1].start, rts.back()) << "the answer after the over";
   EXPECT_TRUE(text_of(sim.signals()[1]).starts_with("W1AW DE DL2XYZ")) << "the first over";
+}
+
+// The log line: Tab goes from the over to the log and from field to field,
+// the field with the focus has its label in inverse, the report takes
+// digits and cut numbers only; a long "understood:" line keeps its head.
+TEST_F(ContactScreenTest, TheLogFieldsTakeTheFocusInTurnAndTheUnderstoodLineKeepsItsHead) {
+  qso::Contact contact(setup_of(qso::StartMode::station_calls));
+  const std::string over =
+      "dl2xyz de w1aw w1aw r tnx fer call ur rst 599 599 name bob bob qth boston boston "
+      "rig ic7300 pwr 100w ant dipole wx sunny temp 5c hw? dl2xyz de w1aw kn";
+  // Which label is in inverse after each key (the over's, "You type", is
+  // row 14; the log's are row 22).
+  const auto focused = [this] {
+    std::string labels;
+    for (const auto& [row, column, label] :
+         {std::tuple{14, 5, "Y"}, {22, 10, "C"}, {22, 28, "R"}, {22, 38, "N"}, {22, 56, "Q"}}) {
+      if (sim.cell(row - 1, column - 1).attribute == attribute_inverse) labels += label;
+    }
+    return labels;
+  };
+  std::vector<std::string> focus;
+  std::vector<std::string> understood;
+  std::size_t seen = 0;
+  std::function<void()> look = [&] {
+    const Nanoseconds now = sim.now();
+    const auto& signals = sim.signals();
+    if (signals.size() > seen && signals.back().end() + seconds(1) <= now) {
+      seen = signals.size();
+      if (seen == 1) {
+        Nanoseconds t = now;
+        sim.probe_at(t += ms(10), [&] { focus.push_back(focused()); });
+        for (const char* keys : {"\t", "dl2xyz\t", "5x9n\t", "\t", "\t"}) {
+          sim.type_text_at(t += ms(20), keys, ms(20));
+          t += ms(20) * static_cast<Nanoseconds>(std::string(keys).size());
+          sim.probe_at(t += ms(10), [&] { focus.push_back(focused()); });
+        }
+        sim.type_text_at(t += ms(20), over, ms(5));
+        sim.key_code_at(t + ms(5) * static_cast<Nanoseconds>(over.size() + 1), key_enter);
+      } else {
+        understood = {text_at(18), text_at(19)};
+        sim.key_code_at(now + ms(50), key_f4);
+        return;
+      }
+    }
+    sim.probe_at(now + ms(100), look);
+  };
+  sim.probe_at(ms(100), look);
+  const ContactResult result = contact_run(contact, true, true);
+  EXPECT_EQ(focus, (std::vector<std::string>{"Y", "C", "R", "N", "Q", "Y"}));
+  EXPECT_EQ(result.log.call, "DL2XYZ");
+  EXPECT_EQ(result.log.report, "59N") << "a letter other than N or T is refused";
+  ASSERT_EQ(understood.size(), 2u);
+  EXPECT_TRUE(understood[0].starts_with("understood: DL2XYZ DE W1AW W1AW R TNX")) << understood[0];
+  EXPECT_FALSE(understood[1].empty()) << "wrapped onto the second row";
 }
 
 // An over typed while the last one is still keyed follows it a word gap

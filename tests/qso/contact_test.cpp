@@ -503,7 +503,8 @@ TEST(ContactTest, TakesAnyOverAndStillEnds) {
 
 TEST(ContactTest, StartSpeedFromTheSettings) {
   EXPECT_EQ(qso_start_speed(QsoSettings{}, 18), 18) << "0: the send speed";
-  EXPECT_EQ(qso_start_speed({StartMode::operator_calls, 33, false}, 18), 35);
+  EXPECT_EQ(qso_start_speed({StartMode::operator_calls, 33, false}, 18), 33) << "any whole wpm";
+  EXPECT_EQ(qso_start_speed({StartMode::operator_calls, 15, false}, 18), 15);
   EXPECT_EQ(qso_start_speed(QsoSettings{}, 3), 6);
   const QsoSettings defaults;
   EXPECT_EQ(defaults.start_mode, StartMode::station_calls);

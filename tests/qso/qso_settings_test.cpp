@@ -48,6 +48,9 @@ TEST(QsoSettingsTest, ReadsEachKeyAndTakesTheDefaultForABadOne) {
        with([](QsoTrainerSettings& s) { s.call = "K1ABC"; })},
       {"[qso]\nspeed = 0\n", false, {}},
       {"[qso]\nspeed = 5\n", true, {}},
+      {"[qso]\nspeed = 15\n", false, with([](QsoTrainerSettings& s) { s.qso.speed_wpm = 15; })},
+      // An older file's slow speeds are the slowest one now.
+      {"[qso]\nspeed = 8\n", false, with([](QsoTrainerSettings& s) { s.qso.speed_wpm = 10; })},
       {"[qso]\nspeed = 46\n", true, {}},
       {"[qso]\nspeed = fast\n", true, {}},
       {"[qso]\nstart = nobody\n", true, {}},
@@ -118,9 +121,13 @@ TEST_F(QsoSettingsScreenTest, EachChangeIsWrittenAtOnceAndTheMenuSaysIt) {
   press("c");
   press("k1abc\r");
   press("sop");
-  press("33\r");  // the nearest of the station's steps
-  press("p");
-  press("50\r");  // out of range: refused
+  press("33\r");  // any whole wpm
+  std::vector<std::string> refusals;
+  for (const char* typed : {"50\r", "9\r"}) {  // out of range: refused, with the range
+    press("p");
+    press(typed);
+    sim.probe_at(at_ + ms(50), [&] { refusals.push_back(sim.row_text(19)); });
+  }
   press("x");
   sim.probe_at(at_ + ms(50), [&] {
     for (int row = 13; row < 21; ++row) menu.push_back(sim.row_text(row));
@@ -128,15 +135,21 @@ TEST_F(QsoSettingsScreenTest, EachChangeIsWrittenAtOnceAndTheMenuSaysIt) {
   press(std::string(1, static_cast<char>(key_escape)));
   qso_menu();
   const std::string text = file_text();
-  for (const char* line : {"noise = 4", "call = K1ABC", "start = operator", "speed = 35",
+  for (const char* line : {"noise = 4", "call = K1ABC", "start = operator", "speed = 33",
                            "show_copy = no", "answers = keyed"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
   ASSERT_EQ(menu.size(), 8u);
   EXPECT_NE(menu[0].find("Operator   K1ABC"), std::string::npos) << menu[0];
-  EXPECT_NE(menu[1].find("you call CQ, 35 wpm, copied by ear"), std::string::npos) << menu[1];
+  EXPECT_NE(menu[1].find("you call CQ, 33 wpm, copied by ear"), std::string::npos) << menu[1];
   EXPECT_NE(menu[4].find("made up by the generator"), std::string::npos) << menu[4];
-  EXPECT_EQ(sim.events_of(platform::SimEventKind::beep).size(), 1u);
+  EXPECT_EQ(sim.events_of(platform::SimEventKind::beep).size(), 2u);
+  ASSERT_EQ(refusals.size(), 2u);
+  for (const std::string& row : refusals) {
+    EXPECT_NE(row.find("Not taken: the speed is 10 to 45 wpm (0: the send speed)."),
+              std::string::npos)
+        << row;
+  }
 }
 
 }  // namespace

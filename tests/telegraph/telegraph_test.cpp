@@ -9,6 +9,7 @@
 #include "machine/loop_timing.h"
 #include "morse/morse_state.h"
 #include "morse/tables.h"
+#include "platform/keyer.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
@@ -234,10 +235,14 @@ TEST_F(TelegraphTest, AFullPageIsFollowedByAClearedPageThatWaitsForTheKey) {
   expect_returned_to_text_mode();
 }
 
-// Speaker events as (time, on).
-std::vector<std::pair<Nanoseconds, bool>> speaker_events(const platform::SimMachine& m) {
+// Speaker events as (time, on): the program's own (by_edge false), or
+// those the machine made on the key's edges.
+std::vector<std::pair<Nanoseconds, bool>> speaker_events(const platform::SimMachine& m,
+                                                         bool by_edge = false) {
   std::vector<std::pair<Nanoseconds, bool>> events;
-  for (const SimEvent& e : m.events_of(SimEventKind::speaker)) events.emplace_back(e.time, e.value);
+  for (const SimEvent& e : m.events_of(SimEventKind::speaker)) {
+    if ((e.port != 0) == by_edge) events.emplace_back(e.time, e.value);
+  }
   return events;
 }
 
@@ -262,7 +267,8 @@ TEST_F(TelegraphTest, AKeyPressedWhileTheKeyIsDownBreaksTheToneOnlyUntilTheNextS
 
 // A text keyed as a person keys it: every run of lit pixels is one element,
 // as many columns as samples that read it down, every gap as many as read
-// it up, and the tone follows the key sample by sample.
+// it up; the machine switches the tone on each of the key's edges, and the
+// recorder confirms it sample by sample.
 TEST_F(TelegraphTest, ATextKeyedByHandIsDrawnSampleForSample) {
   testkit::Keying keying;
   keying.wpm = 27;  // the middle of "25-30 wpm", the default factor's item
@@ -310,6 +316,46 @@ TEST_F(TelegraphTest, ATextKeyedByHandIsDrawnSampleForSample) {
               std::make_pair(sample_start(k), static_cast<bool>(down[static_cast<std::size_t>(k)])))
         << "sample " << k;
   }
+  std::vector<std::pair<Nanoseconds, bool>> edges;
+  for (const testkit::KeyEdge& e : timeline.edges) edges.emplace_back(e.time, e.down);
+  EXPECT_EQ(speaker_events(sim, true), edges);
+}
+
+// Paddles: the recorder draws a keyer's output (squeezes at 25 wpm in
+// iambic A) pixel for pixel as it draws a straight key keyed with the same
+// edges, one run of lit columns for each element.
+TEST_F(TelegraphTest, AKeyersOutputIsDrawnAsAStraightKeyWithTheSameEdges) {
+  platform::KeyerSettings keyer;
+  keyer.mode = platform::KeyerMode::iambic_a;
+  keyer.wpm = 25;
+  sim.paddle_set(ComPort::com1, keyer);
+  const Nanoseconds u = platform::keyer_unit_of_wpm(25);
+  const Nanoseconds t0 = testing::ms(300);
+  // A squeeze from the dit for six elements, then the dah alone for two.
+  sim.levers_at(ComPort::com1, t0, true, false);
+  sim.levers_at(ComPort::com1, t0 + u / 2, true, true);
+  sim.levers_at(ComPort::com1, t0 + 17 * u, false, true);
+  sim.levers_at(ComPort::com1, t0 + 22 * u, false, false);
+  const int last = static_cast<int>((t0 + 40 * u) / sample_ns());
+  type_in_sample(last, key_escape);
+  telegraph_record();
+  const std::vector<platform::KeyerEdge> edges = sim.keyer_edges(ComPort::com1);
+  ASSERT_EQ(edges.size(), 16u) << ".-.-.- then --";
+  const std::vector<int> drawn = chart_columns_set();
+
+  program_state_reset();
+  platform::SimMachine straight;
+  for (const platform::KeyerEdge& e : edges) straight.cts_at(ComPort::com1, e.time, e.down);
+  straight.key_code_at(sample_start(last) + sample_ns() / 2, key_escape);
+  telegraph_record();
+  std::vector<int> expected;
+  for (const SimEvent& e : straight.events_of(SimEventKind::pixel)) {
+    expected.push_back((e.y - 16) / 8 * chart_columns + e.value);
+  }
+  EXPECT_EQ(drawn, expected);
+  int runs = 0;
+  for (std::size_t i = 0; i < drawn.size(); ++i) runs += i == 0 || drawn[i] != drawn[i - 1] + 1;
+  EXPECT_EQ(runs, 8);
 }
 
 TEST_F(TelegraphTest, AGraphicsModeThatCannotBeShownGivesTheMessageAndWaitsForAKey) {

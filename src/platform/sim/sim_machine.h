@@ -19,8 +19,10 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/keyer.h"
 #include "platform/machine.h"
 
 namespace beeplo::platform {
@@ -33,7 +35,8 @@ class SimulationStalled : public std::runtime_error {
 
 enum class SimEventKind {
   tone_divisor,      // value: the divisor
-  speaker,           // value: 1 on, 0 off
+  speaker,           // value: 1 on, 0 off; port: the port whose key edge switched it
+                     // (key_sidetone_set), 0 when the program did
   modem_control,     // port, value: the register value
   display_mode,      // value: the mode
   graphics_clear,    //
@@ -78,6 +81,15 @@ class SimMachine : public Machine, private MachineRecorder {
   void type_text_at(Nanoseconds time, std::string_view text, Nanoseconds spacing = 50'000'000);
   // The key line (CTS) of a port from a virtual time on.
   void cts_at(ComPort port, Nanoseconds time, bool down);
+  // A paddle on a port from now on: its levers (levers_at) go through a
+  // keyer with these settings, whose output is the port's CTS.
+  void paddle_set(ComPort port, KeyerSettings settings);
+  // The paddle's levers from a virtual time on (its first and second).
+  void levers_at(ComPort port, Nanoseconds time, bool first, bool second);
+  // The keyer's output edges so far (up to the port's last read).
+  const std::vector<KeyerEdge>& keyer_edges(ComPort port) const {
+    return paddles_[port_index(port)].edges;
+  }
   // A port that does not answer reads 0xFF.
   void port_absent_set(ComPort port, bool absent);
   // An interrupt raised at a virtual time (Ctrl-Break, Print Screen, ...).
@@ -150,6 +162,7 @@ class SimMachine : public Machine, private MachineRecorder {
 
  protected:
   bool do_display_mode_set(DisplayMode mode) override;
+  void do_key_sidetone_set(std::optional<ComPort> port) override;
   void do_wait_until(Nanoseconds deadline) override;
   void do_idle_wait() override;
   int do_command_interpreter_run() override;
@@ -178,6 +191,9 @@ class SimMachine : public Machine, private MachineRecorder {
   void stall_check() const;
   // Time of the next scripted interrupt or probe, if any.
   std::optional<Nanoseconds> next_key_time() const;
+  // When the key line the sidetone follows may next change, after the last
+  // time looked at: a scripted edge, a lever's edge or the keyer's deadline.
+  std::optional<Nanoseconds> next_key_edge() const;
   // Delivers what falls due up to and including `until`, in time order.
   void advance_to(Nanoseconds until);
   static std::size_t port_index(ComPort port) { return port == ComPort::com1 ? 0 : 1; }
@@ -193,8 +209,19 @@ class SimMachine : public Machine, private MachineRecorder {
   Nanoseconds idle_limit_ = 600'000'000'000;
   std::array<std::map<Nanoseconds, bool>, 2> cts_{};
   std::array<bool, 2> port_absent_{};
+  struct Paddle {
+    std::optional<Keyer> keyer;
+    std::map<Nanoseconds, std::pair<bool, bool>> levers;
+    std::vector<KeyerEdge> edges;
+  };
+  std::array<Paddle, 2> paddles_{};
   std::array<std::uint8_t, 2> modem_control_{};
   bool speaker_on_ = false;
+  // The port whose key edges switch the tone, the time up to which its
+  // edges were handled and the key's state then.
+  std::optional<ComPort> key_sidetone_;
+  Nanoseconds key_sidetone_seen_ = 0;
+  bool key_sidetone_down_ = false;
   std::vector<KeyedSignal> signals_;
   std::optional<double> band_noise_;
   SoundOutput sound_output_ = SoundOutput::playing;

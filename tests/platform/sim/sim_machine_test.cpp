@@ -73,6 +73,31 @@ TEST(SimMachine, KeyLineFollowsItsTimelinePerPort) {
   EXPECT_EQ(sim.modem_status_read(ComPort::com1), 0xFF);
 }
 
+// A paddle's keyer keys CTS at the program's send unit, read lazily at
+// whatever times the port is read, and lets the other port be.
+TEST(SimMachine, APaddleKeysTheLineAtTheSendUnitWhereverItIsRead) {
+  SimMachine sim;
+  sim.paddle_set(ComPort::com1, KeyerSettings{});
+  sim.send_unit_set(ms(50));
+  sim.levers_at(ComPort::com1, ms(100), true, false);
+  sim.levers_at(ComPort::com1, ms(110), false, false);
+  sim.cts_at(ComPort::com2, ms(120), true);
+  const std::pair<Nanoseconds, std::uint8_t> reads[] = {{ms(99), 0},
+                                                        {ms(100), modem_status_cts},
+                                                        {ms(149), modem_status_cts},
+                                                        {ms(150), 0},
+                                                        {ms(400), 0}};
+  for (const auto& [at, status] : reads) {
+    sim.wait_until(at);
+    EXPECT_EQ(sim.modem_status_read(ComPort::com1), status) << at;
+  }
+  EXPECT_EQ(sim.modem_status_read(ComPort::com2), modem_status_cts);
+  const std::vector<KeyerEdge> dit = {{ms(100), true}, {ms(150), false}};
+  EXPECT_EQ(sim.keyer_edges(ComPort::com1), dit);
+  sim.port_absent_set(ComPort::com1, true);
+  EXPECT_EQ(sim.modem_status_read(ComPort::com1), 0xFF);
+}
+
 TEST(SimMachine, LineInputEchoesEditsAndRefusesPastTheMaximum) {
   SimMachine sim;
   for (int i = 0; i < 80; ++i) sim.cell_write(160 + i, {' ', 0x1E});

@@ -1,0 +1,20 @@
+#include "contest/model/best_scores.h"
+
+namespace beeplo::contest {
+
+int BestScores::add(const BestScore& entry) {
+  if (entry.score <= 0) return 0;
+  std::vector<BestScore>& list = entry.mode == Mode::single_calls ? single_calls_ : pile_up_;
+  std::size_t rank = 0;
+  while (rank < list.size() && list[rank].score >= entry.score) ++rank;
+  if (rank >= kept) return 0;
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(rank), entry);
+  if (list.size() > kept) list.pop_back();
+  return static_cast<int>(rank + 1);
+}
+
+const std::vector<BestScore>& BestScores::of(Mode mode) const {
+  return mode == Mode::single_calls ? single_calls_ : pile_up_;
+}
+
+}  // namespace beeplo::contest

@@ -1,0 +1,80 @@
+#include "contest/model/exchange.h"
+
+#include <vector>
+
+#include "text/text.h"
+
+namespace beeplo::contest {
+
+namespace {
+
+bool valid_rst(int rst) {
+  const int r = rst / 100;
+  const int s = rst / 10 % 10;
+  const int t = rst % 10;
+  return rst >= 100 && rst <= 999 && r >= 1 && r <= 5 && s >= 1 && t >= 1;
+}
+
+}  // namespace
+
+std::optional<int> cut_number(std::string_view field) {
+  if (field.empty() || field.size() > 4) return std::nullopt;
+  int value = 0;
+  for (const char c : field) {
+    int digit = 0;
+    switch (c) {
+      case 'T':
+      case 't':
+      case 'O':
+      case 'o':
+        digit = 0;
+        break;
+      case 'A':
+      case 'a':
+        digit = 1;
+        break;
+      case 'E':
+      case 'e':
+        digit = 5;
+        break;
+      case 'N':
+      case 'n':
+        digit = 9;
+        break;
+      default:
+        if (c < '0' || c > '9') return std::nullopt;
+        digit = c - '0';
+    }
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+std::optional<Exchange> parse_exchange(std::string_view typed) {
+  const std::vector<std::string_view> fields = text::words_of(typed);
+  Exchange exchange;
+  std::string_view nr_field;
+  if (fields.size() == 1) {
+    nr_field = fields[0];
+  } else if (fields.size() == 2) {
+    if (fields[0].size() != 3) return std::nullopt;
+    const std::optional<int> rst = cut_number(fields[0]);
+    if (!rst || !valid_rst(*rst)) return std::nullopt;
+    exchange.rst = *rst;
+    nr_field = fields[1];
+  } else {
+    return std::nullopt;
+  }
+  const std::optional<int> nr = cut_number(nr_field);
+  if (!nr || *nr < 1) return std::nullopt;
+  exchange.nr = *nr;
+  return exchange;
+}
+
+std::string serial_text(int nr) {
+  std::string text = std::to_string(nr);
+  while (text.size() < 3) text.insert(text.begin(), '0');
+  return text;
+}
+
+}  // namespace beeplo::contest

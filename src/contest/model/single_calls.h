@@ -1,0 +1,96 @@
+// Single Calls: the callsign ladder.
+//
+// A run is 50 calls. Each is sent once at the current speed; the operator
+// types the copy. A right copy raises the speed by one step, a wrong one
+// lowers it by one step; a step is 2.5 % of the speed (at least 1 cpm), so
+// the speed settles where the operator copies half the calls, and 25 right
+// copies in a row take 30 wpm to about 55 wpm. Speeds are characters per minute
+// (5 cpm = 1 wpm), kept between 25 cpm (5 wpm) and 999 cpm.
+//
+// A right copy scores the speed times the call's length in characters (a
+// '/' counts); one repeat per call is allowed and halves its points; a
+// wrong copy scores nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "contest/model/best_scores.h"
+#include "contest/model/calls.h"
+#include "contest/model/copy_marks.h"
+#include "random/random.h"
+
+namespace beeplo::contest {
+
+inline constexpr int ladder_min_cpm = 25;
+inline constexpr int ladder_max_cpm = 999;
+inline constexpr int ladder_run_calls = 50;
+
+// The step up or down from a speed: 2.5 % of it, rounded, at least 1 cpm.
+int ladder_step_cpm(int cpm);
+
+// The speed after a copy, within the ladder's limits.
+int ladder_next_cpm(int cpm, bool right);
+
+// The points of a call copied right at a speed.
+int ladder_points(std::string_view call, int cpm, bool repeated);
+
+struct CallResult {
+  int number = 0;  // 1 to 50
+  std::string sent;
+  std::string typed;  // as the trainer compares it: upper case, trimmed
+  std::vector<CopyMark> marks;
+  int speed_cpm = 0;  // the speed it was sent at
+  bool repeated = false;
+  bool right = false;
+  int points = 0;
+};
+
+class SingleCalls {
+ public:
+  // start_cpm is kept within the ladder's limits; calls below 1 count as 1.
+  SingleCalls(CallDraw draw, std::uint64_t seed, int start_cpm, int calls = ladder_run_calls);
+
+  bool finished() const { return results_.size() >= static_cast<std::size_t>(calls_); }
+
+  // The call to send now, its number (from 1) and its speed. After the last
+  // call, call() and number() stay those of the last one and speed_cpm() is
+  // the speed the ladder ended on.
+  const std::string& call() const { return call_; }
+  int number() const { return static_cast<int>(results_.size()) + (finished() ? 0 : 1); }
+  int speed_cpm() const { return cpm_; }
+  int calls() const { return calls_; }
+
+  // The operator asks to hear the call again: true (send it again) the
+  // first time for a call, false when its repeat is used or the run is
+  // over.
+  bool repeat();
+  bool repeated() const { return repeated_; }
+
+  // The operator's copy of the current call; the next call is drawn. After
+  // the end of the run it does nothing and gives the last result.
+  const CallResult& submit(std::string_view typed);
+
+  const std::vector<CallResult>& results() const { return results_; }
+  int score() const;
+  // The highest speed of a right copy; 0 when none was right.
+  int top_cpm() const;
+  int right_count() const;
+
+  BestScore best_entry(std::int64_t date) const;
+
+ private:
+  void draw_next();
+
+  CallSource source_;
+  Random random_;
+  int calls_;
+  int cpm_;
+  std::string call_;
+  bool repeated_ = false;
+  std::vector<CallResult> results_;
+};
+
+}  // namespace beeplo::contest
