@@ -211,8 +211,9 @@ struct PlainRun {
   int status;
   std::string output;
 };
-PlainRun run_plain(const std::string& arguments, const std::filesystem::path& directory = {}) {
-  std::string command = std::string("'") + BEEPLO_PATH + "' " + arguments + " 2>&1";
+PlainRun run_plain(const std::string& arguments, const std::filesystem::path& directory = {},
+                   const std::string& environment = {}) {
+  std::string command = environment + " '" + BEEPLO_PATH + "' " + arguments + " 2>&1";
   if (!directory.empty()) command = "cd '" + directory.string() + "' && " + command;
   FILE* pipe = popen(command.c_str(), "r");
   PlainRun run{-1, {}};
@@ -328,6 +329,16 @@ TEST(BeeploOptions, HelpVersionAndAnythingElse) {
     const PlainRun run = run_plain(wrong);
     EXPECT_EQ(run.status, 2) << wrong;
     EXPECT_NE(run.output.find("Usage: beeplo"), std::string::npos) << run.output;
+  }
+}
+
+TEST(BeeploOptions, ASeedThatIsNotAWholeNumberIsRefusedBeforeTheTerminalIsTaken) {
+  for (const char* wrong : {"12x", "-1", "0x10", "18446744073709551616"}) {
+    const PlainRun run = run_plain("--audio none", {}, std::string("BEEPLO_SEED=") + wrong);
+    EXPECT_EQ(run.status, 2) << wrong;
+    EXPECT_EQ(run.output,
+              "beeplo: BEEPLO_SEED: not a seed (a whole number from 0 to 18446744073709551615)\n")
+        << wrong;
   }
 }
 
