@@ -77,29 +77,7 @@ bool is_prosign_character(char c) {
   return c == '@' || c == '>' || c == '<' || c == '=' || c == ';';
 }
 
-double cut_digit(char c) {
-  switch (c) {
-    case 'T':
-    case 'O':
-      return 0;
-    case 'A':
-      return 1;
-    case 'U':
-      return 2;
-    case 'V':
-      return 3;
-    case 'E':
-      return 5;
-    case 'B':
-      return 7;
-    case 'D':
-      return 8;
-    case 'N':
-      return 9;
-    default:
-      return text::is_digit(c) ? c - '0' : -1;
-  }
-}
+double cut_digit(char c) { return text::cut_digit_value(c); }
 
 bool is_report(std::string_view w) {
   if (w.size() != 3) return false;

@@ -20,12 +20,15 @@ LinuxOptions linux_options_parse(int argc, const char* const* argv) {
   LinuxOptions options;
   bool help = false;
   bool version = false;
+  bool list_devices = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--help") {
       help = true;
     } else if (argument == "--version") {
       version = true;
+    } else if (argument == "--list-devices") {
+      list_devices = true;
     } else if (const std::size_t equals = argument.find('=');
                device_option_known(argument.substr(0, equals)) ||
                data_file_option_known(argument.substr(0, equals))) {
@@ -64,13 +67,16 @@ LinuxOptions linux_options_parse(int argc, const char* const* argv) {
     options.action = LinuxOptions::Action::help;
   } else if (version) {
     options.action = LinuxOptions::Action::version;
+  } else if (list_devices) {
+    options.action = LinuxOptions::Action::list_devices;
   }
   return options;
 }
 
 std::string linux_usage_line() {
-  return "Usage: beeplo [--com1 DEVICE] [--com2 DEVICE] [--audio SINK] [--trace FILE]\n"
-         "              [--calls FILE] [--countries FILE] [--help] [--version]\n";
+  return "Usage: beeplo [--com1 DEVICE] [--com2 DEVICE] [--audio SINK] [--pitch HZ]\n"
+         "              [--volume PERCENT] [--trace FILE] [--calls FILE] [--countries FILE]\n"
+         "              [--list-devices] [--help] [--version]\n";
 }
 
 std::string linux_help_text() {
@@ -88,6 +94,7 @@ std::string linux_help_text() {
          "                  the country list, in the format of cty.dat (default:\n"
          "                  /usr/share/hamradio-files/cty.dat); without the lists the\n"
          "                  trainer makes up plausible calls of about sixty countries\n"
+         "  --list-devices  list the sound output devices, the default marked, and exit\n"
          "  --help          show this help and exit\n"
          "  --version       show the version and exit\n";
 }

@@ -10,7 +10,7 @@
 namespace beeplo::platform {
 
 struct LinuxOptions {
-  enum class Action { run, help, version, usage_error };
+  enum class Action { run, help, version, list_devices, usage_error };
   Action action = Action::run;
   // For a usage error: what was wrong.
   std::string error;
