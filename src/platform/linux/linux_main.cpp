@@ -86,7 +86,8 @@ int linux_machine_run(Program program, const DeviceOptions& devices,
 
 int linux_main(int argc, const char* const* argv, Program program,
                const std::vector<KeptFile>& kept) {
-  const LinuxOptions options = linux_options_parse(argc, argv);
+  const LinuxOptions options =
+      linux_options_with_file(argc, argv, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
   switch (options.action) {
     case LinuxOptions::Action::help:
       std::fputs(linux_help_text().c_str(), stdout);
