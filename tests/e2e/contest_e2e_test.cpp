@@ -115,6 +115,8 @@ TEST_F(ContestOnTerminal, SingleCallsCopiedFromTheSoundAreRight) {
   EXPECT_NE(t().row_text(23).find(typed.back() + ": right"), std::string::npos)
       << t().screen_text();
   t().type("\x1b");
+  ASSERT_TRUE(t().wait_for_text("End Single Calls now (y/n)", 5s)) << t().screen_text();
+  t().type("y");
   ASSERT_TRUE(t().wait_for_text("SINGLE CALLS STOPPED", 5s)) << t().screen_text();
   t().pump(300ms);
   t().type(" ");

@@ -17,6 +17,7 @@
 #include "platform/linux/descriptors.h"
 #include "platform/linux/linux_machine.h"
 #include "platform/linux/linux_options.h"
+#include "platform/linux/sidetone_output.h"
 
 namespace beeplo::platform {
 
@@ -104,7 +105,8 @@ int linux_machine_run(Program program, const DeviceOptions& devices,
 
 int linux_main(int argc, const char* const* argv, Program program,
                const std::vector<KeptFile>& kept) {
-  const LinuxOptions options = linux_options_parse(argc, argv);
+  const LinuxOptions options =
+      linux_options_with_file(argc, argv, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
   switch (options.action) {
     case LinuxOptions::Action::help:
       std::fputs(linux_help_text().c_str(), stdout);
@@ -112,6 +114,16 @@ int linux_main(int argc, const char* const* argv, Program program,
     case LinuxOptions::Action::version:
       std::fputs(linux_version_text().c_str(), stdout);
       return 0;
+    case LinuxOptions::Action::list_devices: {
+      std::vector<SoundDevice> devices;
+      std::string error;
+      if (!sound_devices_find(devices, error)) {
+        error_print(error);
+        return 1;
+      }
+      std::fputs(sound_devices_text(devices).c_str(), stdout);
+      return 0;
+    }
     case LinuxOptions::Action::usage_error:
       error_print(options.error);
       std::fputs(linux_usage_line().c_str(), stderr);
