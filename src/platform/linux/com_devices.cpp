@@ -58,12 +58,14 @@ bool FifoKey::pipe_open(std::string& error) {
   write_fd_ = write_fd;
   device_ = opened.st_dev;
   inode_ = opened.st_ino;
+  changing(0);
   down_.store(false, std::memory_order_release);
   present_.store(true, std::memory_order_release);
   return true;
 }
 
 void FifoKey::pipe_close() {
+  if (present_.load(std::memory_order_relaxed)) changing(modem_status_absent);
   present_.store(false, std::memory_order_release);
   down_.store(false, std::memory_order_release);
   if (read_fd_ >= 0) ::close(read_fd_);
@@ -71,7 +73,10 @@ void FifoKey::pipe_close() {
   read_fd_ = write_fd_ = -1;
 }
 
-FifoKey::~FifoKey() { pipe_close(); }
+FifoKey::~FifoKey() {
+  listener_set(nullptr);
+  pipe_close();
+}
 
 void FifoKey::input_retry() {
   std::string ignored;
@@ -99,6 +104,8 @@ void FifoKey::input_take() {
     }
     if (static_cast<std::size_t>(n) < bytes.size()) break;
   }
+  if (down_.load(std::memory_order_relaxed) == down) return;
+  changing(down ? modem_status_cts : 0);
   down_.store(down, std::memory_order_release);
 }
 
@@ -126,7 +133,10 @@ InputKey::InputKey(std::string path, std::optional<std::uint32_t> key, std::stri
   device_open(problem);
 }
 
-InputKey::~InputKey() { device_close(); }
+InputKey::~InputKey() {
+  listener_set(nullptr);
+  device_close();
+}
 
 bool InputKey::device_open(std::string& problem) {
   struct stat status {};
