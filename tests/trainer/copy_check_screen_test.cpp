@@ -207,3 +207,47 @@ TEST_F(CopyCheckScreen, WFillsGroupsOfTheCharactersMissed) {
 
 }  // namespace
 }  // namespace beeplo
+
+namespace beeplo {
+namespace {
+
+// The pad holds 11 rows: a copy longer than that scrolls its first rows
+// away, and the check takes what was sent before the copy's first
+// character as not copied over rather than missed; blank rows scrolled
+// away lose nothing.
+TEST_F(CopyCheckScreen, AScrolledPadIsCheckedAgainstTheTailOfWhatWasSent) {
+  struct Case {
+    const char* what;
+    std::string copy;
+    const char* accuracy;
+    const char* errors;
+  };
+  std::string lines;
+  for (int i = 0; i < 13; ++i) lines += "ab\r";
+  const Case cases[] = {
+      {"13 rows of text: three scrolled away", lines,
+       "100 %   20 of 20 characters right, 20 copied", "none"},
+      {"three blank rows, then 9 of text: only blank ones scrolled away",
+       "\r\r\r" + lines.substr(12), "69 %   18 of 26 characters right, 18 copied",
+       "AB AB AB AB\x1A(none)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text;
+    for (int i = 0; i < 13; ++i) text += "AB ";
+    buffer_fill(text);
+    const platform::Nanoseconds from = at_ + ms(10);
+    sim.type_text_at(from, c.copy, ms(20));
+    at_ += seconds(120);
+    sim.type_at(at_, ' ');  // the end line
+    std::vector<std::string> shown;
+    probe([&] { shown = {text_at(13, 13, 44), text_at(15, 13, 20)}; });
+    press({key_escape});
+    send_practice();
+    EXPECT_EQ(shown[0].substr(0, shown[0].find_last_not_of(' ') + 1), c.accuracy);
+    EXPECT_EQ(shown[1].substr(0, shown[1].find_last_not_of(' ') + 1), c.errors);
+  }
+}
+
+}  // namespace
+}  // namespace beeplo
