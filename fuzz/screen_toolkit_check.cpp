@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "checks.h"
@@ -217,7 +218,8 @@ void screen_toolkit_check(Bytes data) {
         const int count = in.byte() % 12 - 1;
         const int current = in.byte() % 14 - 1;
         const std::uint8_t bar = in.byte();
-        menu_hotkeys('A', 'B', '1', 0, 0, 0, 0, 0, 0, 0);
+        constexpr std::array<std::string_view, 3> items = {"^A~", "^B~", "^1~"};
+        menu_hotkeys_of(items);
         // Up and Down moves, then a key that ends the menu.
         const std::uint8_t moves = in.byte() % 16;
         for (std::uint8_t i = 0; i < moves; ++i) {

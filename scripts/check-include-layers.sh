@@ -20,6 +20,7 @@ layers='
 0 platform        the platform contract and what both machines share
 0 callbook        callsigns and countries (pure: the standard library only)
 0 random          seeded pseudo-random numbers for the trainers (pure)
+0 text            ASCII text and the reading rules of the trainers (pure)
 1 interrupt       the interrupt-level state
 1 settings        the settings record and file
 2 screen          the text screen toolkit

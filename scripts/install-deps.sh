@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libvterm-dev
   clang-format
   hamradio-files
-  locales  # the locale sources, for a test's non-UTF-8 terminal
+  locales  # the locale sources, for tests in a non-UTF-8 terminal and a Turkish locale
   dpkg-dev  # dpkg-shlibdeps, for the Debian package's dependencies
 )
 

@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 status=0
 scripts/check-include-layers.sh || status=1
+scripts/check-locale-functions.sh || status=1
 scripts/check-format.sh || status=1
 for preset in default sanitize tsan; do
   echo "== $preset"

@@ -98,7 +98,7 @@ void contest_menu() {
       operator_call_ask();
       contest_menu_draw();
     }
-    menu_hotkeys('S', 'P', 'E', 'B', 'X', 0, 0, 0, 0, 0);
+    menu_hotkeys_of(contest_menu_items, &ContestMenuItem::text);
     current = menu_select(7, 31, 20, 2, 5, current, attribute_inverse);
     if (current == -1 || current == item_exit) return;
     contest_menu_items[static_cast<std::size_t>(current - 1)].action();

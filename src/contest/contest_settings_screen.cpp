@@ -59,6 +59,7 @@ const std::array<SettingItem, 11> setting_items = {{
     {"^H~and key", Value::yes_no, nullptr, &ContestSettings::hand_key, 0, 0, "", ""},
 }};
 constexpr int item_exit = static_cast<int>(setting_items.size()) + 1;
+constexpr const char* exit_label = "e^X~it to  Menu";
 
 std::string value_text(const SettingItem& item, const ContestSettings& s) {
   switch (item.value) {
@@ -81,7 +82,7 @@ void settings_draw() {
     screen_write(row, label_column, attribute_normal, setting_items[i].label);
     text_put(row, value_column, 20, value_text(setting_items[i], s));
   }
-  screen_write(first_row + item_exit - 1, label_column, attribute_normal, "e^X~it to  Menu");
+  screen_write(first_row + item_exit - 1, label_column, attribute_normal, exit_label);
   text_put(prompt_row - 2, label_column, 60, "Enter or a letter changes an item; yes/no switches.");
   notice_line(24, 19);
 }
@@ -110,13 +111,12 @@ void contest_settings_screen() {
   int current = 1;
   for (;;) {
     settings_draw();
-    menu_hotkeys('C', 'S', 'P', 'R', 'N', 'F', 'Q', 'T', 'L', 'A');
-    menu_hotkeys_more('H', 'X', 0, 0, 0, 0);
+    menu_hotkeys_of(setting_items, &SettingItem::label);
+    menu_hotkey_put(item_exit, exit_label);
     current =
         menu_select(first_row, bar_column, bar_width, 1, item_exit, current, attribute_inverse);
-    // The other menus set only the first ten slots: H and X must not stay
-    // behind in theirs.
-    menu_hotkeys_more(0, 0, 0, 0, 0, 0);
+    // The slots past this menu's items must not stay behind in the next.
+    menu_hotkeys_clear();
     if (current == -1 || current == item_exit) return;
     const SettingItem& item = setting_items[static_cast<std::size_t>(current - 1)];
     ContestSettings& s = contest_trainer.settings.contest;

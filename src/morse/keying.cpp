@@ -1,13 +1,14 @@
 #include "morse/keying.h"
 
 #include "morse/tables.h"
+#include "text/text.h"
 
 namespace beeplo {
 
 namespace {
 
 std::uint8_t code_of(char c) {
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  c = text::upper(c);
   return morse_code_of(static_cast<std::uint8_t>(c));
 }
 

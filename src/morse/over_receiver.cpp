@@ -8,6 +8,7 @@
 #include "morse/morse_state.h"
 #include "morse/receiver.h"
 #include "settings/settings.h"
+#include "text/text.h"
 
 namespace beeplo {
 
@@ -24,16 +25,10 @@ double key_sample_ns() {
   return loop_step_ns(LoopStep::key_sample) * std::max<int>(settings.loop_speed, 1);
 }
 
-std::string trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 }  // namespace
 
 std::uint16_t receive_unit_of_wpm(int wpm) {
-  const double unit_ns = 1.2e9 / std::max(wpm, 1);
+  const auto unit_ns = static_cast<double>(text::unit_ns_at_wpm(wpm));
   const auto samples = static_cast<long>(std::lround(unit_ns / key_sample_ns()));
   return static_cast<std::uint16_t>(std::clamp<long>(samples, 8, 100));
 }
@@ -87,7 +82,7 @@ std::optional<KeyedOver> OverReceiver::poll() {
     stop_key_ = morse.pending_key;
   }
   over.end = m.now();
-  over.text = trimmed(morse.received_text);
+  over.text = std::string(text::trimmed(morse.received_text));
   const double sample_ms = key_sample_ns() / 1e6;
   for (const std::uint16_t unit : morse.received_units)
     over.word_units_ms.push_back(unit * sample_ms);

@@ -1,7 +1,6 @@
 #include "platform/pc_keys.h"
 
 #include <array>
-#include <cctype>
 #include <string_view>
 
 namespace beeplo::platform {

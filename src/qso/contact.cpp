@@ -6,6 +6,7 @@
 
 #include "qso/speed.h"
 #include "qso/words.h"
+#include "text/text.h"
 
 namespace beeplo::qso {
 
@@ -271,10 +272,7 @@ StationOver Contact::on_pick(const OverReading& r) {
     for (int i : calling_) {
       const std::string& call = stations_[static_cast<std::size_t>(i)].call;
       for (const std::string& part : r.partial_calls) {
-        const bool fits = call.size() >= part.size() &&
-                          (call.compare(0, part.size(), part) == 0 ||
-                           call.compare(call.size() - part.size(), part.size(), part) == 0);
-        if (fits) {
+        if (text::partial_call_fits(part + '?', call)) {
           which.push_back(i);
           break;
         }

@@ -26,6 +26,7 @@
 #include "screen/screen_text.h"
 #include "screen/wrapped_field.h"
 #include "screen/wrapped_text.h"
+#include "text/text.h"
 
 namespace beeplo {
 
@@ -71,7 +72,7 @@ void rows_put(int first_row, int rows, const std::vector<std::string>& lines,
   lines_put(first_row, text_column, text_width, rows, lines, kept);
 }
 
-Nanoseconds unit_ns_of(int wpm) { return std::llround(1.2e9 / std::max(wpm, 1)); }
+Nanoseconds unit_ns_of(int wpm) { return text::unit_ns_at_wpm(wpm); }
 
 double sidetone_hz() {
   return static_cast<double>(platform::timer_clock_hz) / static_cast<double>(sidetone_divisor);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "qso/words.h"
+#include "text/text.h"
 
 namespace beeplo::qso {
 
@@ -30,9 +31,9 @@ struct Token {
   int report = 0;
 };
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using text::upper;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using text::is_digit;
 
 bool has_hash(std::string_view s) { return s.find('#') != std::string_view::npos; }
 
@@ -108,16 +109,11 @@ std::optional<CallRead> known_call(std::string_view read, const ReadingContext& 
   return found;
 }
 
+// A word asked with '?' at its end ("DL1?", "XYZ?"), read without it.
 bool is_partial_call(std::string_view read, const ReadingContext& context) {
-  if (read.size() < 2) return false;
-  for (const std::string& call : context.station_calls) {
-    if (call.size() >= read.size() &&
-        (call.compare(0, read.size(), read) == 0 ||
-         call.compare(call.size() - read.size(), read.size(), read) == 0)) {
-      return true;
-    }
-  }
-  return false;
+  const std::string asked = std::string(read) + '?';
+  return std::any_of(context.station_calls.begin(), context.station_calls.end(),
+                     [&](const std::string& call) { return text::partial_call_fits(asked, call); });
 }
 
 Token classify(std::string word, const ReadingContext& context) {

@@ -103,7 +103,7 @@ void qso_menu() {
       message_box({"TRAINERS.INI WAS DAMAGED", "The defaults are in use; it is written",
                    "anew at the next change"});
     }
-    menu_hotkeys('S', 'E', 'X', 0, 0, 0, 0, 0, 0, 0);
+    menu_hotkeys_of(qso_menu_items, &QsoMenuItem::text);
     current = menu_select(7, 31, 20, 2, 3, current, attribute_inverse);
     if (current == -1 || current == item_exit) return;
     qso_menu_items[static_cast<std::size_t>(current - 1)].action();

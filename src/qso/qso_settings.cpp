@@ -4,6 +4,7 @@
 
 #include "qso/speed.h"
 #include "qso/words.h"
+#include "text/text.h"
 
 namespace beeplo::qso {
 
@@ -13,9 +14,7 @@ constexpr std::string_view section = "qso";
 
 std::string lower_case(std::string_view text) {
   std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : lower) c = text::lower(c);
   return lower;
 }
 

@@ -43,6 +43,7 @@ const std::array<SettingItem, 5> setting_items = {{
     {"^A~nswers", Item::answers},
 }};
 constexpr int item_exit = static_cast<int>(setting_items.size()) + 1;
+constexpr const char* exit_label = "e^X~it to  Menu";
 
 std::string value_text(Item item) {
   const qso::QsoTrainerSettings& s = qso_trainer.settings;
@@ -74,7 +75,7 @@ void settings_draw() {
     screen_write(row, label_column, attribute_normal, setting_items[i].label);
     text_put(row, value_column, 40, value_text(setting_items[i].item));
   }
-  screen_write(first_row + item_exit - 1, label_column, attribute_normal, "e^X~it to  Menu");
+  screen_write(first_row + item_exit - 1, label_column, attribute_normal, exit_label);
   text_put(prompt_row - 2, label_column, 60, "Enter or a letter changes an item.");
   text_put(prompt_row - 1, label_column, 60, refusal, attribute_normal | attribute_bright);
   notice_line(24, 19);
@@ -111,7 +112,8 @@ void qso_settings_screen() {
   refusal.clear();
   for (;;) {
     settings_draw();
-    menu_hotkeys('C', 'S', 'P', 'O', 'A', 'X', 0, 0, 0, 0);
+    menu_hotkeys_of(setting_items, &SettingItem::label);
+    menu_hotkey_put(item_exit, exit_label);
     current =
         menu_select(first_row, bar_column, bar_width, 1, item_exit, current, attribute_inverse);
     if (current == -1 || current == item_exit) return;

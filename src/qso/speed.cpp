@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "text/text.h"
+
 namespace beeplo::qso {
 
 namespace {
@@ -47,6 +49,6 @@ int speed_courteous(int station_wpm, double operator_wpm) {
   return follow < station_wpm ? follow : station_wpm;
 }
 
-double wpm_of_unit_ms(double unit_ms) { return unit_ms > 0 ? 1200.0 / unit_ms : 0.0; }
+double wpm_of_unit_ms(double unit_ms) { return text::wpm_of_unit_ns(unit_ms * 1e6); }
 
 }  // namespace beeplo::qso

@@ -1,7 +1,9 @@
 #include "qso/words.h"
 
+#include <algorithm>
 #include <array>
-#include <cctype>
+
+#include "text/text.h"
 
 namespace beeplo::qso {
 
@@ -179,9 +181,8 @@ constexpr Word vocabulary[] = {
     {"WPM", unit},
 };
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
-bool is_alnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+using text::is_alnum;
+using text::upper;
 
 // The value of one sign of a report: a digit or a cut number; -1 otherwise.
 int report_sign(char c) {
@@ -218,26 +219,11 @@ std::optional<Word> word_exact(std::string_view token) {
 }
 
 bool near_word(std::string_view read, std::string_view word) {
-  if (read == word) return false;
-  int hashes = 0;
-  for (char c : read) hashes += c == '#';
-  if (hashes > 1) return false;
-  if (read.size() == word.size()) {
-    int wrong = 0;
-    for (std::size_t i = 0; i < read.size(); ++i) wrong += read[i] != word[i];
-    return wrong == 1;
-  }
-  // One character missing from read (or one extra in it): the longer one
-  // is the shorter one with one character put in.
-  const bool missing = read.size() + 1 == word.size();
-  const bool extra = read.size() == word.size() + 1;
-  if (!missing && !extra) return false;
-  const std::string_view shorter = missing ? read : word;
-  const std::string_view longer = missing ? word : read;
-  if (shorter.find('#') != std::string_view::npos && shorter == read) return false;
-  std::size_t i = 0;
-  while (i < shorter.size() && shorter[i] == longer[i]) ++i;
-  return shorter.substr(i) == longer.substr(i + 1);
+  const auto hashes = std::count(read.begin(), read.end(), '#');
+  // A '#' is a character not read: it stands in a word of the right
+  // length or one too long, never in one with a character missing too.
+  if (hashes > 1 || (hashes == 1 && read.size() < word.size())) return false;
+  return text::one_fault(read, word);
 }
 
 std::optional<Word> word_near(std::string_view token) {

@@ -5,6 +5,7 @@
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "screen/screen_text.h"
+#include "text/text.h"
 
 namespace beeplo {
 
@@ -30,7 +31,7 @@ bool EntryField::key(std::uint8_t key_code) {
     return true;
   }
   char c = static_cast<char>(key_code);
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  c = text::upper(c);
   if (!takes(kind_, c) || static_cast<int>(text_.size()) >= width_ - 1) return false;
   if (c == ' ' && (text_.empty() || text_.back() == ' ')) return false;
   text_ += c;

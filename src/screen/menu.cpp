@@ -39,21 +39,19 @@ struct Bar {
 
 }  // namespace
 
-void menu_hotkeys(std::uint16_t k1, std::uint16_t k2, std::uint16_t k3, std::uint16_t k4,
-                  std::uint16_t k5, std::uint16_t k6, std::uint16_t k7, std::uint16_t k8,
-                  std::uint16_t k9, std::uint16_t k10) {
-  const std::uint16_t keys[] = {k1, k2, k3, k4, k5, k6, k7, k8, k9, k10};
-  for (std::size_t i = 0; i < std::size(keys); ++i) {
-    toolkit.hotkey_slots[i] = static_cast<std::uint8_t>(keys[i]);
-  }
+std::uint8_t menu_hotkey_of(std::string_view text) {
+  const std::size_t mark = text.find('^');
+  if (mark == std::string_view::npos || mark + 1 >= text.size()) return 0;
+  auto key = static_cast<std::uint8_t>(text[mark + 1]);
+  if (key >= 'a' && key <= 'z') key &= 0x5F;
+  return key >= hotkey_lowest && key <= hotkey_highest ? key : 0;
 }
 
-void menu_hotkeys_more(std::uint16_t k11, std::uint16_t k12, std::uint16_t k13, std::uint16_t k14,
-                       std::uint16_t k15, std::uint16_t k16) {
-  const std::uint16_t keys[] = {k11, k12, k13, k14, k15, k16};
-  for (std::size_t i = 0; i < std::size(keys); ++i) {
-    toolkit.hotkey_slots[10 + i] = static_cast<std::uint8_t>(keys[i]);
-  }
+void menu_hotkeys_clear() { toolkit.hotkey_slots.fill(0); }
+
+void menu_hotkey_put(int slot, std::string_view text) {
+  if (slot < 1 || slot > static_cast<int>(toolkit.hotkey_slots.size())) return;
+  toolkit.hotkey_slots[static_cast<std::size_t>(slot - 1)] = menu_hotkey_of(text);
 }
 
 std::int16_t menu_select(int row, int column, int width, int step, int count, int current,

@@ -7,6 +7,7 @@
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "screen/wrapped_text.h"
+#include "text/text.h"
 
 namespace beeplo {
 
@@ -29,7 +30,7 @@ bool WrappedField::key(std::uint8_t key_code) {
     return true;
   }
   char c = static_cast<char>(key_code);
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  c = text::upper(c);
   if (!takes(c) || text_.size() >= capacity_) return false;
   if (c == ' ' && (text_.empty() || text_.back() == ' ')) return false;
   text_ += c;

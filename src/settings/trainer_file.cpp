@@ -2,16 +2,13 @@
 
 #include <algorithm>
 
+#include "text/text.h"
+
 namespace beeplo {
 
 namespace {
 
-// Without the blanks (spaces, tabs) at either end.
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
+using text::trimmed;
 
 bool has_control(std::string_view line) {
   return std::any_of(line.begin(), line.end(), [](char c) {

@@ -54,7 +54,7 @@ void main_menu() {
   int selection = 1;
   while (selection != -1) {
     main_menu_draw();
-    menu_hotkeys('C', 'O', 'Q', 'W', 'S', 'P', 'E', 'X', 0, 0);
+    menu_hotkeys_of(main_menu_items, &MainMenuItem::text);
     selection = menu_select(7, 31, 20, 2, 8, selection, attribute_inverse);
     if (selection >= 1 && selection < item_exit) {
       main_menu_items[static_cast<std::size_t>(selection - 1)].action();

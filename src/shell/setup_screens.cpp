@@ -1,5 +1,6 @@
 #include "shell/setup_screens.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 
@@ -62,9 +63,10 @@ void program_info() {
 void port_menu() {
   lines_set(0);
   window_open(25, 5, 35, 11, attribute_normal, attribute_normal);
-  screen_write(8, 29, attribute_normal, "Com ^1~");
-  screen_write(10, 29, attribute_normal, "Com ^2~");
-  menu_hotkeys('1', '2', 0, 0, 0, 0, 0, 0, 0, 0);
+  static constexpr std::array<const char*, 2> ports = {"Com ^1~", "Com ^2~"};
+  screen_write(8, 29, attribute_normal, ports[0]);
+  screen_write(10, 29, attribute_normal, ports[1]);
+  menu_hotkeys_of(ports);
   const std::int16_t choice = menu_select(8, 28, 7, 2, 2, settings.com_port, attribute_inverse);
   if (choice == 1 || choice == 2) settings.com_port = static_cast<std::uint8_t>(choice);
   lines_set(1);

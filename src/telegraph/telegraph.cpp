@@ -30,14 +30,25 @@ constexpr int chart_row_step = 8;
 // stops advancing.
 constexpr std::uint16_t idle_samples_per_factor = 35;
 
+struct TelegraphMenuItem {
+  int row;
+  int column;
+  const char* text;
+};
+constexpr std::array<TelegraphMenuItem, 3> telegraph_menu_items = {{
+    {11, 32, "^S~tart Telegraph"},
+    {13, 32, "s^P~eed Telegraph"},
+    {15, 33, "E^x~it to  Menu"},
+}};
+
 void telegraph_menu_draw() {
   window_open(0, 0, 79, 24, attribute_normal, attribute_inverse);
   window_separator(5);
   window_separator(22);
   screen_write(4, 22, attribute_normal, "^* * *  C W  -  T E L E G R A P H  * * *~");
-  screen_write(11, 32, attribute_normal, "^S~tart Telegraph");
-  screen_write(13, 32, attribute_normal, "s^P~eed Telegraph");
-  screen_write(15, 33, attribute_normal, "E^x~it to  Menu");
+  for (const TelegraphMenuItem& item : telegraph_menu_items) {
+    screen_write(item.row, item.column, attribute_normal, item.text);
+  }
   notice_line(24, 19);
 }
 
@@ -117,7 +128,7 @@ void telegraph_speed_menu() {
   for (int i = 0; i < static_cast<int>(telegraph_speed_labels.size()); ++i) {
     screen_write(9 + i, 24, attribute_normal, telegraph_speed_labels[static_cast<std::size_t>(i)]);
   }
-  menu_hotkeys(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  menu_hotkeys_of(telegraph_speed_labels);
   const std::int16_t chosen =
       menu_select(9, 23, 11, 1, static_cast<int>(telegraph_speed_table.size()),
                   settings.telegraph_speed_item, attribute_inverse);
@@ -134,7 +145,7 @@ void telegraph_menu() {
   }
   while (item != item_exit) {
     telegraph_menu_draw();
-    menu_hotkeys('S', 'P', 'X', 0, 0, 0, 0, 0, 0, 0);
+    menu_hotkeys_of(telegraph_menu_items, &TelegraphMenuItem::text);
     item = menu_select(11, 31, 17, 2, 3, item, attribute_inverse);
     if (item == -1) {
       item = item_exit;

@@ -144,11 +144,19 @@ void buffer_to_file() {
 void disk_menu() {
   const std::uint16_t remembered = trainer.disk_item;
   window_open(30, 5, 49, 15, attribute_normal, attribute_normal);
-  screen_write(8, 34, attribute_normal, "^F~ile to Buffer");
-  screen_write(10, 34, attribute_normal, "^B~uffer to File");
-  screen_write(12, 34, attribute_normal, "^E~scape to  Dos");
-  screen_write(14, 35, attribute_normal, "e^X~it to Menu");
-  menu_hotkeys('F', 'B', 'E', 'X', 0, 0, 0, 0, 0, 0);
+  struct Item {
+    int row;
+    int column;
+    const char* text;
+  };
+  static constexpr std::array<Item, 4> items = {{
+      {8, 34, "^F~ile to Buffer"},
+      {10, 34, "^B~uffer to File"},
+      {12, 34, "^E~scape to  Dos"},
+      {14, 35, "e^X~it to Menu"},
+  }};
+  for (const Item& item : items) screen_write(item.row, item.column, attribute_normal, item.text);
+  menu_hotkeys_of(items, &Item::text);
   const std::int16_t chosen = menu_select(8, 33, 16, 2, 4, trainer.disk_item, attribute_inverse);
   if (chosen == -1) {
     trainer.disk_item = remembered;

@@ -49,7 +49,7 @@ void send_speed_menu() {
   const std::uint16_t remembered = settings.send_speed_item;
   window_open(15, 2, 26, 21, attribute_normal, attribute_normal);
   labels_write(5, 19, send_speed_labels);
-  menu_hotkeys(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  menu_hotkeys_of(send_speed_labels);
   settings.send_speed_item =
       chosen(menu_select(5, 19, 6, 1, 16, settings.send_speed_item, attribute_inverse), remembered);
   settings.send_unit_factor = send_speed_value(settings.send_speed_item);
@@ -60,7 +60,7 @@ void receive_speed_menu() {
   const std::uint16_t remembered = settings.receive_speed_item;
   window_open(21, 5, 35, 18, attribute_normal, attribute_normal);
   labels_write(8, 25, receive_speed_labels);
-  menu_hotkeys('A', 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  menu_hotkeys_of(receive_speed_labels);
   settings.receive_speed_item = chosen(
       menu_select(8, 24, 11, 1, 10, settings.receive_speed_item, attribute_inverse), remembered);
   settings.receive_fixed_unit = receive_speed_value(settings.receive_speed_item);
@@ -73,7 +73,7 @@ void extra_space_menu() {
   const std::uint16_t remembered = trainer.extra_space_item;
   window_open(15, 2, 34, 15, attribute_normal, attribute_normal);
   labels_write(5, 19, extra_space_labels);
-  menu_hotkeys('0', '1', '2', '3', '4', '5', '6', '7', '8', '9');
+  menu_hotkeys_of(extra_space_labels);
   trainer.extra_space_item = chosen(
       menu_select(5, 19, 13, 1, 10, trainer.extra_space_item, attribute_inverse), remembered);
   morse.extra_space = static_cast<std::uint8_t>(trainer.extra_space_item - 1);

@@ -55,7 +55,7 @@ void trainer_menu() {
   int current = 1;
   for (;;) {
     trainer_menu_draw();
-    menu_hotkeys('S', 'R', 'A', 'T', 'D', 'W', 'O', 'E', 'X', 0);
+    menu_hotkeys_of(trainer_menu_items, &TrainerMenuItem::text);
     current = menu_select(6, 29, 23, 2, 9, current, attribute_inverse);
     if (current == -1 || current == item_exit) return;
     trainer_menu_items[static_cast<std::size_t>(current - 1)].action();

@@ -1,5 +1,7 @@
 #include "screen/menu.h"
 
+#include <array>
+#include <string_view>
 #include <vector>
 
 #include "interrupt/interrupt_state.h"
@@ -16,6 +18,8 @@ using testing::ms;
 
 // Four items in rows 5 to 8 from column 12, bar strips from column 10, 8
 // cells wide; hot-key letters highlighted as the program writes them.
+constexpr std::array<std::string_view, 4> abcd = {"^A~", "^B~", "^C~", "^D~"};
+
 class MenuTest : public testing::ProgramTest {
  protected:
   MenuTest() {
@@ -77,6 +81,25 @@ TEST_F(MenuTest, ArrowsMoveTheBarRoundAndEnterChoosesTheCurrentItem) {
   }
 }
 
+TEST(MenuHotKeys, AnItemsHotKeyIsItsHighlightedCharacterFoldedToUpperCase) {
+  struct Case {
+    std::string_view text;
+    std::uint8_t expected;
+  };
+  const Case cases[] = {
+      {"^S~tart", 'S'},
+      {"e^X~it to  Menu", 'X'},
+      {"E^x~it to  Menu", 'X'},
+      {"Com ^2~", '2'},
+      {" 6 wpm", 0},
+      {"", 0},
+      {"trailing ^", 0},
+      {"^* * *~", 0},
+      {"^[~", 0},  // outside '0' to 'Z': no key could choose it
+  };
+  for (const Case& c : cases) EXPECT_EQ(menu_hotkey_of(c.text), c.expected) << c.text;
+}
+
 TEST_F(MenuTest, HotKeysChooseTheirSlotFoldedToUpperCaseLowestSlotFirst) {
   struct Case {
     std::uint8_t key;
@@ -85,13 +108,14 @@ TEST_F(MenuTest, HotKeysChooseTheirSlotFoldedToUpperCaseLowestSlotFirst) {
   const Case cases[] = {
       {'x', 1},                              // folded to X; slot 3 holds X as well
       {'X', 1},         {'c', 2}, {'9', 4},  // a slot above the item count is returned unchanged
-      {'q', 12},                             // a slot of the second setter
+      {'q', 12},                             // a slot past the tenth
       {'[', 3},                              // only '0' to 'Z' are compared: ignored, Enter below
       {'{', 3},                              // not a letter: not folded to '['
       {key_escape, -1},
   };
-  menu_hotkeys('X', 'C', 'X', '9', '[', 0, 0, 0, 0, 0);
-  menu_hotkeys_more(0, 'Q', 0, 0, 0, 0);
+  const std::array<std::string_view, 12> items = {"^X~", "^c~", "^X~", "^9~", "^[~", "",
+                                                  "",    "",    "",    "",    "",    "^Q~uit"};
+  menu_hotkeys_of(items);
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.key));
     press(c.key);
@@ -105,7 +129,7 @@ TEST_F(MenuTest, HotKeysChooseTheirSlotFoldedToUpperCaseLowestSlotFirst) {
 }
 
 TEST_F(MenuTest, KeysTypedBeforeTheMenuAreTaken) {
-  menu_hotkeys('A', 'B', 'C', 'D', 0, 0, 0, 0, 0, 0);
+  menu_hotkeys_of(abcd);
   press('d');
   sim.wait_until(ms(50));
   EXPECT_EQ(select(4, 1), 4);
@@ -145,7 +169,7 @@ TEST_F(MenuTest, BarRecoloursTheStripButKeepsHighlightedCellsAndPutsCellsBack) {
 
 TEST_F(MenuTest, RunsOnTheCaptureSlotWhileTheEditPaneHasTheKeyboard) {
   interrupts.edit_capture = 1;
-  menu_hotkeys('A', 'B', 'C', 'D', 0, 0, 0, 0, 0, 0);
+  menu_hotkeys_of(abcd);
   press(key_down);
   press(key_down);
   press(key_enter);

@@ -35,7 +35,7 @@ TEST(ProgramState, OneResetPutsEverySubsystemBackAsAtLoad) {
     interrupts.last_function_key = 3;
     interrupts.tick_countdown = 9;
     window_open(10, 5, 30, 9, 0x07, 0x70);
-    menu_hotkeys('A', 'B', 0, 0, 0, 0, 0, 0, 0, 0);
+    menu_hotkey_put(1, "^A~");
     toolkit.line_buffer.count = 4;
     toolkit.screen_segment = segment_monochrome_text;
     busy_loop(10, LoopStep::countdown);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "random/random.h"
+#include "text/text.h"
 
 namespace beeplo::contest {
 
@@ -51,9 +52,10 @@ class CallSource {
   std::size_t position_ = 0;
 };
 
-// Levenshtein distance of two strings; a character `any` in `a` (when not
-// '\0') stands for any character of `b`.
-int edit_distance(std::string_view a, std::string_view b, char any = '\0');
+// The trainers' rules for a word with faults and a call copied in part
+// (text/text.h).
+using text::edit_distance;
+using text::is_partial_call;
 
 // How a call sent by the operator sounds to the station whose call is
 // `real`.
@@ -63,13 +65,9 @@ enum class CallMatch {
   exact,
 };
 
-// `sent` is compared as sent ('?' or '#' stands for any characters); a
-// partial call needs at least two known characters, and a part without
-// '?' (a fragment such as "ABC" of "K1ABC", or "K1ABC" of "K1ABC/P") at
-// least three.
+// `sent` is compared as sent: a partial call as text::partial_call_fits
+// has it, and a part without '?' (a fragment such as "ABC" of "K1ABC", or
+// "K1ABC" of "K1ABC/P") needs at least three characters.
 CallMatch match_call(std::string_view sent, std::string_view real);
-
-// True when the call holds '?' or '#', the marks of an uncertain copy.
-bool is_partial_call(std::string_view call);
 
 }  // namespace beeplo::contest

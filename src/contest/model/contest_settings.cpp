@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "contest/model/calls.h"
-#include "contest/model/text.h"
+#include "text/text.h"
 
 namespace beeplo::contest {
 
@@ -76,7 +76,7 @@ class Reader {
     const TrainerFile::Section* found = file_.section(section);
     if (found == nullptr) return;
     for (const TrainerFile::Entry& entry : found->entries) {
-      const std::vector<std::string_view> words = words_of(entry.value);
+      const std::vector<std::string_view> words = text::words_of(entry.value);
       std::array<std::optional<std::int64_t>, 3> values;
       bool good = words.size() == 3 && parse_integer(entry.key).has_value();
       for (std::size_t i = 0; good && i < 3; ++i) {

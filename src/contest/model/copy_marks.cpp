@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "contest/model/text.h"
+#include "text/text.h"
 
 namespace beeplo::contest {
 
-std::string copy_form(std::string_view text) { return upper_case(trimmed(text)); }
+std::string copy_form(std::string_view text) { return text::upper(text::trimmed(text)); }
 
 std::vector<CopyMark> mark_copy(std::string_view sent_text, std::string_view typed_text) {
   const std::string sent = copy_form(sent_text);

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "contest/model/text.h"
+#include "text/text.h"
 
 namespace beeplo::contest {
 
@@ -51,7 +51,7 @@ std::optional<int> cut_number(std::string_view field) {
 }
 
 std::optional<Exchange> parse_exchange(std::string_view typed) {
-  const std::vector<std::string_view> fields = words_of(typed);
+  const std::vector<std::string_view> fields = text::words_of(typed);
   Exchange exchange;
   std::string_view nr_field;
   if (fields.size() == 1) {

@@ -2,9 +2,6 @@
 
 namespace beeplo::contest {
 
-std::int64_t unit_ns_at_wpm(int wpm) { return 1200 * ns_per_ms / (wpm < 1 ? 1 : wpm); }
-std::int64_t unit_ns_at_cpm(int cpm) { return 6000 * ns_per_ms / (cpm < 1 ? 1 : cpm); }
-
 std::int64_t units_of(std::string_view text) {
   std::int64_t units = 0;
   for (const KeyStretch& stretch : keying_of(text)) units += stretch.units;

@@ -18,15 +18,17 @@
 #include <vector>
 
 #include "morse/keying.h"
+#include "text/text.h"
 
 namespace beeplo::contest {
 
 inline constexpr std::int64_t ns_per_ms = 1'000'000;
 inline constexpr std::int64_t ns_per_s = 1'000'000'000;
 
-// The length of one Morse unit; a speed below 1 counts as 1.
-std::int64_t unit_ns_at_wpm(int wpm);
-std::int64_t unit_ns_at_cpm(int cpm);
+// The length of one Morse unit; a speed below 1 counts as 1 (text/text.h:
+// one rounding for both trainers).
+using text::unit_ns_at_cpm;
+using text::unit_ns_at_wpm;
 
 // The keying itself is the Morse engine's (morse/keying.h): one set of
 // rules for the model and for the sound.

@@ -5,7 +5,7 @@
 
 #include "contest/model/calls.h"
 #include "contest/model/exchange.h"
-#include "contest/model/text.h"
+#include "text/text.h"
 
 namespace beeplo::contest {
 
@@ -169,7 +169,7 @@ Over read_over(std::string_view decoded, std::string_view my_call_text) {
   Over over;
   const std::string my_call = normalize_call(my_call_text);
   std::vector<std::string> words;
-  for (const std::string_view word : words_of(decoded)) words.push_back(upper_case(word));
+  for (const std::string_view word : text::words_of(decoded)) words.push_back(text::upper(word));
   for (const std::string& word : words) {
     if (is_word(word, "CQ")) over.cq = true;
   }

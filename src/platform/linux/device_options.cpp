@@ -3,7 +3,6 @@
 #include <linux/input-event-codes.h>
 
 #include <algorithm>
-#include <cctype>
 
 namespace beeplo::platform {
 
@@ -33,7 +32,7 @@ std::string quoted(std::string_view text) {
 
 bool is_word(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
   });
 }
 
