@@ -70,6 +70,8 @@ LinuxOptions linux_options_parse(int argc, const char* const* argv) {
 
 std::string linux_usage_line() {
   return "Usage: beeplo [--com1 DEVICE] [--com2 DEVICE] [--audio SINK] [--trace FILE]\n"
+         "              [--keyer MODE] [--keyer-speed WPM] [--keyer-weight PERCENT]\n"
+         "              [--keyer-levers normal|swapped]\n"
          "              [--calls FILE] [--countries FILE] [--help] [--version]\n";
 }
 

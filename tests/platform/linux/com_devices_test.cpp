@@ -551,6 +551,18 @@ struct PaddleSeen {
   }
 };
 
+// A named pipe for a paddle's levers, in a folder of its own.
+struct PaddleFifo {
+  TempDir dir;
+  std::filesystem::path path = dir.path() / "paddle";
+  std::shared_ptr<ComDevice> fifo;
+  PaddleFifo() {
+    std::string error;
+    fifo = FifoKey::open(path.string(), error);
+    EXPECT_TRUE(fifo) << error;
+  }
+};
+
 KeyerSettings fast(KeyerMode mode) {
   KeyerSettings s;
   s.mode = mode;
@@ -587,17 +599,14 @@ TEST(PaddleKey, EachSourceHandsOnEveryLeverChangeAndTheKeyerKeysFromThem) {
       {"fifo: a tap of the dah lever", KeyerMode::iambic_a, {2, 0}, 1},
   };
   for (const Case& c : fifo_cases) {
-    TempDir dir;
-    const auto path = dir.path() / "paddle";
-    std::string error;
-    std::shared_ptr<ComDevice> fifo = FifoKey::open(path.string(), error);
-    ASSERT_TRUE(fifo) << error;
+    const PaddleFifo pipe;
+    ASSERT_TRUE(pipe.fifo);
     PaddleSeen seen;
-    PaddleKey paddle(fifo, false, fast(c.mode), seen.hooks());
-    EXPECT_EQ(paddle.input_descriptor(), fifo->input_descriptor()) << "drained through the pipe";
+    PaddleKey paddle(pipe.fifo, false, fast(c.mode), seen.hooks());
+    EXPECT_EQ(paddle.input_descriptor(), pipe.fifo->input_descriptor()) << "drained through it";
     std::string bytes;
     for (const std::uint8_t l : c.levers) bytes += static_cast<char>('0' + l);
-    write_to(path, bytes + "x7");  // other bytes change nothing
+    write_to(pipe.path, bytes + "x7");  // other bytes change nothing
     run_to_rest(paddle);
     EXPECT_EQ(seen.levers, c.levers) << c.what;
     EXPECT_EQ(seen.marks(), c.marks) << c.what;
@@ -686,15 +695,13 @@ TEST(PaddleKey, ASerialPaddleReadsCtsAndDsrAndItsLinesFollowTheProgram) {
 // The drain times the keyer by itself: a lever tapped into the pipe keys a
 // whole element while nobody reads the port.
 TEST(KeyLineDrain, KeysAPaddlesElementsWithNobodyReadingThePort) {
-  TempDir dir;
-  const auto path = dir.path() / "paddle";
-  std::string error;
-  std::shared_ptr<ComDevice> fifo = FifoKey::open(path.string(), error);
-  ASSERT_TRUE(fifo) << error;
+  const PaddleFifo pipe;
+  ASSERT_TRUE(pipe.fifo);
   PaddleSeen seen;
-  auto paddle = std::make_shared<PaddleKey>(fifo, false, fast(KeyerMode::iambic_b), seen.hooks());
+  auto paddle =
+      std::make_shared<PaddleKey>(pipe.fifo, false, fast(KeyerMode::iambic_b), seen.hooks());
   const KeyLineDrain drain({paddle});
-  write_to(path, "30");
+  write_to(pipe.path, "30");
   EXPECT_TRUE(eventually([&] { return seen.marks() == 2; }));
   EXPECT_TRUE(eventually([&] { return paddle->modem_status_read(0) == 0; }));
   const std::lock_guard lock(seen.mutex);
