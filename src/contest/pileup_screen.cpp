@@ -43,6 +43,7 @@ constexpr int status_row = 5;
 constexpr int header_row = 7;
 constexpr int first_log_row = 8;
 constexpr int log_rows = 10;
+constexpr int info_row = 18;
 constexpr int sent_row = 19;
 constexpr int keyed_row = 20;
 constexpr int fields_row = 22;
@@ -83,6 +84,10 @@ class PileupRun {
   // asks the run to end.
   bool hand_key_poll(OverReceiver& receiver);
   void keyed_pane_clear();
+  // Clears both fields and puts the cursor in the call.
+  void wipe();
+  // What is known of the typed call: DUPE when it is in the log.
+  void info_draw();
   // A key; false when the run is to end.
   bool key(std::uint8_t k, Nanoseconds now);
   EntryField& active() { return on_call_ ? call_ : exchange_; }
@@ -110,7 +115,7 @@ void PileupRun::draw() {
              "Send on the hand key: CQ, calls, 5NN and the number, TU    Tab    Esc");
   } else {
     text_put(foot_row, 4, 74,
-             "F1 CQ  F2 Exch  F3 TU  F4 My  F5 His  F6 NR?  F7 ?  F8 AGN   Tab   Esc");
+             "F1 CQ F2 Exch F3 TU F4 My F5 His F6 NR? F7 ? F8 AGN  Alt-W/F11 wipe  Esc");
   }
   call_.draw();
   exchange_.draw();
@@ -148,6 +153,18 @@ void PileupRun::log_draw() {
   }
 }
 
+void PileupRun::wipe() {
+  call_.clear();
+  exchange_.clear();
+  on_call_ = true;
+  info_draw();
+}
+
+void PileupRun::info_draw() {
+  text_put(info_row, call_column, 66, pile_.is_dupe(call_.text()) ? "DUPE" : "",
+           attribute_normal | attribute_bright);
+}
+
 void PileupRun::keyed_pane_clear() {
   // The output pane in the row after "Keyed:" (0-based, column first).
   pane_open(call_column - 1, keyed_row - 1, 76, keyed_row - 1, attribute_normal, 1, 1);
@@ -160,9 +177,7 @@ bool PileupRun::hand_key_poll(OverReceiver& receiver) {
   if (keyed) {
     const contest::Over over = contest::read_over(keyed->text, pile_.config().my_call);
     if (pile_.keyed(over, fields(), keyed->start, keyed->end)) {
-      call_.clear();
-      exchange_.clear();
-      on_call_ = true;
+      wipe();
       log_draw();
     }
   }
@@ -171,6 +186,7 @@ bool PileupRun::hand_key_poll(OverReceiver& receiver) {
 }
 
 void PileupRun::send(Message message, Nanoseconds now) {
+  const bool from_enter = message == Message::enter;
   const contest::SendResult result = pile_.send(message, fields(), now);
   if (!result.own.text.empty()) {
     keyer_.send(keyed_marks(result.own.text, contest::unit_ns_at_wpm(result.own.wpm)),
@@ -179,10 +195,11 @@ void PileupRun::send(Message message, Nanoseconds now) {
     text_put(sent_row, 11, 66, sent_);
   }
   if (result.logged) {
-    call_.clear();
-    exchange_.clear();
-    on_call_ = true;
+    wipe();
     log_draw();
+  } else if (from_enter && result.message == Message::call_and_exchange) {
+    // As loggers do: the call and exchange are out, the exchange is next.
+    on_call_ = false;
   }
 }
 
@@ -200,6 +217,11 @@ bool PileupRun::key(std::uint8_t k, Nanoseconds now) {
     case '\t':
       on_call_ = !on_call_;
       return true;
+    case key_alt_w:
+    case key_f11:
+    case key_ctrl_w:
+      wipe();
+      return true;
     default:
       break;
   }
@@ -215,7 +237,7 @@ bool PileupRun::key(std::uint8_t k, Nanoseconds now) {
     on_call_ = false;
     return true;
   }
-  active().key(k);
+  if (active().key(k) && on_call_) info_draw();
   return true;
 }
 

@@ -34,6 +34,12 @@ std::uint8_t modem_status_read() {
   return platform::machine().modem_status_read(port_in_use());
 }
 
+KeySidetone::KeySidetone() : previous_(platform::machine().key_sidetone()) {
+  platform::machine().key_sidetone_set(port_in_use());
+}
+
+KeySidetone::~KeySidetone() { platform::machine().key_sidetone_set(previous_); }
+
 namespace {
 
 // One key sample; the modem status it read.

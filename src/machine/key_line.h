@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/machine.h"
 
@@ -38,6 +39,22 @@ constexpr bool key_line_down(std::uint8_t modem_status) {
   return modem_status != platform::modem_status_absent &&
          (modem_status & platform::modem_status_cts) != 0;
 }
+
+// While one lives, the machine switches the sidetone itself on every edge
+// of the key line of the port in use (Machine::key_sidetone_set), so the
+// tone follows the key at once instead of at the next key sample; the
+// loops' own tone switches confirm it. Made where a receiver, the recorder
+// or a trainer's hand key opens; they nest, each giving back what it found.
+class KeySidetone {
+ public:
+  KeySidetone();
+  ~KeySidetone();
+  KeySidetone(const KeySidetone&) = delete;
+  KeySidetone& operator=(const KeySidetone&) = delete;
+
+ private:
+  std::optional<platform::ComPort> previous_;
+};
 
 // One key sample, the receiver's unit of time: reads the key line once,
 // then waits one key sample's counting loop of loop_speed steps. 1 when the

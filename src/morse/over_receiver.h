@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/key_line.h"
 #include "platform/machine.h"
 
 namespace beeplo {
@@ -80,6 +81,8 @@ class OverReceiver {
   std::uint16_t idle_limit_;
   std::uint16_t idle_factor_;
   std::uint8_t stop_key_ = 0;
+  // The sidetone follows the hand key's edges for as long as it is open.
+  KeySidetone key_sidetone_;
 };
 
 // The receiver's unit (in key samples) for a speed in words per minute.

@@ -66,6 +66,7 @@ void receive_estimate(std::uint16_t dot_count, std::uint16_t dot_sum, std::uint1
 
 void receive_run(std::uint16_t first_wait_factor, std::uint8_t echo) {
   tone_set(sidetone_divisor);
+  const KeySidetone key_sidetone;
   morse.pending_key = 0;
   if (settings.receive_idle_limit == 0 || settings.receive_idle_limit == idle_limit_unreachable) {
     settings.receive_idle_limit = product16(morse.receive_idle_factor, settings.receive_unit);

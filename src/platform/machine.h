@@ -299,6 +299,25 @@ class Machine {
   // ---- Sounder.
   virtual void tone_divisor_set(std::uint16_t divisor) = 0;
   virtual void speaker_set(bool on) = 0;
+  // The sidetone on the key's edge. While a port is given, the machine
+  // switches the tone itself on every edge of that port's key line as it
+  // delivers it (the key down: on; up, or the port stops answering: off),
+  // at once, without waiting for the program's next key sample; the
+  // program's own tone switches then confirm what it did (and still take
+  // effect, the last switch winning). Edges from the call on count; the
+  // tone is left as it is when following starts or stops. A keyer between
+  // the paddles and the key line drives it the same way: the tone follows
+  // the key line's state as the machine delivers it. Nothing: the program
+  // alone switches the tone.
+  void key_sidetone_set(std::optional<ComPort> port) {
+    key_sidetone_port_.store(port ? static_cast<std::uint8_t>(*port) : 0);
+    do_key_sidetone_set(port);
+  }
+  std::optional<ComPort> key_sidetone() const {
+    const std::uint8_t port = key_sidetone_port_.load();
+    if (port == 0) return std::nullopt;
+    return static_cast<ComPort>(port);
+  }
 
   // ---- Signals scheduled ahead (keyed_signal.h): other stations mixed
   // into the sidetone's sound, and band noise. For the interactive
@@ -410,6 +429,8 @@ class Machine {
   virtual int do_command_interpreter_run() = 0;
   // Keeps the mode in effect and whether the program's screen is shown.
   virtual bool do_display_mode_set(DisplayMode mode);
+  // Following the key line's edges starts (a port) or stops (nothing).
+  virtual void do_key_sidetone_set(std::optional<ComPort> port) = 0;
 
   // A fault of the program: nothing the program could go on from. Throws
   // InterruptLockError with the message; the Linux machine gives the
@@ -447,6 +468,8 @@ class Machine {
   std::atomic<DisplayMode> display_mode_{start_display_mode};
   std::atomic<bool> program_screen_shown_{true};
   std::atomic<bool> shutdown_requested_{false};
+  // The port whose key edges switch the sidetone (its number), 0: none.
+  std::atomic<std::uint8_t> key_sidetone_port_{0};
   std::atomic<Nanoseconds> send_unit_{60'000'000};
   GraphicsPage graphics_page_;
   DataFiles data_files_;

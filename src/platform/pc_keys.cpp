@@ -59,6 +59,8 @@ KeyEvent character_key(std::uint8_t character) {
   return {scan_code, static_cast<std::uint16_t>((scan_code << 8) | character)};
 }
 
+KeyEvent f11_key() { return {scan::f11, 0x8500}; }
+
 KeyEvent extended_key(std::uint8_t scan_code) {
   return {scan_code, static_cast<std::uint16_t>(scan_code << 8)};
 }

@@ -18,6 +18,7 @@ inline constexpr std::uint8_t left_shift = 0x2A;
 inline constexpr std::uint8_t space = 0x39;
 inline constexpr std::uint8_t f1 = 0x3B;  // F1 to F10 are 0x3B to 0x44
 inline constexpr std::uint8_t f10 = 0x44;
+inline constexpr std::uint8_t f11 = 0x57;
 inline constexpr std::uint8_t num_lock = 0x45;
 inline constexpr std::uint8_t home = 0x47;
 inline constexpr std::uint8_t up = 0x48;
@@ -37,6 +38,8 @@ inline constexpr std::uint8_t release = 0x80;
 // characters typed another way, such as code page 437 characters above 0x7F).
 std::uint8_t scan_code_for_character(std::uint8_t character);
 
+// F11 of the enhanced keyboard: scan code 0x57, buffer entry 0x8500.
+KeyEvent f11_key();
 // The press of a character key, with its keyboard-buffer entry.
 KeyEvent character_key(std::uint8_t character);
 // The press of an extended key (arrows, F-keys, Ins, Del): character 0.

@@ -44,8 +44,14 @@ void pane_cursor_show() {
 // Rows 1 to last_row move up by one, the top row is lost, the bottom row
 // becomes blanks; only with the scroll flag.
 void pane_scroll() {
-  const EditPane& p = pane();
+  EditPane& p = pane();
   if (p.scroll_flag == 0) return;
+  for (int column = 0; column < p.width; ++column) {
+    if (cell_at(0, column).character != blank) {
+      ++p.rows_lost;
+      break;
+    }
+  }
   for (int row = 0; row < p.last_row; ++row) {
     for (int column = 0; column < p.width; ++column)
       cell_put(row, column, cell_at(row + 1, column));
@@ -153,6 +159,7 @@ void edit_open(int left, int top, int right, int bottom, std::uint16_t text_attr
   p.scroll_flag = page_editor ? 0 : 1;
   p.column = 0;
   p.row = 0;
+  p.rows_lost = 0;
   p.cursor_cell = p.origin;
   if (!empty) {
     for (int row = 0; row <= p.last_row; ++row) {

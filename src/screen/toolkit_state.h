@@ -51,6 +51,8 @@ struct EditPane {
   std::uint8_t wrap_flag = 0;         // 1: a full line breaks at its last blank
   std::uint8_t updown_flag = 0;       // 1: Up and Down move the cursor
   std::uint8_t scroll_flag = 0;       // 1: passing the bottom row scrolls the pane
+  // Rows with text in them scrolled out of the top since edit_open.
+  std::uint16_t rows_lost = 0;
 };
 
 struct ToolkitState {

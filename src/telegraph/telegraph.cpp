@@ -95,6 +95,7 @@ void telegraph_record() {
     return;
   }
   tone_set(sidetone_divisor);
+  const KeySidetone key_sidetone;
   morse.pending_key = 0;
   telegraph.idle_count = 0;
   const auto idle_limit =

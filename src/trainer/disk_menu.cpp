@@ -67,6 +67,7 @@ void text_from_file(std::span<const std::uint8_t> file) {
     }
   }
   text[stored] = 0;
+  trainer.practice_lesson = 0;
 }
 
 // The file for the buffer's text: up to its NUL, at most 3900 characters,

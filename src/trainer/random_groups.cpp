@@ -2,12 +2,14 @@
 
 #include <array>
 #include <span>
+#include <string_view>
 
 #include "machine/hooks.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "screen/toolkit_state.h"
 #include "screen/window.h"
+#include "trainer/course_storage.h"
 #include "trainer/trainer_state.h"
 
 namespace beeplo {
@@ -44,10 +46,16 @@ std::uint8_t group_character(std::span<const std::uint8_t> alphabet) {
   return static_cast<std::uint8_t>(value >= 'A' ? value | 0x20 : value);
 }
 
-// The practice text: lines of groups up to the line begun last below 3900
-// characters, then the NUL. The longest line, 86 characters and CR LF, puts
-// the NUL at 3987 at most, below text_buffer_fill_end.
-void groups_fill(std::span<const std::uint8_t> alphabet, bool random_lengths) {
+bool is_yes_or_no(std::uint16_t key) {
+  return key == 'y' || key == 'Y' || key == 'n' || key == 'N';
+}
+
+}  // namespace
+
+// Lines of groups up to the line begun last below 3900 characters, then
+// the NUL. The longest line, 86 characters and CR LF, puts the NUL at 3987
+// at most, below text_buffer_fill_end.
+void random_groups_fill(std::span<const std::uint8_t> alphabet, bool random_lengths) {
   std::array<std::uint8_t, text_buffer_size>& text = trainer.text_buffer;
   std::size_t i = 0;
   while (i < fill_limit) {
@@ -63,12 +71,6 @@ void groups_fill(std::span<const std::uint8_t> alphabet, bool random_lengths) {
   }
   text[i] = 0;
 }
-
-bool is_yes_or_no(std::uint16_t key) {
-  return key == 'y' || key == 'Y' || key == 'n' || key == 'N';
-}
-
-}  // namespace
 
 void random_seed(std::uint16_t seed) { trainer.random_state = seed; }
 
@@ -92,9 +94,12 @@ void random_groups() {
 
   window_open(20, 6, 60, 10, attribute_normal, attribute_inverse);
   screen_write(9, 34, attribute_normal, "CREATING RANDOM");
-  groups_fill(std::span<const std::uint8_t>(toolkit.line_buffer.text)
-                  .first(static_cast<std::size_t>(alphabet_length)),
-              answer == 'y' || answer == 'Y');
+  const auto alphabet = std::span<const std::uint8_t>(toolkit.line_buffer.text)
+                            .first(static_cast<std::size_t>(alphabet_length));
+  random_groups_fill(alphabet, answer == 'y' || answer == 'Y');
+  course_load();
+  trainer.practice_lesson = static_cast<std::uint16_t>(trainer.course.lesson_of(
+      std::string_view(reinterpret_cast<const char*>(alphabet.data()), alphabet.size())));
   tick_delay(creating_ticks);
   window_close();
 }

@@ -11,10 +11,13 @@
 // Five-character groups give 50 lines of 13 groups, 3950 characters;
 // random lengths end the text at index 3987 at most. Letters and figures
 // are drawn alike (36 characters) and letters stored in lower case; a typed
-// alphabet is used exactly as typed, a blank in it included.
+// alphabet is used exactly as typed, a blank in it included. A typed
+// alphabet that is a Koch lesson's characters makes the practice that
+// lesson (trainer.practice_lesson).
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace beeplo {
 
@@ -22,6 +25,10 @@ namespace beeplo {
 void random_seed(std::uint16_t seed);
 // The next number, 0 to 32767.
 std::uint16_t random_draw();
+
+// The practice text filled with groups of the alphabet's characters (each
+// drawn as often as it stands in it; at most 256), as described above.
+void random_groups_fill(std::span<const std::uint8_t> alphabet, bool random_lengths);
 
 // The trainer menu's third item: the two questions, then the practice text
 // filled behind the "CREATING RANDOM" box, which stays up for 20 ticks.

@@ -9,6 +9,7 @@
 #include "screen/output_pane.h"
 #include "screen/screen.h"
 #include "screen/window.h"
+#include "trainer/copy_check_screen.h"
 #include "trainer/speed_menus.h"
 
 namespace beeplo {
@@ -48,8 +49,20 @@ void header_write(const HeaderLine& header) {
   screen_write(1, 40, attribute_inverse, header.right);
 }
 
+// A character keyed, for the copy check: a CR as the word gap it is.
+void sent_record(std::uint8_t byte) {
+  std::string& sent = trainer.practice_sent;
+  if (sent.size() >= practice_sent_most) {
+    sent.erase(0, practice_sent_most / 2);
+    trainer.practice_sent_cut = true;
+  }
+  sent += static_cast<char>(byte == carriage_return ? blank : byte);
+}
+
 // Where the text was interrupted or jumped: three blanks and an asterisk.
+// What comes after it is a word of its own.
 void jump_marker() {
+  sent_record(blank);
   pane_put(blank);
   pane_put(blank);
   pane_put(blank);
@@ -107,6 +120,7 @@ void send_text(std::span<std::uint8_t, text_buffer_size> text, int left, int top
       continue;
     }
     send_char(byte);
+    sent_record(byte);
     if (static_cast<std::int8_t>(byte) > 0x40) byte |= 0x20;  // the echo, in lower case
     pane_put(byte);
     ++position;
@@ -174,7 +188,11 @@ void send_practice() {
   // The keyboard goes back to the console also when the practice is cut
   // short.
   EditPaneOpen edit_pane(0, 14, 79, 24, attribute_normal, attribute_inverse, edit_mode_typing_pad);
+  trainer.practice_sent.clear();
+  trainer.practice_sent_cut = false;
   send_text(trainer.text_buffer, 0, 1, 79, 12, attribute_normal);
+  edit_pane.close();
+  copy_check_after_practice();
 }
 
 }  // namespace beeplo

@@ -1,7 +1,9 @@
 // The send practice: the practice text in trainer.text_buffer sent as Morse
 // on the sidetone and RTS, each character echoed into the upper pane once it
 // has been keyed, while the operator types freely in the lower pane (the
-// edit pane, which nothing reads).
+// edit pane). When the practice ends and the pad holds typed text, the copy
+// check's results window comes before the trainer menu
+// (trainer/copy_check_screen.h).
 //
 // Keys between characters: F1 pauses (F2 goes on, Escape leaves), F3 starts
 // again from the beginning, F4 and F5 jump 500 characters forward and back,
@@ -20,7 +22,7 @@ namespace beeplo {
 
 // The trainer menu's first item. An empty text_buffer shows the BUFFER
 // EMPTY box and waits for a key; nothing is sent and the box is left for
-// the menu to draw over.
+// the menu to draw over. What is keyed goes into trainer.practice_sent.
 void send_practice();
 
 // The BUFFER EMPTY box over the screen, until a key; the box is left open.

@@ -24,6 +24,7 @@ void text_entry() {
   page.close();
   // No key can change the page any more.
   screen_read_block(0, 2, 79, 24, std::span(trainer.text_buffer).first(text_buffer_fill_end));
+  trainer.practice_lesson = 0;
 }
 
 }  // namespace beeplo

@@ -4,6 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "trainer/koch_course.h"
 
 namespace beeplo {
 
@@ -13,6 +16,7 @@ namespace beeplo {
 // own end, still stop inside it.
 inline constexpr std::size_t text_buffer_size = 4002;
 inline constexpr std::size_t text_buffer_fill_end = 3988;
+inline constexpr std::size_t practice_sent_most = 8000;
 
 struct TrainerState {
   // The pseudo-random generator (random_seed, random_draw).
@@ -25,6 +29,19 @@ struct TrainerState {
   // text entry and loading a file, sent and changed in place by the send
   // practice, saved to a file.
   std::array<std::uint8_t, text_buffer_size> text_buffer{};
+  // What the last send practice keyed, in order through its jumps (letters
+  // in upper case, a blank for each word gap and each jump), for the copy
+  // check; its newest practice_sent_most characters.
+  std::string practice_sent;
+  bool practice_sent_cut = false;  // older characters were let go
+  // The Koch lesson the practice text is made of (1 to 40), 0 for none: set
+  // by the random groups of a lesson's characters, cleared by the text
+  // entry and by loading a file.
+  std::uint16_t practice_lesson = 0;
+  // The Koch course as kept in TRAINERS.INI's [course], read at its first
+  // use in a run.
+  KochCourse course;
+  bool course_loaded = false;
 
   void reset() { *this = TrainerState(); }
 };

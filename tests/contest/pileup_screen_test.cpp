@@ -109,7 +109,8 @@ TEST_F(PileupScreenTest, AWholeRunWorkedByEarLogsItsQsosAndChecksThem) {
       std::size_t report = text.find("5NN ");
       if (report == std::string::npos) report = text.find("599 ");
       if (report == std::string::npos) continue;
-      busy_until = keys_at(now, "\t" + text.substr(report) + "\r") + ms(100);
+      // Enter moved the cursor to the exchange: typed there, Enter logs.
+      busy_until = keys_at(now, text.substr(report) + "\r") + ms(100);
       logged_calls.push_back(worked_call);
       step = Step::calling;
       since = busy_until;
@@ -164,6 +165,56 @@ TEST_F(PileupScreenTest, AWholeRunWorkedByEarLogsItsQsosAndChecksThem) {
   EXPECT_TRUE(shows("good " + std::to_string(logged_calls.size()) + "   wrong call 0"))
       << text_at(4);
   EXPECT_TRUE(shows("best scores: place 1"));
+}
+
+// The logger's keys: Enter sends call and exchange and moves the cursor to
+// the exchange, where Enter sends TU and logs; a call in the log is marked
+// DUPE as it is typed; each wipe key clears both fields.
+TEST_F(PileupScreenTest, EnterMovesToTheExchangeAndLogsAndTheWipeKeysClear) {
+  constexpr int fields = 21;  // 0-based rows
+  constexpr int info = 17;
+  constexpr int first_log = 7;
+  const struct {
+    const char* name;
+    std::uint8_t key;
+  } wipes[] = {{"Alt-W", key_alt_w}, {"F11", key_f11}, {"Ctrl-W", key_ctrl_w}};
+  Nanoseconds t = keys_at(seconds(1), "k1abc\r");
+  std::string call_then;
+  std::string sent_then;
+  sim.probe_at(t + ms(20), [&] { sent_then = text_at(18); });
+  t = keys_at(t + seconds(3), "123");
+  sim.probe_at(t + ms(20), [&] { call_then = text_at(fields); });
+  t = keys_at(t, "\r");
+  std::string logged;
+  std::string dupe;
+  sim.probe_at(t + ms(20), [&] { logged = text_at(first_log); });
+  t = keys_at(t + seconds(2), "k1abc");
+  sim.probe_at(t + ms(20), [&] { dupe = text_at(info); });
+  std::vector<std::string> after_wipe;
+  for (const auto& wipe : wipes) {
+    t = keys_at(t, "k1abd 77");
+    sim.key_code_at(t + ms(40), wipe.key);
+    t += ms(80);
+    sim.probe_at(t, [&] { after_wipe.push_back(text_at(fields) + "|" + text_at(info)); });
+    t = keys_at(t, "k1abc");
+  }
+  sim.key_code_at(seconds(20), key_escape);
+  sim.key_code_at(seconds(20.5), 'y');
+  sim.key_code_at(seconds(22), ' ');
+  pileup_screen();
+
+  EXPECT_NE(sent_then.find("K1ABC 5NN 001"), std::string::npos) << sent_then;
+  EXPECT_NE(call_then.find("Call: K1ABC "), std::string::npos) << call_then;
+  EXPECT_NE(call_then.find("Exchange:  123"), std::string::npos)
+      << "the number typed went into the exchange: " << call_then;
+  EXPECT_NE(logged.find("K1ABC"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("5NN 001"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("123"), std::string::npos) << logged;
+  EXPECT_NE(dupe.find("DUPE"), std::string::npos) << dupe;
+  ASSERT_EQ(after_wipe.size(), std::size(wipes));
+  for (std::size_t i = 0; i < after_wipe.size(); ++i) {
+    EXPECT_EQ(after_wipe[i], "  Call:                     Exchange:|") << wipes[i].name;
+  }
 }
 
 // A call one character off is answered with the real call, so that it can

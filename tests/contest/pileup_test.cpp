@@ -227,6 +227,73 @@ TEST(PileupTest, TwoSimilarCallersBothAnswerAPartialAndTheOneNotWorkedCallsAgain
   EXPECT_EQ(run.answers(), (Texts{"DL2XYZ: DL2XYZ", "JA1ZZZ: JA1ZZZ", "K1ABD: K1ABD"}));
 }
 
+// A call that fits two callers, sent with the exchange, works neither of
+// them unasked: both repeat their calls and neither has the exchange.
+TEST(PileupTest, ANearCallFittingTwoCallersSentWithTheExchangeWorksNeither) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<Message, std::string>> sent;  // sent at once: one over
+  };
+  const Case cases[] = {
+      {"a part of both, by Enter", {{Message::enter, "K1AB"}}},
+      {"one off both, by Enter", {{Message::enter, "K1ABX"}}},
+      {"one off both, F5 then F2", {{Message::his_call, "K1ABX"}, {Message::exchange, "K1ABX"}}},
+      {"a partial of both, F5 then F2", {{Message::his_call, "K1AB?"}, {Message::exchange, ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Script run(plain_config(3), {"K1ABC", "K1ABD", "DL2XYZ", "JA1ZZZ", "OH2BH"});
+    run.send(Message::cq);
+    run.answers();
+    for (const auto& [message, call] : c.sent) run.send(message, {call, ""});
+    EXPECT_EQ(run.answers(), (Texts{"K1ABC: K1ABC K1ABC", "K1ABD: K1ABD K1ABD"}));
+    for (const char* call : {"K1ABC", "K1ABD"}) {
+      EXPECT_FALSE(run.station(call).got_exchange) << call;
+      EXPECT_NE(run.station(call).state, StationState::working) << call;
+    }
+  }
+}
+
+// A call in the log is a dupe as soon as it is typed, and logged again it is
+// a duplicate in the check, whatever exchange it was logged with.
+TEST(PileupTest, ACallLoggedAgainIsADupeWhateverTheExchange) {
+  struct Case {
+    const char* name;
+    std::string typed_again;      // the call as typed the second time
+    std::string second_exchange;  // relative: "same", "other", "bad"
+  };
+  const Case cases[] = {
+      {"the same exchange", "K1ABC", "same"},
+      {"another serial", "k1abc", "other"},
+      {"an exchange that does not read", " K1ABC ", "bad"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Script run(plain_config(2));
+    run.send(Message::cq);
+    run.answers();
+    const std::string nr = std::to_string(run.station("K1ABC").nr);
+    EXPECT_FALSE(run.pileup.is_dupe("K1ABC"));
+    run.send(Message::enter, {"K1ABC", ""});
+    run.answers();
+    run.send(Message::enter, {"K1ABC", nr});
+    ASSERT_EQ(run.pileup.log().size(), 1U);
+    EXPECT_TRUE(run.pileup.is_dupe(c.typed_again));
+    EXPECT_FALSE(run.pileup.is_dupe("K1ABD"));
+    EXPECT_FALSE(run.pileup.is_dupe("K1AB?"));
+    const std::string exchange = c.second_exchange == "same"    ? nr
+                                 : c.second_exchange == "other" ? nr + "1"
+                                                                : "five";
+    run.pileup.log_qso({c.typed_again, exchange}, run.t);
+    const RunCheck check = run.pileup.check();
+    ASSERT_EQ(check.qsos.size(), 2U);
+    EXPECT_EQ(check.qsos[0].verdict, Verdict::good);
+    EXPECT_EQ(check.qsos[1].verdict, Verdict::duplicate);
+    EXPECT_EQ(check.duplicates, 1);
+    EXPECT_EQ(check.wrong_exchanges, 0);
+  }
+}
+
 TEST(PileupTest, QueryAndAgnBringRepeats) {
   Script run(plain_config(2));
   run.send(Message::cq);

@@ -161,14 +161,18 @@ TEST_F(ReceivePracticeOnTerminal, KeyedThroughAFifoItDecodesF1ClearsAndEscapeLea
   EXPECT_TRUE(pane_shows("73")) << t().screen_text();
   leave();
 
-  // The trace: every change of the key seen by a key sample, and after
-  // each the tone switched the same way before the next change.
+  // The trace: every change of the key seen by a key sample; the machine's
+  // tone switch on that edge, stamped before the sample saw it, and the
+  // receiver's own switch that
+  // confirms it after the sample, before the next change.
   struct Edge {
     long long us;
-    bool key;
     bool on;
   };
-  std::vector<Edge> edges;
+  std::vector<Edge> key_changes;
+  std::vector<Edge> by_edge;
+  std::vector<Edge> by_program;
+  bool program_tone = false;
   for (const std::string& line : lines_of(dir_.path() / "trace")) {
     std::istringstream words(line);
     long long us = 0;
@@ -177,31 +181,30 @@ TEST_F(ReceivePracticeOnTerminal, KeyedThroughAFifoItDecodesF1ClearsAndEscapeLea
     int value = 0;
     words >> us >> event;
     if (event == "cts" && (words >> port >> value) && port == "com1") {
-      edges.push_back({us, true, value == 1});
+      key_changes.push_back({us, value == 1});
     } else if (event == "tone_on" || event == "tone_off") {
-      edges.push_back({us, false, event == "tone_on"});
-    }
-  }
-  // Each tone_set leaves a tone_off of its own; only changes count.
-  std::vector<Edge> tone_changes;
-  std::vector<Edge> key_changes;
-  bool tone = false;
-  for (const Edge& e : edges) {
-    if (e.key) {
-      key_changes.push_back(e);
-    } else if (e.on != tone) {
-      tone = e.on;
-      tone_changes.push_back(e);
+      const bool on = event == "tone_on";
+      std::string cause;
+      if (words >> cause >> port) {
+        EXPECT_EQ(cause + " " + port, "key com1") << line;
+        by_edge.push_back({us, on});
+      } else if (on != program_tone) {  // each tone_set leaves a tone_off of its own
+        program_tone = on;
+        by_program.push_back({us, on});
+      }
     }
   }
   // T E S T: 1 + 1 + 3 + 1 elements; 7 3: 5 + 5.
   ASSERT_EQ(key_changes.size(), 2u * 16u);
-  ASSERT_EQ(tone_changes.size(), key_changes.size());
+  ASSERT_EQ(by_edge.size(), key_changes.size());
+  ASSERT_EQ(by_program.size(), key_changes.size());
   for (std::size_t i = 0; i < key_changes.size(); ++i) {
-    EXPECT_EQ(tone_changes[i].on, key_changes[i].on) << i;
-    EXPECT_GE(tone_changes[i].us, key_changes[i].us) << i;
+    EXPECT_EQ(by_edge[i].on, key_changes[i].on) << i;
+    EXPECT_LE(by_edge[i].us, key_changes[i].us) << i;
+    EXPECT_EQ(by_program[i].on, key_changes[i].on) << i;
+    EXPECT_GE(by_program[i].us, key_changes[i].us) << i;
     if (i + 1 < key_changes.size()) {
-      EXPECT_LE(tone_changes[i].us, key_changes[i + 1].us) << i;
+      EXPECT_LE(by_program[i].us, key_changes[i + 1].us) << i;
     }
   }
 }

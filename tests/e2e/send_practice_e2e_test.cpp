@@ -28,6 +28,7 @@ using testkit::Nanoseconds;
 
 constexpr const char* main_title = "B E  -  E P  -  L O";
 constexpr const char* trainer_title = "C W  -  T R A I N E R";
+constexpr const char* copy_check_title = "C O P Y   C H E C K";
 constexpr const char* normal_header =
     " F1 = Pause     F3 = Begin     F4 = +Page    F5 = -Page      Esc = Back to Menu";
 constexpr const char* pause_header =
@@ -178,9 +179,18 @@ class SendPracticeOnTerminal : public ::testing::Test {
   bool echo_has(const std::string& text) {
     return t().wait_for([&] { return echo().find(text) != std::string::npos; }, 20s);
   }
-  // From the end line back to the trainer menu, then out of the program.
-  void leave() {
+  // From the end line back to the trainer menu (through the copy check's
+  // window when the pad holds text), then out of the program.
+  void leave(bool copied = false) {
     t().type(" ");
+    if (copied) {
+      ASSERT_TRUE(t().wait_for_text(copy_check_title, 5s)) << t().screen_text();
+      t().type("\r");
+    }
+    quit();
+  }
+  // From the trainer menu out of the program.
+  void quit() {
     ASSERT_TRUE(t().wait_for_text(trainer_title, 5s)) << t().screen_text();
     t().type("x");
     ASSERT_TRUE(t().wait_for_text(main_title, 5s)) << t().screen_text();
@@ -263,7 +273,7 @@ TEST_F(SendPracticeOnTerminal, PauseAndANewSpeedWithF6WhileTheOperatorTypes) {
   std::string echoed;
   for (int row = 1; row <= 12; ++row) echoed += t().row_text(row);
   const std::string pad = t().row_text(14);
-  leave();
+  leave(true);
 
   const std::size_t marker = echoed.find("   *");
   ASSERT_NE(marker, std::string::npos) << echoed;
@@ -288,6 +298,30 @@ TEST_F(SendPracticeOnTerminal, PauseAndANewSpeedWithF6WhileTheOperatorTypes) {
   }
   text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
   EXPECT_EQ(text, "PARISPARISPARIS");
+}
+
+// A practice copied into the pad: after the end line the copy check's
+// window shows the copy lined up against what was sent, with the accuracy
+// and the error; Enter goes back to the trainer menu.
+TEST_F(SendPracticeOnTerminal, ThePracticeCopiedIntoThePadIsChecked) {
+  start("CQ TEST DE PARIS", 16, 24);  // 45 wpm
+  t().type("cq tst de paris");
+  ASSERT_TRUE(t().wait_for([&] { return t().row_text(0) == end_header; }, 20s))
+      << t().screen_text();
+  EXPECT_EQ(t().row_text(14), "cq tst de paris");
+  t().type(" ");
+  ASSERT_TRUE(t().wait_for_text(copy_check_title, 5s)) << t().screen_text();
+  const auto row_has = [&](int row, const std::string& text) {
+    return t().row_text(row).find(text) != std::string::npos;
+  };
+  EXPECT_TRUE(row_has(4, "Sent      CQ TEST DE PARIS")) << t().screen_text();
+  EXPECT_TRUE(row_has(5, "Copied    CQ T\u2591ST DE PARIS")) << t().screen_text();
+  EXPECT_TRUE(row_has(13, "Accuracy  92 %   12 of 13 characters right, 12 copied"))
+      << t().screen_text();
+  EXPECT_TRUE(row_has(15, "Errors    E\u2192(none)")) << t().screen_text();
+  EXPECT_TRUE(row_has(19, "Work on   E")) << t().screen_text();
+  t().type("\r");
+  quit();
 }
 
 // The terminal made smaller than 80 x 25 while the text is sent, and
@@ -331,7 +365,7 @@ TEST_F(SendPracticeOnTerminal, ATerminalShrunkAndGrownWhileSendingLosesNothing) 
       },
       5s))
       << t().screen_text();
-  leave();
+  leave(true);
 
   const std::vector<KeyEdge> edges = traced_edges(dir_.path() / "trace");
   EXPECT_EQ(decoded(edges), "PARIS PARIS PARIS");

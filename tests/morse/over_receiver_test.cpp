@@ -119,6 +119,38 @@ TEST_F(OverReceiverTest, TheOverCarriesTheUnitOfEachWordAndEveryElement) {
   EXPECT_TRUE(morse.received_units.empty() && morse.received_elements.empty());
 }
 
+// The loop looks at the key only every 10 ms, but the tone follows each
+// edge of the hand key at once for as long as the key is open, and no
+// longer.
+TEST_F(OverReceiverTest, TheToneFollowsTheHandKeysEdgesWhileItIsOpen) {
+  testkit::Keying keying;
+  keying.wpm = 25;
+  keying.start = ms(103);  // between two of the loop's looks
+  keying.seed = 4;
+  const testkit::KeyTimeline timeline = testkit::key_text("TEST", keying);
+  for (const testkit::KeyEdge& e : timeline.edges) {
+    sim.cts_at(platform::ComPort::com1, e.time, e.down);
+  }
+  std::vector<KeyedOver> overs;
+  {
+    OverReceiver receiver(25);
+    overs = overs_until(receiver, timeline.end() + seconds(2));
+  }
+  sim.cts_at(platform::ComPort::com1, sim.now() + ms(5), true);
+  sim.wait_until(sim.now() + ms(10));
+  ASSERT_EQ(overs.size(), 1u);
+  EXPECT_EQ(overs[0].text, "test");
+  std::vector<testkit::KeyEdge> by_edge;
+  for (const platform::SimEvent& e : sim.events_of(platform::SimEventKind::speaker)) {
+    if (e.port != 0) by_edge.push_back({e.time, e.value == 1});
+  }
+  ASSERT_EQ(by_edge.size(), timeline.edges.size()) << "nothing after the key is closed";
+  for (std::size_t i = 0; i < by_edge.size(); ++i) {
+    EXPECT_EQ(by_edge[i].time, timeline.edges[i].time) << i;
+    EXPECT_EQ(by_edge[i].down, timeline.edges[i].down) << i;
+  }
+}
+
 TEST_F(OverReceiverTest, TheOperatorsReceiveSettingsComeBack) {
   settings.receive_fixed_unit = 22;
   settings.receive_unit = 22;

@@ -90,12 +90,25 @@ TEST_F(ReceiverTest, DotAndDashMakeOneCharacterAndTheWordEndReestimatesTheUnit) 
   // Then the key stays up: the idle count passes 195 and the run ends.
   EXPECT_EQ(samples_run(), word_end + 197);
   EXPECT_EQ(morse.pending_key, 0);
-  // The tone sounds while the elements are measured: from the sample after
-  // the one that found the key down to the end of the sample that read up.
-  std::vector<Nanoseconds> tone;
-  for (const auto& e : sim.events_of(SimEventKind::speaker)) tone.push_back(e.time - start_);
-  EXPECT_EQ(tone, (std::vector<Nanoseconds>{0, 6 * sample(), 19 * sample(), 30 * sample(),
-                                            71 * sample()}))
+  // The machine switches the tone on each edge of the key, half a sample
+  // before the receiver sees it; the receiver's own switches confirm it
+  // while the elements are measured: from the sample after the one that
+  // found the key down to the end of the sample that read up.
+  std::vector<std::pair<Nanoseconds, int>> by_edge;
+  std::vector<Nanoseconds> by_program;
+  for (const auto& e : sim.events_of(SimEventKind::speaker)) {
+    if (e.port == 0) {
+      by_program.push_back(e.time - start_);
+    } else {
+      EXPECT_EQ(e.port, 1);
+      by_edge.emplace_back(e.time - start_ + sample() / 2, e.value);
+    }
+  }
+  EXPECT_EQ(by_edge,
+            (std::vector<std::pair<Nanoseconds, int>>{
+                {5 * sample(), 1}, {18 * sample(), 0}, {29 * sample(), 1}, {70 * sample(), 0}}));
+  EXPECT_EQ(by_program, (std::vector<Nanoseconds>{0, 6 * sample(), 19 * sample(), 30 * sample(),
+                                                  71 * sample()}))
       << "off (tone_set), then on and off for each element";
   EXPECT_FALSE(sim.speaker_on());
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The program installed as a Linux program is: `cmake --install` puts the
-# binary and its manual page in place, and `cpack -G DEB` makes a Debian
-# package of them that depends on the runtime libraries and hamradio-files;
-# installed with dpkg in a scratch root, the program runs from there.
+# binary, its manual page, copyright and changelog in place, and
+# `cpack -G DEB` makes a Debian package of them, hardened, that depends on
+# the runtime libraries and recommends hamradio-files, and that lintian
+# passes without an error or a warning; installed with dpkg in a scratch
+# root, the program runs from there.
 #   package_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -16,6 +18,9 @@ cmake --install "$build" --prefix "$scratch/prefix" --component program >/dev/nu
 [ -f "$scratch/prefix/share/man/man1/beeplo.1.gz" ] || fail "no share/man/man1/beeplo.1.gz"
 zcat "$scratch/prefix/share/man/man1/beeplo.1.gz" | grep -q '^\.SH EXIT STATUS' ||
   fail "the manual page has no EXIT STATUS"
+[ -f "$scratch/prefix/share/doc/beeplo/copyright" ] || fail "no share/doc/beeplo/copyright"
+zcat "$scratch/prefix/share/doc/beeplo/changelog.gz" | head -1 | grep -q '^beeplo (' ||
+  fail "no share/doc/beeplo/changelog.gz of the package"
 version=$("$scratch/prefix/bin/beeplo" --version)
 [[ "$version" == beeplo\ * ]] || fail "beeplo --version said: $version"
 
@@ -24,13 +29,37 @@ version=$("$scratch/prefix/bin/beeplo" --version)
   >"$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log"; fail "cpack -G DEB"; }
 deb=$(ls "$scratch"/package/*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in hamradio-files libportaudio2 libsndfile1 libncursesw6 libstdc++6 libc6; do
+for needed in libportaudio2 libsndfile1 libncursesw6 libstdc++6 libc6; do
   grep -q "$needed" <<<"$depends" || fail "the package does not depend on $needed: $depends"
 done
+grep -q hamradio-files <<<"$depends" && fail "hamradio-files is a hard dependency: $depends"
+[ "$(dpkg-deb -f "$deb" Recommends)" = hamradio-files ] ||
+  fail "the package does not recommend hamradio-files: $(dpkg-deb -f "$deb" Recommends)"
 contents=$(dpkg-deb -c "$deb")
-for file in ./usr/bin/beeplo ./usr/share/man/man1/beeplo.1.gz; do
+for file in ./usr/bin/beeplo ./usr/share/man/man1/beeplo.1.gz ./usr/share/doc/beeplo/copyright \
+  ./usr/share/doc/beeplo/changelog.gz; do
   grep -q " $file\$" <<<"$contents" || fail "the package does not hold $file"
 done
+
+# The hardening of dpkg-buildflags, seen in the packaged binary:
+# fortified functions, the stack protector, relro with bindnow, PIE.
+dpkg-deb -x "$deb" "$scratch/unpacked"
+binary=$scratch/unpacked/usr/bin/beeplo
+dynamic=$(readelf -dW "$binary")
+grep -q 'BIND_NOW' <<<"$dynamic" || fail "the binary is not linked with bindnow"
+grep -q 'PIE' <<<"$dynamic" || fail "the binary is not a position-independent executable"
+readelf -lW "$binary" | grep -q GNU_RELRO || fail "the binary has no relro segment"
+symbols=$(readelf --dyn-syms -W "$binary")
+grep -q '__stack_chk_fail' <<<"$symbols" || fail "the binary has no stack protector"
+grep -qE '__[a-z]+_chk@' <<<"$symbols" || fail "the binary calls no fortified function"
+
+# lintian: no error and no warning (the hardening tags it only tells as
+# information are checked above).
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps.sh installs it)"
+lintian_output=$(lintian --tag-display-limit 0 "$deb" 2>&1) || true
+if grep -E '^[EW]: ' <<<"$lintian_output"; then
+  fail "lintian finds errors or warnings in the package"
+fi
 
 # dpkg -i in a scratch root (its own database; the dependencies are this
 # machine's, not the scratch root's)

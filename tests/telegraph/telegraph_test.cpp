@@ -235,10 +235,14 @@ TEST_F(TelegraphTest, AFullPageIsFollowedByAClearedPageThatWaitsForTheKey) {
   expect_returned_to_text_mode();
 }
 
-// Speaker events as (time, on).
-std::vector<std::pair<Nanoseconds, bool>> speaker_events(const platform::SimMachine& m) {
+// Speaker events as (time, on): the program's own (by_edge false), or
+// those the machine made on the key's edges.
+std::vector<std::pair<Nanoseconds, bool>> speaker_events(const platform::SimMachine& m,
+                                                         bool by_edge = false) {
   std::vector<std::pair<Nanoseconds, bool>> events;
-  for (const SimEvent& e : m.events_of(SimEventKind::speaker)) events.emplace_back(e.time, e.value);
+  for (const SimEvent& e : m.events_of(SimEventKind::speaker)) {
+    if ((e.port != 0) == by_edge) events.emplace_back(e.time, e.value);
+  }
   return events;
 }
 
@@ -263,7 +267,8 @@ TEST_F(TelegraphTest, AKeyPressedWhileTheKeyIsDownBreaksTheToneOnlyUntilTheNextS
 
 // A text keyed as a person keys it: every run of lit pixels is one element,
 // as many columns as samples that read it down, every gap as many as read
-// it up, and the tone follows the key sample by sample.
+// it up; the machine switches the tone on each of the key's edges, and the
+// recorder confirms it sample by sample.
 TEST_F(TelegraphTest, ATextKeyedByHandIsDrawnSampleForSample) {
   testkit::Keying keying;
   keying.wpm = 27;  // the middle of "25-30 wpm", the default factor's item
@@ -311,6 +316,9 @@ TEST_F(TelegraphTest, ATextKeyedByHandIsDrawnSampleForSample) {
               std::make_pair(sample_start(k), static_cast<bool>(down[static_cast<std::size_t>(k)])))
         << "sample " << k;
   }
+  std::vector<std::pair<Nanoseconds, bool>> edges;
+  for (const testkit::KeyEdge& e : timeline.edges) edges.emplace_back(e.time, e.down);
+  EXPECT_EQ(speaker_events(sim, true), edges);
 }
 
 // Paddles: the recorder draws a keyer's output (squeezes at 25 wpm in

@@ -314,16 +314,24 @@ TEST(SendPractice, F1PausesUntilF2AndKeysTypedMeanwhileGoToTheEditPane) {
   p.sim.key_code_at(seconds(1), f_key(2));
   std::string header_after;
   p.sim.probe_at(seconds(1) + ms(1), [&] { header_after = p.sim.row_text(0); });
+  // The pad holds text: the copy check's window follows the end line.
+  std::string pad;
+  std::vector<std::string> echo;
+  p.sim.probe_at(seconds(5) - 1, [&] {
+    pad = p.row(14);
+    echo = p.echo();
+  });
+  p.sim.key_code_at(seconds(5) + ms(100), key_escape);
   p.run(seconds(5));
   EXPECT_EQ(paused, (std::vector<std::string>{pause_header, "e\xDC"}));
   EXPECT_EQ(header_after, normal_header);
-  EXPECT_EQ(p.row(14), "hi") << "typed during the pause";
+  EXPECT_EQ(pad, "hi") << "typed during the pause";
   const auto ons = p.tone_ons();
   ASSERT_EQ(ons.size(), 3u);
   EXPECT_EQ(ons[0].time, 0);
   EXPECT_GE(ons[1].time, seconds(1)) << "the second E after F2";
   EXPECT_LT(ons[1].time, seconds(1) + ms(100)) << "at once after F2";
-  EXPECT_EQ(p.echo(), (std::vector<std::string>{"eee   *\xDC"})) << "no marker for the pause";
+  EXPECT_EQ(echo, (std::vector<std::string>{"eee   *\xDC"})) << "no marker for the pause";
 }
 
 TEST(SendPractice, EscapeLeavesAfterTheCharacterWhileSendingAndAtOnceInThePause) {
@@ -378,10 +386,15 @@ TEST(SendPractice, F6AndF7OpenTheirDialogsOverTheRunningScreen) {
     }
     std::vector<std::string> restored;
     p.sim.probe_at(at - ms(99), [&] { restored = {p.sim.row_text(0), p.sim.row_text(13)}; });
+    // The dialog's keys reach the pad too ('3' is typed there): the copy
+    // check's window follows the end line.
+    std::vector<std::string> echo;
+    p.sim.probe_at(seconds(10) - 1, [&] { echo = p.echo(); });
+    p.sim.key_code_at(seconds(10) + ms(100), key_escape);
     p.run(seconds(10));
     EXPECT_EQ(dialog, c.dialog);
     EXPECT_EQ(restored, (std::vector<std::string>{normal_header, key_line}));
-    EXPECT_EQ(p.echo(), (std::vector<std::string>{"e   *ee   *\xDC"}));
+    EXPECT_EQ(echo, (std::vector<std::string>{"e   *ee   *\xDC"}));
     EXPECT_EQ(settings.send_speed_item, c.send_speed_item);
     EXPECT_EQ(morse.extra_space, c.extra_space);
     const Nanoseconds new_unit = Practice::unit();
@@ -402,12 +415,20 @@ TEST(SendPractice, F6AndF7OpenTheirDialogsOverTheRunningScreen) {
 TEST(SendPractice, TypingDuringSendingFillsTheEditPaneAndLeavesTheKeyingAlone) {
   Practice p("PARIS PARIS");
   p.sim.type_text_at(ms(20), "cq de\rtest x", ms(50));
-  p.run(seconds(20));
+  // The end line's key is typed into the pad too; the copy check's window
+  // follows it, and Escape leaves that.
+  std::vector<std::string> pad;
+  std::uint8_t cursor = 0;
+  p.sim.type_at(seconds(20), ' ');
+  p.sim.probe_at(seconds(20), [&] {  // with the key, before the program takes it
+    pad = {p.row(14), p.row(15)};
+    cursor = p.sim.cell(15, 7).attribute;
+  });
+  p.sim.key_code_at(seconds(20) + ms(100), key_escape);
+  p.run();
   EXPECT_EQ(p.keyed(), ".--. 3 .- 3 .-. 3 .. 3 ... 9 .--. 3 .- 3 .-. 3 .. 3 ...");
-  EXPECT_EQ(p.row(14), "cq de");
-  EXPECT_EQ(p.row(15), "test x");
-  EXPECT_EQ(p.sim.cell(15, 7).attribute, 0x70)
-      << "the edit pane's cursor after the blank of the end line's key";
+  EXPECT_EQ(pad, (std::vector<std::string>{"cq de", "test x"}));
+  EXPECT_EQ(cursor, 0x70) << "the edit pane's cursor after the blank of the end line's key";
 }
 
 // The sound device lost in the middle of a text: the sending goes on as

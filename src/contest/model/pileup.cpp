@@ -125,6 +125,13 @@ std::optional<LogEntry> Pileup::log_qso(const Fields& fields, std::int64_t t_ns)
   return entry;
 }
 
+bool Pileup::is_dupe(std::string_view call) const {
+  const std::string normal = normalize_call(call);
+  return !normal.empty() && std::any_of(log_.begin(), log_.end(), [&](const LogEntry& entry) {
+    return entry.call == normal;
+  });
+}
+
 // ---- Time -------------------------------------------------------------------
 
 std::vector<Transmission> Pileup::advance(std::int64_t t_ns) {

@@ -159,6 +159,9 @@ class Pileup {
   const PileupConfig& config() const { return config_; }
 
   const std::vector<LogEntry>& log() const { return log_; }
+  // Whether a typed call is in the log already (logging it again is a
+  // dupe, whatever the exchange).
+  bool is_dupe(std::string_view call) const;
   // Every caller of the run, those gone included; the QRM stations apart.
   const std::vector<Station>& stations() const { return stations_; }
   const std::vector<Station>& qrm_stations() const { return qrm_stations_; }

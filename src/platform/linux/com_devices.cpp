@@ -64,6 +64,7 @@ bool FifoKey::pipe_open(std::string& error) {
   write_fd_ = write_fd;
   device_ = opened.st_dev;
   inode_ = opened.st_ino;
+  changing(0);
   down_.store(false, std::memory_order_release);
   present_.store(true, std::memory_order_release);
   if (levers_) levers_->levers_present(true);
@@ -71,6 +72,7 @@ bool FifoKey::pipe_open(std::string& error) {
 }
 
 void FifoKey::pipe_close() {
+  if (present_.load(std::memory_order_relaxed)) changing(modem_status_absent);
   if (levers_ && present_.load(std::memory_order_relaxed)) levers_->levers_present(false);
   present_.store(false, std::memory_order_release);
   down_.store(false, std::memory_order_release);
@@ -79,7 +81,10 @@ void FifoKey::pipe_close() {
   read_fd_ = write_fd_ = -1;
 }
 
-FifoKey::~FifoKey() { pipe_close(); }
+FifoKey::~FifoKey() {
+  listener_set(nullptr);
+  pipe_close();
+}
 
 void FifoKey::input_retry() {
   std::string ignored;
@@ -112,6 +117,8 @@ void FifoKey::input_take() {
     }
     if (static_cast<std::size_t>(n) < bytes.size()) break;
   }
+  if (down_.load(std::memory_order_relaxed) == down) return;
+  changing(down ? modem_status_cts : 0);
   down_.store(down, std::memory_order_release);
 }
 
@@ -148,7 +155,10 @@ void InputKey::levers_tell() {
   levers_told_ = now;
 }
 
-InputKey::~InputKey() { device_close(); }
+InputKey::~InputKey() {
+  listener_set(nullptr);
+  device_close();
+}
 
 bool InputKey::device_open(std::string& problem) {
   struct stat status {};
@@ -465,10 +475,18 @@ void PaddleKey::levers_present(bool present) {
 }
 
 void PaddleKey::publish() {
-  status_.store(!present_       ? modem_status_absent
-                : keyer_.down() ? modem_status_cts
-                                : 0,
-                std::memory_order_release);
+  // The listener (the sidetone) hears of every edge, in order, before a
+  // reading can see the state they leave.
+  const std::uint8_t status = !present_       ? modem_status_absent
+                              : keyer_.down() ? modem_status_cts
+                                              : 0;
+  if (present_) {
+    for (const KeyerEdge& e : edges_) changing(e.down ? modem_status_cts : 0);
+  }
+  if (status != status_.load(std::memory_order_relaxed) && (edges_.empty() || !present_)) {
+    changing(status);
+  }
+  status_.store(status, std::memory_order_release);
   if (edges_.empty()) return;
   const Nanoseconds made = monotonic_ns();
   if (hooks_.output) {

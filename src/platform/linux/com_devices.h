@@ -65,6 +65,35 @@ class ComDevice {
   virtual std::optional<Wake> wake_time() const { return std::nullopt; }
   // `now` on the monotonic clock.
   virtual void wake(Nanoseconds) {}
+
+  // Hears of the key's edges as the device takes them, on the thread that
+  // takes them (the drain's, or the terminal reader's): each change of
+  // what modem_status_read gives (the key, the device there or not), with
+  // the new status, told just before a reading can see it, so whatever
+  // the listener stamps comes before any reading of the change.
+  class Listener {
+   public:
+    virtual void key_line_changed(ComDevice& device, std::uint8_t status) = 0;
+
+   protected:
+    ~Listener() = default;
+  };
+  void listener_set(Listener* listener) { listener_.store(listener, std::memory_order_release); }
+  // Whether the device reports its edges; one that does not (a serial
+  // device, whose lines are read only when they are sampled) is seen to
+  // change only by a reading.
+  virtual bool reports_edges() const { return drained(); }
+
+ protected:
+  // The status is about to change to `status`.
+  void changing(std::uint8_t status) {
+    if (Listener* listener = listener_.load(std::memory_order_acquire)) {
+      listener->key_line_changed(*this, status);
+    }
+  }
+
+ private:
+  std::atomic<Listener*> listener_{nullptr};
 };
 
 // Where a device that carries a paddle's two levers hands every change of
@@ -83,7 +112,13 @@ class LeverSink {
 // DTR and RTS go nowhere.
 class TerminalKey final : public ComDevice {
  public:
-  void set(bool down) { down_.store(down, std::memory_order_relaxed); }
+  // From one thread (the terminal's reader).
+  void set(bool down) {
+    if (down_.load(std::memory_order_relaxed) == down) return;
+    changing(down ? modem_status_cts : 0);
+    down_.store(down, std::memory_order_relaxed);
+  }
+  bool reports_edges() const override { return true; }
   void modem_control_write(std::uint8_t, Nanoseconds) override {}
   std::uint8_t modem_status_read(Nanoseconds) override {
     return down_.load(std::memory_order_relaxed) ? modem_status_cts : 0;
@@ -194,10 +229,12 @@ class InputKey final : public ComDevice {
   // The keys the device holds, asked of it (EVIOCGKEY).
   void held_ask();
   void status_publish() {
-    status_.store(fd_ < 0           ? modem_status_absent
-                  : decoder_.down() ? modem_status_cts
-                                    : 0,
-                  std::memory_order_release);
+    const std::uint8_t status = fd_ < 0           ? modem_status_absent
+                                : decoder_.down() ? modem_status_cts
+                                                  : 0;
+    if (status_.load(std::memory_order_relaxed) == status) return;
+    changing(status);
+    status_.store(status, std::memory_order_release);
   }
 
   const std::string path_;

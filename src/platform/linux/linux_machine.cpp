@@ -219,6 +219,10 @@ std::uint8_t LinuxMachine::modem_status_read(ComPort port) {
   return impl_->devices->modem_status_read(port);
 }
 
+void LinuxMachine::do_key_sidetone_set(std::optional<ComPort> port) {
+  impl_->devices->key_sidetone_set(port);
+}
+
 void LinuxMachine::signal_schedule(const KeyedSignal& signal) {
   impl_->devices->signal_schedule(signal);
 }

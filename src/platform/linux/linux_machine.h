@@ -78,6 +78,8 @@ class LinuxMachine final : public Machine {
   // The graphics mode is shown by the presenter as sixel images or
   // character cells, and refused where the terminal shows neither.
   bool do_display_mode_set(DisplayMode mode) override;
+  // The tone follows the key's edges from the thread that takes them.
+  void do_key_sidetone_set(std::optional<ComPort> port) override;
   // Sleeps to a margin before the deadline and spins the rest; a long wait
   // notices a shutdown request between its pieces.
   void do_wait_until(Nanoseconds deadline) override;

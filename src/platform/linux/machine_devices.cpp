@@ -112,6 +112,7 @@ std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& option
       }
     }
   }
+  for (const auto& port : d.ports_) port->listener_set(&d);
   try {
     d.drain_ = std::make_unique<KeyLineDrain>(
         std::vector<std::shared_ptr<ComDevice>>{d.ports_[0], d.ports_[1]});
@@ -154,9 +155,18 @@ MachineDevices::~MachineDevices() {
   finish(ignored);
 }
 
+void MachineDevices::listeners_detach() {
+  key_sidetone_.store(0);
+  for (const auto& port : ports_) {
+    if (port) port->listener_set(nullptr);
+  }
+}
+
 bool MachineDevices::finish(std::string& error) {
   if (finished_) return true;
   finished_ = true;
+  listeners_detach();
+  drain_.reset();
   std::vector<std::string> problems;
   if (sidetone_) {
     std::string problem;
@@ -166,7 +176,6 @@ bool MachineDevices::finish(std::string& error) {
     }
     sidetone_.reset();
   }
-  drain_.reset();
   if (trace_) {
     std::string problem;
     if (!trace_->close(problem)) problems.push_back(problem);
@@ -182,6 +191,8 @@ bool MachineDevices::finish(std::string& error) {
 void MachineDevices::discard() {
   if (finished_) return;
   finished_ = true;
+  listeners_detach();
+  drain_.reset();
   if (sidetone_) sidetone_->discard();
   sidetone_.reset();
   drain_.reset();
@@ -227,10 +238,13 @@ void MachineDevices::modem_control_write(ComPort port, std::uint8_t value) {
 }
 
 std::uint8_t MachineDevices::modem_status_read(ComPort port) {
-  const Nanoseconds now = clock_();
+  Nanoseconds now = clock_();
   const std::uint8_t status = ports_[index(port)]->modem_status_read(now);
   std::uint8_t& last = last_status_[index(port)];
   if (status != last && trace_) {
+    // Stamped after the reading: a change is never traced before the
+    // device took it (key_line_changed stamps before it publishes).
+    now = clock_();
     const auto number = static_cast<std::uint8_t>(port);
     const bool absent = status == modem_status_absent;
     const bool was_absent = last == modem_status_absent;
@@ -242,7 +256,32 @@ std::uint8_t MachineDevices::modem_status_read(ComPort port) {
     }
   }
   last = status;
+  if (key_sidetone_.load(std::memory_order_acquire) == static_cast<std::uint8_t>(port) &&
+      !ports_[index(port)]->reports_edges()) {
+    key_tone_follow(static_cast<std::uint8_t>(port), status, now);
+  }
   return status;
+}
+
+void MachineDevices::key_sidetone_set(std::optional<ComPort> port) {
+  key_sidetone_.store(0, std::memory_order_release);
+  if (!port) return;
+  const std::uint8_t status = ports_[index(*port)]->modem_status_read(clock_());
+  key_tone_down_.store(status != modem_status_absent && (status & modem_status_cts) != 0);
+  key_sidetone_.store(static_cast<std::uint8_t>(*port), std::memory_order_release);
+}
+
+void MachineDevices::key_line_changed(ComDevice& device, std::uint8_t status) {
+  const std::uint8_t port = key_sidetone_.load(std::memory_order_acquire);
+  if (port == 0 || ports_[port - 1u].get() != &device) return;
+  key_tone_follow(port, status, clock_());
+}
+
+void MachineDevices::key_tone_follow(std::uint8_t port, std::uint8_t status, Nanoseconds now) {
+  const bool down = status != modem_status_absent && (status & modem_status_cts) != 0;
+  if (key_tone_down_.exchange(down) == down) return;
+  sidetone_->post({now, down ? ToneEventKind::on : ToneEventKind::off, 0});
+  trace(now, down ? TraceKind::tone_on : TraceKind::tone_off, port);
 }
 
 void MachineDevices::display_mode_traced(std::uint8_t mode, bool switched) {

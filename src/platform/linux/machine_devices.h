@@ -24,7 +24,7 @@
 
 namespace beeplo::platform {
 
-class MachineDevices {
+class MachineDevices final : private ComDevice::Listener {
  public:
   // Opens what the options name; the sound output starts with sound_start.
   // Nothing, with a message, when the trace or WAV file cannot be created
@@ -54,6 +54,12 @@ class MachineDevices {
   void speaker_set(bool on);
   void modem_control_write(ComPort port, std::uint8_t value);
   std::uint8_t modem_status_read(ComPort port);
+  // The sidetone on a port's key edges (Machine::key_sidetone_set): the
+  // thread that takes an edge (the drain's, the terminal reader's) posts
+  // the tone's switch at once and traces it as "tone_on key com1"; a device
+  // that reports no edges (a serial port) switches it at the reading that
+  // sees the change, before the key sample waits.
+  void key_sidetone_set(std::optional<ComPort> port);
   // A display mode switched to, or refused.
   void display_mode_traced(std::uint8_t mode, bool switched);
   // How the graphics page is shown: as cells, or as sixel images scaled to
@@ -112,6 +118,11 @@ class MachineDevices {
     if (trace_) trace_->record({now, kind, port, value, duration});
   }
   static std::size_t index(ComPort port) { return port == ComPort::com1 ? 0 : 1; }
+  void key_line_changed(ComDevice& device, std::uint8_t status) override;
+  // No device reports to these devices any more (before their threads go).
+  void listeners_detach();
+  // The followed key read `status` at `now`: the tone follows a change.
+  void key_tone_follow(std::uint8_t port, std::uint8_t status, Nanoseconds now);
 
   Clock clock_;
   std::unique_ptr<TraceWriter> trace_;
@@ -135,6 +146,10 @@ class MachineDevices {
   std::unique_ptr<KeyLineDrain> drain_;
   // The status each port read last, for tracing changes.
   std::array<std::uint8_t, 2> last_status_{};
+  // The port whose key edges switch the tone (its number, 0: none) and
+  // whether its key was down at the last edge.
+  std::atomic<std::uint8_t> key_sidetone_{0};
+  std::atomic<bool> key_tone_down_{false};
   std::unique_ptr<SidetoneSink> sidetone_;
   std::atomic<SoundOutput> sound_output_{SoundOutput::starting};
   bool finished_ = false;

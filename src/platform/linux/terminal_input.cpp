@@ -491,7 +491,9 @@ bool TerminalInputDecoder::decode_one(std::vector<KeyEvent>& keys) {
             } else if (key.valid && key.event != protocol::release) {
               // The usual encodings: the modifiers are ignored.
               std::optional<std::uint8_t> pc_key;
-              if (final_byte == '~') {
+              if (final_byte == '~' && key.has_number && key.number == 23) {
+                keys.push_back(f11_key());
+              } else if (final_byte == '~') {
                 if (key.has_number && key.number <= 1000) {
                   pc_key = tilde_key(static_cast<int>(key.number));
                 }

@@ -22,9 +22,9 @@ std::string trace_line(const TraceRecord& record) {
     case TraceKind::tone_divisor:
       return line + "tone_divisor " + value;
     case TraceKind::tone_on:
-      return line + "tone_on";
+      return line + "tone_on" + (record.port != 0 ? " key " + port_name(record.port) : "");
     case TraceKind::tone_off:
-      return line + "tone_off";
+      return line + "tone_off" + (record.port != 0 ? " key " + port_name(record.port) : "");
     case TraceKind::modem_control:
       return line + "modem_control " + port_name(record.port) + " " + value + " took_ns " +
              std::to_string(record.duration);

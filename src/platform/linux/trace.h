@@ -7,6 +7,7 @@
 //
 //   1234567 tone_divisor 1331
 //   1234890 tone_on
+//   1234950 tone_off key com1      (switched by the key line's edge)
 //   1234901 modem_control com1 3 took_ns 850
 //   1290001 cts com1 1
 //   1290001 port com2 absent
@@ -30,8 +31,8 @@ namespace beeplo::platform {
 
 enum class TraceKind : std::uint8_t {
   tone_divisor,       // value: the divisor
-  tone_on,            //
-  tone_off,           //
+  tone_on,            // port: the port whose key edge switched it, 0: the program
+  tone_off,           // port: as for tone_on
   modem_control,      // port, value: the register value; duration: of the device's call
   cts,                // port, value: 1 set, 0 clear
   port_absent,        // port: the device stopped answering (reads 0xFF)

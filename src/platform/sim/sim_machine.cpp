@@ -167,10 +167,50 @@ std::optional<Nanoseconds> SimMachine::next_key_time() const {
   return keys_[next_key_].time;
 }
 
+void SimMachine::do_key_sidetone_set(std::optional<ComPort> port) {
+  key_sidetone_ = port;
+  if (!port) return;
+  key_sidetone_seen_ = now_;
+  key_sidetone_down_ =
+      (modem_status_read(*port) & modem_status_cts) != 0 && !port_absent_[port_index(*port)];
+}
+
+std::optional<Nanoseconds> SimMachine::next_key_edge() const {
+  if (!key_sidetone_) return std::nullopt;
+  const std::size_t index = port_index(*key_sidetone_);
+  if (port_absent_[index]) return std::nullopt;
+  if (const Paddle& paddle = paddles_[index]; paddle.keyer) {
+    // The keyer changes only at a lever's edge or at its own deadline.
+    std::optional<Nanoseconds> next = paddle.keyer->next_deadline();
+    if (auto lever = paddle.levers.upper_bound(key_sidetone_seen_); lever != paddle.levers.end()) {
+      next = next ? std::min(*next, lever->first) : lever->first;
+    }
+    return next;
+  }
+  const auto& timeline = cts_[index];
+  for (auto it = timeline.upper_bound(key_sidetone_seen_); it != timeline.end(); ++it) {
+    if (it->second != key_sidetone_down_) return it->first;
+  }
+  return std::nullopt;
+}
+
 void SimMachine::advance_to(Nanoseconds until) {
   for (;;) {
     const Nanoseconds tick = next_tick_time();
     const std::optional<Nanoseconds> key = next_key_time();
+    // A key edge switches the tone before a key or a tick at the same time.
+    if (const auto edge = next_key_edge();
+        edge && *edge <= until && *edge <= tick && (!key || *edge <= *key)) {
+      now_ = std::max(now_, *edge);
+      key_sidetone_seen_ = now_;
+      const bool down = (modem_status_read(*key_sidetone_) & modem_status_cts) != 0;
+      if (down != key_sidetone_down_) {
+        key_sidetone_down_ = down;
+        speaker_on_ = down;
+        record(SimEventKind::speaker, static_cast<int>(*key_sidetone_), down ? 1 : 0);
+      }
+      continue;
+    }
     if (key && *key <= until && *key <= tick) {
       now_ = std::max(now_, *key);
       const ScriptedInterrupt event = keys_[next_key_++];

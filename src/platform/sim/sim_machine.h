@@ -19,6 +19,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/keyer.h"
@@ -34,7 +35,8 @@ class SimulationStalled : public std::runtime_error {
 
 enum class SimEventKind {
   tone_divisor,      // value: the divisor
-  speaker,           // value: 1 on, 0 off
+  speaker,           // value: 1 on, 0 off; port: the port whose key edge switched it
+                     // (key_sidetone_set), 0 when the program did
   modem_control,     // port, value: the register value
   display_mode,      // value: the mode
   graphics_clear,    //
@@ -160,6 +162,7 @@ class SimMachine : public Machine, private MachineRecorder {
 
  protected:
   bool do_display_mode_set(DisplayMode mode) override;
+  void do_key_sidetone_set(std::optional<ComPort> port) override;
   void do_wait_until(Nanoseconds deadline) override;
   void do_idle_wait() override;
   int do_command_interpreter_run() override;
@@ -188,6 +191,9 @@ class SimMachine : public Machine, private MachineRecorder {
   void stall_check() const;
   // Time of the next scripted interrupt or probe, if any.
   std::optional<Nanoseconds> next_key_time() const;
+  // When the key line the sidetone follows may next change, after the last
+  // time looked at: a scripted edge, a lever's edge or the keyer's deadline.
+  std::optional<Nanoseconds> next_key_edge() const;
   // Delivers what falls due up to and including `until`, in time order.
   void advance_to(Nanoseconds until);
   static std::size_t port_index(ComPort port) { return port == ComPort::com1 ? 0 : 1; }
@@ -211,6 +217,11 @@ class SimMachine : public Machine, private MachineRecorder {
   std::array<Paddle, 2> paddles_{};
   std::array<std::uint8_t, 2> modem_control_{};
   bool speaker_on_ = false;
+  // The port whose key edges switch the tone, the time up to which its
+  // edges were handled and the key's state then.
+  std::optional<ComPort> key_sidetone_;
+  Nanoseconds key_sidetone_seen_ = 0;
+  bool key_sidetone_down_ = false;
   std::vector<KeyedSignal> signals_;
   std::optional<double> band_noise_;
   SoundOutput sound_output_ = SoundOutput::playing;

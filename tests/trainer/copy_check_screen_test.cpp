@@ -1,0 +1,209 @@
+// The copy check after the send practice, on the simulated machine: the
+// results window as cells, what counts as sent (through a jump, up to an
+// Escape), the empty pad's return as before, and K and W filling the
+// practice text with the course's groups.
+#include "trainer/copy_check_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "interrupt/interrupt_state.h"
+#include "machine/loop_timing.h"
+#include "settings/trainer_files.h"
+#include "trainer/random_groups.h"
+#include "trainer/send_practice.h"
+#include "trainer/trainer_screen_test.h"
+
+namespace beeplo {
+namespace {
+
+using testing::ms;
+using testing::seconds;
+
+class CopyCheckScreen : public testing::TrainerScreenTest {
+ protected:
+  // Runs the practice with the copy typed into the pad at once, the end
+  // line's key at `end`, and a look at the results window after it.
+  void practice(const std::string& text, const std::string& copy, platform::Nanoseconds end) {
+    buffer_fill(text);
+    sim.type_text_at(ms(10), copy, ms(20));
+    sim.type_at(end, '\r');
+    at_ = end;
+  }
+  std::vector<std::string> window() const {
+    std::vector<std::string> rows;
+    for (int r = 0; r < 25; ++r) {
+      std::string row = sim.row_text(r);
+      rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+    }
+    return rows;
+  }
+  std::string file_text() const {
+    const std::vector<std::uint8_t> bytes = testing::file_bytes(dir.path() / "TRAINERS.INI");
+    return {bytes.begin(), bytes.end()};
+  }
+  testing::TempDir dir;
+};
+
+TEST_F(CopyCheckScreen, TheResultsWindowShowsTheCopyLinedUpAndScored) {
+  practice("CQ TEST DE PARIS", "cq de pahis", seconds(30));
+  std::vector<std::string> rows;
+  std::vector<std::uint8_t> attributes;
+  probe([&] {
+    rows = window();
+    for (int c = 13; c < 13 + 16; ++c) attributes.push_back(sim.cell(5, c).attribute);
+  });
+  press({key_enter});
+  send_practice();
+  // A row of the window: the frame around 76 cells (the margin outside).
+  const auto framed = [](const std::string& inside) {
+    return " \xBA" + inside + std::string(76 - inside.size(), ' ') + "\xBA";
+  };
+  const std::string empty = framed("");
+  const std::string top = " \xC9" + std::string(76, '\xCD') + "\xBB";
+  const std::string separator = " \xC7" + std::string(76, '\xC4') + "\xB6";
+  const std::string bottom = " \xC8" + std::string(76, '\xCD') + "\xBC";
+  const std::vector<std::string> expected = {
+      top,
+      empty,
+      framed(std::string(19, ' ') + "* * * *  C O P Y   C H E C K  * * * *"),
+      separator,
+      framed(" Sent      CQ TEST DE PARIS"),
+      framed(" Copied    CQ\xB0\xB0\xB0\xB0\xB0 DE PAHIS"),
+      empty,
+      empty,
+      empty,
+      empty,
+      empty,
+      empty,
+      empty,
+      framed(" Accuracy  61 %   8 of 13 characters right, 9 copied"),
+      empty,
+      framed(" Errors    TEST\x1A(none)   R\x1AH"),
+      empty,
+      empty,
+      empty,
+      framed(" Work on   T R E S"),
+      framed(" Course    Koch course at lesson 1 (KM): K for its groups"),
+      empty,
+      separator,
+      framed("          Enter/Esc = Back    K = Lesson 1    W = Weak Characters"),
+      bottom,
+  };
+  ASSERT_EQ(rows.size(), expected.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    EXPECT_EQ(rows[r], expected[r]) << "row " << r;
+  }
+  // The lined-up rows' differing cells in inverse: the missed word and R/H.
+  std::vector<std::uint8_t> marked(16, 0x07);
+  for (const int c : {2, 3, 4, 5, 6, 13}) marked[static_cast<std::size_t>(c)] = 0x70;
+  EXPECT_EQ(attributes, marked);
+  EXPECT_EQ(interrupts.edit_capture, 0);
+}
+
+// What counts as sent: a case for each way a practice goes.
+struct SentCase {
+  const char* what;
+  std::string text;
+  std::string copy;
+  std::uint8_t key;
+  double key_unit;  // when, in Morse units
+  const char* accuracy;
+};
+
+class CopyCheckSent : public CopyCheckScreen, public ::testing::WithParamInterface<SentCase> {};
+
+TEST_P(CopyCheckSent, CountsWhatWasKeyed) {
+  const SentCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  buffer_fill(c.text);
+  const double unit = static_cast<double>(settings.send_unit_factor) * settings.loop_speed *
+                      static_cast<double>(loop_step_ns(LoopStep::countdown));
+  sim.key_code_at(static_cast<platform::Nanoseconds>(c.key_unit * unit), c.key);
+  sim.type_text_at(ms(200), c.copy, ms(20));
+  std::string accuracy;
+  sim.probe_at(seconds(60) + ms(50), [&] { accuracy = text_at(13, 13, 41); });
+  if (c.key != key_escape) sim.type_at(seconds(60), '\r');  // the end line
+  sim.key_code_at(seconds(60) + ms(100), key_escape);
+  send_practice();
+  EXPECT_EQ(accuracy, c.accuracy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Practices, CopyCheckSent,
+    ::testing::Values(SentCase{"F4 jumps from after K to U: K, then U R, a word of their own",
+                               "KM" + std::string(499, '#') + "UR",  // '#' is skipped
+                               "k ur", static_cast<std::uint8_t>(key_f1 + 3), 1,
+                               "100 %   3 of 3 characters right, 3 copied"},
+                      SentCase{"Escape in the second word's P: what was sent up to it",
+                               "PARIS PARIS", "paris p", key_escape, 52,
+                               "100 %   6 of 6 characters right, 6 copied"}));
+
+TEST_F(CopyCheckScreen, AnEmptyPadReturnsAsBeforeAtTheEndLinesKey) {
+  buffer_fill("EE");
+  sim.type_at(seconds(5), ' ');  // the end line's key, a blank in the pad
+  send_practice();
+  EXPECT_EQ(sim.now(), seconds(5));
+  EXPECT_EQ(text_at(0, 0, 17), " * *   E N D  * *") << "the practice screen left for the menu";
+}
+
+TEST_F(CopyCheckScreen, KAfterAPassedLessonKeepsTheNextOneAndFillsItsGroups) {
+  settings.settings_path = (dir.path() / "BEEPLO.INI").string();
+  std::ofstream(dir.path() / "TRAINERS.INI") << "version = 1\n[contest]\nnoise = 4\n";
+  // Random to Buffer with "mk": lesson 1.
+  type_line("mk");
+  press({'n'});
+  random_groups();
+  EXPECT_EQ(trainer.practice_lesson, 1);
+  at_ += seconds(2);  // past the CREATING RANDOM box
+  // 100 characters of it sent, 91 copied right.
+  std::string sent;
+  for (int i = 0; i < 20; ++i) sent += i % 2 == 0 ? "KMKMK " : "MKKMM ";
+  std::string copy = sent;
+  for (int i = 0; i < 9; ++i) copy[static_cast<std::size_t>(i * 6)] = 'e';
+  buffer_fill(sent);
+  sim.type_text_at(at_ + ms(10), copy, ms(20));
+  at_ += seconds(400);
+  sim.type_at(at_, '\r');
+  std::string course;
+  probe([&] { course = text_at(20, 13, 28); });
+  press({'k'});
+  send_practice();
+  EXPECT_EQ(course, "Passed: K for lesson 2 (KMU)");
+  EXPECT_EQ(trainer.course.lesson, 2);
+  EXPECT_EQ(trainer.practice_lesson, 2);
+  const std::string text = file_text();
+  EXPECT_NE(text.find("[course]\nlesson = 2\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("noise = 4"), std::string::npos) << "the other trainers' keys kept";
+  const std::string groups = buffer_text();
+  EXPECT_EQ(groups.find_first_not_of("KMU \r\n"), std::string::npos);
+  EXPECT_GT(std::count(groups.begin(), groups.end(), 'U'),
+            std::count(groups.begin(), groups.end(), 'K'));
+  // Read back in a new run.
+  trainer.reset();
+  trainer_files.reset();
+  at_ += seconds(2);
+  type_line("KMU");
+  press({'n'});
+  random_groups();
+  EXPECT_EQ(trainer.course.lesson, 2);
+  EXPECT_EQ(trainer.practice_lesson, 2);
+}
+
+TEST_F(CopyCheckScreen, WFillsGroupsOfTheCharactersMissed) {
+  practice("KMKM MMKK", "kmkm mmmm", seconds(30));
+  press({'w'});
+  send_practice();
+  const std::string groups = buffer_text();
+  EXPECT_EQ(groups.find_first_not_of("KM \r\n"), std::string::npos);
+  EXPECT_GT(std::count(groups.begin(), groups.end(), 'K'),
+            5 * std::count(groups.begin(), groups.end(), 'M'));
+  EXPECT_EQ(trainer.practice_lesson, 0);
+}
+
+}  // namespace
+}  // namespace beeplo
