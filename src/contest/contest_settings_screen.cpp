@@ -40,7 +40,7 @@ constexpr int bar_column = 17;
 constexpr int bar_width = 46;
 constexpr int prompt_row = 21;
 
-const std::array<SettingItem, 11> setting_items = {{
+const std::array<SettingItem, 12> setting_items = {{
     {"^C~all", Value::call, nullptr, nullptr, 0, 0, "", ""},
     {"^S~tart speed", Value::number, &ContestSettings::start_wpm, nullptr, 5, 99, " wpm",
      "Start speed, 5 to 99 wpm: "},
@@ -57,6 +57,8 @@ const std::array<SettingItem, 11> setting_items = {{
     {"^A~ctivity", Value::number, &ContestSettings::activity, nullptr, 1, 9, " callers",
      "Activity, 1 to 9 callers: "},
     {"^H~and key", Value::yes_no, nullptr, &ContestSettings::hand_key, 0, 0, "", ""},
+    {"f^I~xed speed (Single Calls)", Value::yes_no, nullptr, &ContestSettings::fixed_speed, 0, 0,
+     "", ""},
 }};
 constexpr int item_exit = static_cast<int>(setting_items.size()) + 1;
 constexpr const char* exit_label = "e^X~it to  Menu";

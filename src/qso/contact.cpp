@@ -362,8 +362,12 @@ std::string Contact::first_over_text(const OverReading& r) {
   add(text, s.name + " " + s.name);
   sent_.name = s.name;
   add(text, "=");
-  add(text, rng_.pick(std::array<std::string_view, 3>{"QTH", "QTH IS", "QTH HR"}));
-  add(text, s.location + " " + s.location);
+  if (s.near) {
+    add(text, "QTH NR " + s.location + " " + s.location);
+  } else {
+    add(text, rng_.pick(std::array<std::string_view, 3>{"QTH", "QTH IS", "QTH HR"}));
+    add(text, s.location + " " + s.location);
+  }
   sent_.location = s.location;
   sent_.city = s.city;
   first_over_sent_ = true;
@@ -437,7 +441,7 @@ std::string Contact::answers(const OverReading& r) {
         sent_.name = s.name;
         break;
       case Question::qth:
-        part("QTH " + s.location + " " + s.location);
+        part(std::string(s.near ? "QTH NR " : "QTH ") + s.location + " " + s.location);
         sent_.location = s.location;
         sent_.city = s.city;
         break;

@@ -177,7 +177,7 @@ TEST_F(ContestMenuTest, WithoutASoundDeviceTheTrainerSaysItNeedsOneAndRunsSilent
   probe([&] { EXPECT_TRUE(shows("THE TRAINER NEEDS A SOUND DEVICE")); });
   press({' '});
   wait(ms(2000));
-  press({key_escape});
+  press({key_escape, 'y'});
   press({' ', key_escape});
   contest_menu();
   EXPECT_FALSE(speaker_edges().empty()) << "the run goes on, silently";

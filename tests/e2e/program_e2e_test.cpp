@@ -211,8 +211,9 @@ struct PlainRun {
   int status;
   std::string output;
 };
-PlainRun run_plain(const std::string& arguments, const std::filesystem::path& directory = {}) {
-  std::string command = std::string("'") + BEEPLO_PATH + "' " + arguments + " 2>&1";
+PlainRun run_plain(const std::string& arguments, const std::filesystem::path& directory = {},
+                   const std::string& environment = {}) {
+  std::string command = environment + " '" + BEEPLO_PATH + "' " + arguments + " 2>&1";
   if (!directory.empty()) command = "cd '" + directory.string() + "' && " + command;
   FILE* pipe = popen(command.c_str(), "r");
   PlainRun run{-1, {}};
@@ -286,6 +287,37 @@ TEST(BeeploOptions, ARefusedStartLeavesNoTraceOrWavFileBehind) {
   }
 }
 
+// The sound system set up with two null outputs of ALSA (PortAudio lists
+// each as a device) for the program run in `dir`, the default one of them.
+class SoundDevicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(dir.path() / "asound.conf")
+        << "pcm.!default { type null }\npcm.beeplo_null { type null }\n";
+    ::setenv("ALSA_CONFIG_PATH", (dir.path() / "asound.conf").c_str(), 1);
+    ::setenv("JACK_NO_START_SERVER", "1", 1);
+  }
+  void TearDown() override {
+    ::unsetenv("ALSA_CONFIG_PATH");
+    ::unsetenv("JACK_NO_START_SERVER");
+  }
+  ScratchDir dir;
+};
+
+TEST_F(SoundDevicesTest, AreListedWithTheDefaultMarkedAndANamedOneMustBeThere) {
+  const PlainRun list = run_plain("--list-devices", dir.path());
+  EXPECT_EQ(list.status, 0);
+  EXPECT_NE(list.output.find("\n    0  beeplo_null (ALSA)\n"), std::string::npos) << list.output;
+  EXPECT_NE(list.output.find("\n*   1  default (ALSA)\n"), std::string::npos) << list.output;
+  for (const char* missing : {"device:speakers", "device:7"}) {
+    const PlainRun run = run_plain(std::string("--audio ") + missing, dir.path());
+    EXPECT_EQ(run.status, 2) << missing;
+    EXPECT_NE(run.output.find("beeplo: --audio: no sound output device "), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("beeplo --list-devices lists them"), std::string::npos) << run.output;
+  }
+}
+
 TEST(BeeploOptions, HelpVersionAndAnythingElse) {
   const PlainRun help = run_plain("--help");
   EXPECT_EQ(help.status, 0);
@@ -297,6 +329,16 @@ TEST(BeeploOptions, HelpVersionAndAnythingElse) {
     const PlainRun run = run_plain(wrong);
     EXPECT_EQ(run.status, 2) << wrong;
     EXPECT_NE(run.output.find("Usage: beeplo"), std::string::npos) << run.output;
+  }
+}
+
+TEST(BeeploOptions, ASeedThatIsNotAWholeNumberIsRefusedBeforeTheTerminalIsTaken) {
+  for (const char* wrong : {"12x", "-1", "0x10", "18446744073709551616"}) {
+    const PlainRun run = run_plain("--audio none", {}, std::string("BEEPLO_SEED=") + wrong);
+    EXPECT_EQ(run.status, 2) << wrong;
+    EXPECT_EQ(run.output,
+              "beeplo: BEEPLO_SEED: not a seed (a whole number from 0 to 18446744073709551615)\n")
+        << wrong;
   }
 }
 

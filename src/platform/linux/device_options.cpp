@@ -3,6 +3,7 @@
 #include <linux/input-event-codes.h>
 
 #include <algorithm>
+#include <charconv>
 
 namespace beeplo::platform {
 
@@ -18,6 +19,7 @@ constexpr std::string_view fifo_prefix = "fifo:";
 constexpr std::string_view input_prefix = "input:";
 constexpr std::string_view keyboard_name = "keyboard";
 constexpr std::string_view wav_prefix = "wav:";
+constexpr std::string_view device_prefix = "device:";
 
 std::string quoted(std::string_view text) {
   // Appended piece by piece: GCC 12 at -O3 takes "\"" + std::string(...)
@@ -142,29 +144,43 @@ std::optional<AudioChoice> audio_choice_parse(std::string_view text, std::string
     error = "wav: needs the name of the file to write, as in wav:sidetone.wav";
     return std::nullopt;
   }
-  error = quoted(text) + " is not a sound output: give default, none or wav:FILE";
+  if (text.starts_with(device_prefix)) {
+    const std::string_view name = text.substr(device_prefix.size());
+    if (!name.empty()) return AudioChoice{AudioChoice::Kind::device, std::string(name)};
+    error =
+        "device: needs the name or the number of a sound output device (beeplo --list-devices "
+        "lists them)";
+    return std::nullopt;
+  }
+  error = quoted(text) + " is not a sound output: give default, none, wav:FILE or device:NAME";
   return std::nullopt;
-}
-
-bool device_option_known(std::string_view name) {
-  return name == "--com1" || name == "--com2" || name == "--audio" || name == "--trace" ||
-         name == "--keyer" || name == "--keyer-speed" || name == "--keyer-weight" ||
-         name == "--keyer-levers";
 }
 
 namespace {
 
-// A whole number from `least` to `most`, or nothing.
-std::optional<int> number_parse(std::string_view text, int least, int most) {
-  if (text.empty() || text.size() > 3) return std::nullopt;
-  int n = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + (c - '0');
+// A whole number from lowest to highest; nothing, with a message, else.
+std::optional<int> number_in(std::string_view text, int lowest, int highest, std::string_view unit,
+                             std::string& error) {
+  int value = 0;
+  const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || problem != std::errc{} || end != text.data() + text.size() ||
+      value < lowest || value > highest) {
+    error = quoted(text) + " is not a whole number from " + std::to_string(lowest) + " to " +
+            std::to_string(highest) + std::string(unit);
+    return std::nullopt;
   }
-  if (n < least || n > most) return std::nullopt;
-  return n;
+  return value;
 }
+
+}  // namespace
+
+bool device_option_known(std::string_view name) {
+  return name == "--com1" || name == "--com2" || name == "--audio" || name == "--trace" ||
+         name == "--pitch" || name == "--volume" || name == "--keyer" || name == "--keyer-speed" ||
+         name == "--keyer-weight" || name == "--keyer-levers";
+}
+
+namespace {
 
 bool keyer_option_apply(DeviceOptions& options, std::string_view name, std::string_view value,
                         std::string& problem) {
@@ -188,24 +204,18 @@ bool keyer_option_apply(DeviceOptions& options, std::string_view name, std::stri
       keyer.wpm.reset();
       return true;
     }
-    keyer.wpm = number_parse(value, keyer_wpm_min, keyer_wpm_max);
-    if (!keyer.wpm) {
-      problem = quoted(value) + " is not a speed: give words per minute from " +
-                std::to_string(keyer_wpm_min) + " to " + std::to_string(keyer_wpm_max) +
-                ", or send (the send speed)";
-    }
-    return keyer.wpm.has_value();
+    const std::optional<int> wpm =
+        number_in(value, keyer_wpm_min, keyer_wpm_max,
+                  " (words per minute), or send (the send speed)", problem);
+    if (wpm) keyer.wpm = wpm;
+    return wpm.has_value();
   }
   if (name == "--keyer-weight") {
-    const std::optional<int> weight = number_parse(value, keyer_weight_min, keyer_weight_max);
-    if (!weight) {
-      problem = quoted(value) + " is not a weight: give a percent from " +
-                std::to_string(keyer_weight_min) + " to " + std::to_string(keyer_weight_max) +
-                " (50: dits as long as the spaces)";
-      return false;
-    }
-    keyer.weight = *weight;
-    return true;
+    const std::optional<int> weight =
+        number_in(value, keyer_weight_min, keyer_weight_max,
+                  " (percent of a dit's period; 50: dits as long as their spaces)", problem);
+    if (weight) keyer.weight = *weight;
+    return weight.has_value();
   }
   // --keyer-levers
   if (value != "normal" && value != "swapped") {
@@ -231,6 +241,16 @@ bool device_option_apply(DeviceOptions& options, std::string_view name, std::str
   } else if (name == "--audio") {
     if (auto choice = audio_choice_parse(value, problem)) {
       options.audio = std::move(*choice);
+      ok = true;
+    }
+  } else if (name == "--pitch") {
+    if (auto hz = number_in(value, pitch_lowest_hz, pitch_highest_hz, " (Hz)", problem)) {
+      options.sound.pitch_hz = *hz;
+      ok = true;
+    }
+  } else if (name == "--volume") {
+    if (auto percent = number_in(value, 0, 100, " (percent)", problem)) {
+      options.sound.volume_percent = *percent;
       ok = true;
     }
   } else if (name.starts_with("--keyer")) {
@@ -285,8 +305,16 @@ const std::string_view device_options_help =
     "  --keyer-levers normal|swapped\n"
     "                  swapped: the dah lever on the left (on CTS)\n"
     "  --audio SINK    where the sound goes: default (the system's sound output;\n"
-    "                  the default), none, or wav:FILE (a 48 kHz WAV file, written as\n"
-    "                  the program runs and finished at exit)\n"
+    "                  the default), none, wav:FILE (a 48 kHz WAV file, written as\n"
+    "                  the program runs and finished at exit), or device:NAME (a\n"
+    "                  sound output device by its name or number, as --list-devices\n"
+    "                  shows them)\n"
+    "  --pitch HZ      the sidetone's pitch, 300 to 1500 Hz (default: 896, the\n"
+    "                  program's own tone); the trainers' stations keep their\n"
+    "                  distance from it\n"
+    "  --volume PERCENT\n"
+    "                  the sound's level, 0 to 100 percent of the full level\n"
+    "                  (default: 100)\n"
     "  --trace FILE    writes one line per machine event (tone, modem lines, CTS,\n"
     "                  display mode) with microseconds since start\n";
 

@@ -1,6 +1,9 @@
 #include "platform/linux/linux_options.h"
 
 #include <string_view>
+#include <vector>
+
+#include "platform/linux/options_file.h"
 
 #ifndef BEEPLO_VERSION
 #define BEEPLO_VERSION "unknown"
@@ -20,12 +23,17 @@ LinuxOptions linux_options_parse(int argc, const char* const* argv) {
   LinuxOptions options;
   bool help = false;
   bool version = false;
+  bool list_devices = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--help") {
       help = true;
     } else if (argument == "--version") {
       version = true;
+    } else if (argument == "--list-devices") {
+      list_devices = true;
+    } else if (argument == no_config_option) {
+      options.no_config = true;
     } else if (const std::size_t equals = argument.find('=');
                device_option_known(argument.substr(0, equals)) ||
                data_file_option_known(argument.substr(0, equals))) {
@@ -64,15 +72,60 @@ LinuxOptions linux_options_parse(int argc, const char* const* argv) {
     options.action = LinuxOptions::Action::help;
   } else if (version) {
     options.action = LinuxOptions::Action::version;
+  } else if (list_devices) {
+    options.action = LinuxOptions::Action::list_devices;
   }
   return options;
 }
 
+LinuxOptions linux_options_with_file(int argc, const char* const* argv, const char* xdg_config_home,
+                                     const char* home) {
+  LinuxOptions options = linux_options_parse(argc, argv);
+  if (options.action != LinuxOptions::Action::run &&
+      options.action != LinuxOptions::Action::list_devices) {
+    return options;
+  }
+  if (options.no_config) return options;
+  const auto path = options_file_path(xdg_config_home, home);
+  if (!path) return options;
+  OptionsFile file;
+  if (!options_file_read(*path, file, options.error)) {
+    options.action = LinuxOptions::Action::usage_error;
+    return options;
+  }
+  if (file.lines.empty()) return options;
+  const char* const program = argc > 0 ? argv[0] : "beeplo";
+  std::vector<const char*> arguments{program};
+  for (const OptionsFileLine& line : file.lines) {
+    // Each line on its own first, so that its error names it.
+    std::vector<const char*> alone{program};
+    for (const std::string& argument : line.arguments) alone.push_back(argument.c_str());
+    const LinuxOptions taken = linux_options_parse(static_cast<int>(alone.size()), alone.data());
+    std::string problem = taken.error;
+    if (taken.action != LinuxOptions::Action::usage_error &&
+        taken.action != LinuxOptions::Action::run) {
+      problem = line.arguments.front() +
+                " belongs on the command line; the file keeps options "
+                "for running the program";
+    }
+    if (!problem.empty()) {
+      options = {};
+      options.action = LinuxOptions::Action::usage_error;
+      options.error = path->string() + ":" + std::to_string(line.number) + ": " + problem;
+      return options;
+    }
+    arguments.insert(arguments.end(), alone.begin() + 1, alone.end());
+  }
+  for (int i = 1; i < argc; ++i) arguments.push_back(argv[i]);
+  return linux_options_parse(static_cast<int>(arguments.size()), arguments.data());
+}
+
 std::string linux_usage_line() {
-  return "Usage: beeplo [--com1 DEVICE] [--com2 DEVICE] [--audio SINK] [--trace FILE]\n"
-         "              [--keyer MODE] [--keyer-speed WPM] [--keyer-weight PERCENT]\n"
-         "              [--keyer-levers normal|swapped]\n"
-         "              [--calls FILE] [--countries FILE] [--help] [--version]\n";
+  return "Usage: beeplo [--com1 DEVICE] [--com2 DEVICE] [--audio SINK] [--pitch HZ]\n"
+         "              [--volume PERCENT] [--trace FILE] [--keyer MODE] [--keyer-speed WPM]\n"
+         "              [--keyer-weight PERCENT] [--keyer-levers normal|swapped]\n"
+         "              [--calls FILE] [--countries FILE]\n"
+         "              [--no-config] [--list-devices] [--help] [--version]\n";
 }
 
 std::string linux_help_text() {
@@ -90,8 +143,14 @@ std::string linux_help_text() {
          "                  the country list, in the format of cty.dat (default:\n"
          "                  /usr/share/hamradio-files/cty.dat); without the lists the\n"
          "                  trainer makes up plausible calls of about sixty countries\n"
+         "  --no-config     do not read the options kept in the options file\n"
+         "  --list-devices  list the sound output devices, the default marked, and exit\n"
          "  --help          show this help and exit\n"
-         "  --version       show the version and exit\n";
+         "  --version       show the version and exit\n"
+         "\n"
+         "Options kept in $XDG_CONFIG_HOME/beeplo/options (else ~/.config/beeplo/options),\n"
+         "one a line as on the command line (--pitch 700), with # comment lines, come\n"
+         "before those of the command line, which override them.\n";
 }
 
 std::string linux_version_text() { return std::string("beeplo ") + BEEPLO_VERSION + "\n"; }

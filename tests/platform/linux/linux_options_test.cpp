@@ -1,8 +1,15 @@
 #include "platform/linux/linux_options.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
 #include <vector>
+
+#include "platform/linux/options_file.h"
 
 namespace beeplo::platform {
 namespace {
@@ -97,6 +104,150 @@ TEST(LinuxOptions, TheListsOfTheContestTrainerAreNamedLikeTheDevices) {
     EXPECT_NE(linux_help_text().find(name), std::string::npos) << name;
     EXPECT_NE(linux_usage_line().find(name), std::string::npos) << name;
   }
+}
+
+// A home folder of its own, with the options file in its place.
+class OptionsFileTest : public ::testing::Test {
+ protected:
+  OptionsFileTest() {
+    char name[] = "/tmp/beeplo-options-XXXXXX";
+    home = ::mkdtemp(name);
+  }
+  ~OptionsFileTest() override { std::filesystem::remove_all(home); }
+  std::filesystem::path home;
+};
+
+TEST_F(OptionsFileTest, KeptOptionsComeBeforeTheCommandLineAndAreSkippedOnRequest) {
+  using Action = LinuxOptions::Action;
+  struct Case {
+    const char* what;
+    std::optional<std::string> file;  // "/" : a folder in its place
+    std::vector<const char*> arguments;
+    Action action;
+    std::optional<int> pitch_hz;
+    int volume_percent;
+    std::string error;  // "@" is the file's path
+  };
+  const std::string kept = "# the shack's sound card\n--pitch 700\n\n  --volume=40  \n";
+  const Case cases[] = {
+      {"no file", std::nullopt, {}, Action::run, std::nullopt, 100, ""},
+      {"read", kept, {}, Action::run, 700, 40, ""},
+      {"overridden", kept, {"--pitch", "800"}, Action::run, 800, 40, ""},
+      {"overridden after =", kept, {"--volume=90"}, Action::run, 700, 90, ""},
+      {"skipped", kept, {"--no-config"}, Action::run, std::nullopt, 100, ""},
+      {"with the device list", kept, {"--list-devices"}, Action::list_devices, 700, 40, ""},
+      {"an empty file", "", {}, Action::run, std::nullopt, 100, ""},
+      {"a refused value",
+       "--pitch 700\n# 2\n--volume 300\n",
+       {},
+       Action::usage_error,
+       std::nullopt,
+       100,
+       "@:3: --volume: \"300\" is not a whole number from 0 to 100 (percent)"},
+      {"a value missing",
+       "--pitch\n",
+       {},
+       Action::usage_error,
+       std::nullopt,
+       100,
+       "@:1: option '--pitch' needs a value"},
+      {"not an option",
+       "pitch 700\n",
+       {},
+       Action::usage_error,
+       std::nullopt,
+       100,
+       "@:1: \"pitch 700\" is not a long option: give one a line, as on the command line "
+       "(--pitch 700)"},
+      {"an unknown option",
+       "\n--bogus\n",
+       {},
+       Action::usage_error,
+       std::nullopt,
+       100,
+       "@:2: unknown option '--bogus'"},
+      {"an action",
+       "--help\n",
+       {},
+       Action::usage_error,
+       std::nullopt,
+       100,
+       "@:1: --help belongs on the command line; the file keeps options for running the "
+       "program"},
+      {"itself skipped",
+       "--no-config\n",
+       {},
+       Action::usage_error,
+       std::nullopt,
+       100,
+       "@:1: --no-config belongs on the command line, not in the file it skips"},
+      {"a folder in its place",
+       "/",
+       {},
+       Action::usage_error,
+       std::nullopt,
+       100,
+       "cannot read @: it is not a regular file"},
+      {"a broken file skipped", "/", {"--no-config", "--pitch", "500"}, Action::run, 500, 100, ""},
+      {"a broken file with --help", "--bogus\n", {"--help"}, Action::help, std::nullopt, 100, ""},
+      {"the command line's error first",
+       kept,
+       {"--pitch", "1"},
+       Action::usage_error,
+       std::nullopt,
+       100,
+       "--pitch: \"1\" is not a whole number from 300 to 1500 (Hz)"},
+  };
+  const std::filesystem::path path = home / ".config" / "beeplo" / "options";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(home / ".config");
+    std::filesystem::create_directories(path.parent_path());
+    if (c.file == "/") {
+      std::filesystem::create_directory(path);
+    } else if (c.file) {
+      std::ofstream(path) << *c.file;
+    }
+    std::vector<const char*> arguments = c.arguments;
+    arguments.insert(arguments.begin(), "beeplo");
+    const LinuxOptions options = linux_options_with_file(static_cast<int>(arguments.size()),
+                                                         arguments.data(), nullptr, home.c_str());
+    EXPECT_EQ(options.action, c.action);
+    std::string error = c.error;
+    if (const auto at = error.find('@'); at != std::string::npos) {
+      error.replace(at, 1, path.string());
+    }
+    EXPECT_EQ(options.error, error);
+    if (c.action != Action::usage_error) {
+      EXPECT_EQ(options.devices.sound, (SoundChoice{c.pitch_hz, c.volume_percent}));
+    }
+  }
+}
+
+TEST_F(OptionsFileTest, AValueIsTheRestOfItsLineAndEveryLongOptionIsKept) {
+  std::vector<OptionsFileLine> lines;
+  std::string error;
+  ASSERT_TRUE(
+      options_file_parse("--audio device:HDA Intel PCH: ALC892 Analog\r\n"
+                         "--com1=/dev/serial/by-id/usb-FTDI#1\n"
+                         "\t# a comment\n--list-devices",
+                         lines, error))
+      << error;
+  EXPECT_EQ(lines, (std::vector<OptionsFileLine>{
+                       {1, {"--audio", "device:HDA Intel PCH: ALC892 Analog"}},
+                       {2, {"--com1=/dev/serial/by-id/usb-FTDI#1"}},
+                       {4, {"--list-devices"}},
+                   }));
+}
+
+TEST(OptionsFilePath, TheXdgConfigFolderElseTheHomesConfigFolder) {
+  EXPECT_EQ(options_file_path("/x/conf", "/home/op"), "/x/conf/beeplo/options");
+  EXPECT_EQ(options_file_path(nullptr, "/home/op"), "/home/op/.config/beeplo/options");
+  EXPECT_EQ(options_file_path("", "/home/op"), "/home/op/.config/beeplo/options");
+  EXPECT_EQ(options_file_path("relative", "/home/op"), "/home/op/.config/beeplo/options")
+      << "a relative XDG_CONFIG_HOME is ignored";
+  EXPECT_EQ(options_file_path(nullptr, nullptr), std::nullopt);
+  EXPECT_EQ(options_file_path(nullptr, ""), std::nullopt);
 }
 
 }  // namespace
