@@ -35,6 +35,7 @@ enum class Verdict {
   not_in_log,      // the station is real but has no QSO with the operator
   wrong_exchange,  // the station sent another report or serial
   duplicate,       // the call is in the log already
+  serial_copied,   // the station copied another serial than the one logged as sent
 };
 
 struct CheckedQso {
@@ -45,6 +46,7 @@ struct CheckedQso {
   // call is at most two characters off; otherwise the call itself.
   std::string real_call;
   std::optional<Exchange> real_exchange;  // what that station sent
+  int copied_serial = 0;                  // the serial the station copied, when it did
 };
 
 struct RunCheck {
@@ -55,6 +57,10 @@ struct RunCheck {
   int not_in_log = 0;
   int wrong_exchanges = 0;
   int duplicates = 0;
+  int serials_copied = 0;  // QSOs whose serial the station copied otherwise
+  // The stations that logged a QSO with the operator that no entry of the
+  // log names (worked on the air, not logged).
+  std::vector<std::string> not_logged;
   int score = 0;
   int rate_per_hour = 0;      // good QSOs per hour of the run
   int raw_rate_per_hour = 0;  // logged QSOs per hour of the run
