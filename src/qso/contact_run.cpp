@@ -14,6 +14,7 @@
 #include "morse/over_receiver.h"
 #include "morse/own_keyer.h"
 #include "platform/keyed_signal.h"
+#include "qso/over_pause.h"
 #include "qso/qso_storage.h"
 #include "qso/qso_trainer_state.h"
 #include "qso/speed.h"
@@ -261,7 +262,7 @@ void ContactRun::mode_switch() {
       return;
     }
     typed_ = false;
-    if (!receiver_) receiver_.emplace(contact_.speed_wpm());
+    if (!receiver_) receiver_.emplace(contact_.speed_wpm(), qso::over_pause_given_units);
     if (focus_ == over_field) focus_ = 0;
   } else {
     typed_ = true;
@@ -430,7 +431,12 @@ bool ContactRun::hand_key_poll() {
         keyed->word_units_ms.empty()
             ? 0
             : qso::wpm_of_unit_ms(unit_sum / static_cast<double>(keyed->word_units_ms.size()));
-    over_in(keyed->text, wpm, keyed->end);
+    // The receiver ends the over after two word gaps; an over without K
+    // and its kin waits longer before the station answers. Keyed on
+    // before then, it is read whole (goes_on).
+    const Nanoseconds extra =
+        (qso::over_pause_units(keyed->text) - qso::over_pause_given_units) * receiver_->unit_ns();
+    over_in(keyed->text, wpm, keyed->end + extra);
   }
   if (receiver_->stop_key() == key_escape) return !question_box("End the contact now (y/n)");
   if (receiver_->stop_key() == key_f1 && m.now() >= reply_end_) {
@@ -460,7 +466,7 @@ ContactResult ContactRun::run() {
   }
   focus_ = typed_ ? over_field : 0;
   tone_set(sidetone_divisor);
-  if (!typed_) receiver_.emplace(contact_.speed_wpm());
+  if (!typed_) receiver_.emplace(contact_.speed_wpm(), qso::over_pause_given_units);
   draw();
   if (!typed_) own_pane_open();
   // The station's CQ, when it calls.

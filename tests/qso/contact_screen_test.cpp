@@ -337,6 +337,20 @@ TEST(ContactScreenAnswers, TheStationAnswersWhatWasKeyed) {
          EXPECT_NEAR(wpm_of(signals[0]), 24, 0.01);
          EXPECT_NEAR(wpm_of(signals[1]), 18, 0.01) << "a quarter slower, on the speed steps";
        }},
+      {"QRQ",
+       {"DL2XYZ DE W1AW W1AW K", "QRQ"},
+       [](const auto& signals, const std::string&) {
+         ASSERT_EQ(signals.size(), 3u);
+         EXPECT_NE(text_of(signals[2]), text_of(signals[1])) << "no repeat: it goes on";
+         EXPECT_NEAR(wpm_of(signals[1]), 24, 0.01);
+         EXPECT_NEAR(wpm_of(signals[2]), 30, 0.01) << "a quarter faster, on the speed steps";
+       }},
+      {"QRZ?",
+       {"DL2XYZ DE W1AW W1AW K", "QRZ?"},
+       [](const auto& signals, const std::string&) {
+         ASSERT_EQ(signals.size(), 3u);
+         EXPECT_EQ(text_of(signals[2]), "W1AW DE DL2XYZ DL2XYZ KN");
+       }},
       {"a question",
        {"DL2XYZ DE W1AW W1AW K", "DL2XYZ DE W1AW PSE UR RIG? KN"},
        [](const auto& signals, const std::string&) {
@@ -541,6 +555,100 @@ TEST_F(ContactScreenTest, AnOverTypedWhileTheLastIsKeyedIsOneOverWithIt) {
   }
   ASSERT_EQ(contact.readings().size(), 1u);
   EXPECT_EQ(contact.readings()[0].understood_text(), "DL2XYZ DE W1AW W1AW K");
+}
+
+// An over keyed without K ends only after the longer pause (six word gaps
+// after a call), one with K after two; a hesitation of three word gaps in
+// the middle does not split it. A typed over without K ends on Enter.
+TEST_F(ContactScreenTest, AnOverWithoutKEndsAfterTheLongerPauseATypedOneOnEnter) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> parts;  // keyed three word gaps apart
+    double least_gaps;               // the reply after at least so many word gaps
+    double most_gaps;                // and at most so many (with the station's delay)
+    std::string read;
+  };
+  // At 24 wpm a word gap is 7 x 50 ms; the station's delay is 0.4 to 1.2 s.
+  const Case cases[] = {
+      {"with K", {"DL2XYZ DE W1AW W1AW K"}, 2, 2 + 1200.0 / 350 + 1, "DL2XYZ DE W1AW W1AW K"},
+      {"without K",
+       {"DL2XYZ DE W1AW W1AW"},
+       6 + 400.0 / 350,
+       6 + 1200.0 / 350 + 1,
+       "DL2XYZ DE W1AW W1AW"},
+      {"a hesitation",
+       {"DL2XYZ DE", "W1AW W1AW K"},
+       2,
+       2 + 1200.0 / 350 + 1,
+       "DL2XYZ DE W1AW W1AW K"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    program_state_reset();
+    platform::SimMachine machine;
+    settings = settings_default_values;
+    screen_init();
+    hooks_install(keyboard_handler);
+    qso::Contact contact(setup_of(qso::StartMode::station_calls));
+    Nanoseconds keyed_end = 0;
+    bool keyed = false;
+    std::function<void()> look = [&] {
+      const auto& signals = machine.signals();
+      const Nanoseconds now = machine.now();
+      if (!keyed && signals.size() == 1 && signals[0].end() + seconds(1) <= now) {
+        keyed = true;
+        Nanoseconds at = now + ms(300);
+        for (const std::string& part : c.parts) {
+          testkit::Keying keying;
+          keying.wpm = 24;
+          keying.start = at;
+          const testkit::KeyTimeline timeline = testkit::key_text(part, keying);
+          for (const testkit::KeyEdge& e : timeline.edges) {
+            machine.cts_at(platform::ComPort::com1, e.time, e.down);
+          }
+          keyed_end = timeline.end();
+          at = keyed_end + 3 * ms(350);
+        }
+      } else if (keyed && signals.size() >= 2 && signals.back().end() + ms(500) <= now) {
+        machine.key_code_at(now + ms(50), key_f4);
+        return;
+      }
+      machine.probe_at(now + ms(100), look);
+    };
+    machine.probe_at(ms(100), look);
+    contact_run(contact, false, true);
+    hooks_remove();
+    ASSERT_GE(machine.signals().size(), 2u);
+    // The answer (after any taken back).
+    const double gaps = static_cast<double>(machine.signals().back().start - keyed_end) / ms(350);
+    EXPECT_GE(gaps, c.least_gaps);
+    EXPECT_LE(gaps, c.most_gaps);
+    ASSERT_EQ(contact.readings().size(), 1u) << "one over";
+    EXPECT_EQ(contact.readings()[0].understood_text(), c.read);
+  }
+
+  // Typed without K: Enter ends it and the station answers.
+  qso::Contact typed(setup_of(qso::StartMode::station_calls));
+  std::size_t seen = 0;
+  std::function<void()> look = [&] {
+    const Nanoseconds now = sim.now();
+    const auto& signals = sim.signals();
+    if (signals.size() > seen && signals.back().end() + seconds(1) <= now) {
+      seen = signals.size();
+      if (seen == 1) {
+        sim.type_text_at(now + ms(100), "dl2xyz de w1aw w1aw", ms(40));
+        sim.key_code_at(now + ms(100 + 40 * 20), key_enter);
+      } else {
+        sim.key_code_at(now + ms(50), key_f4);
+        return;
+      }
+    }
+    sim.probe_at(now + ms(100), look);
+  };
+  sim.probe_at(ms(100), look);
+  contact_run(typed, true, true);
+  ASSERT_EQ(sim.signals().size(), 2u);
+  EXPECT_TRUE(text_of(sim.signals()[1]).starts_with("W1AW DE DL2XYZ")) << "answered";
 }
 
 // The operator goes on keying before the station's answer has begun: the
