@@ -292,3 +292,41 @@ TEST_F(CopyCheckScreen, TheCourseIsReadFromTrainersIni) {
 
 }  // namespace
 }  // namespace beeplo
+
+namespace beeplo {
+namespace {
+
+// A longer practice: three of its lined-up rows show, from the first
+// error's (as far down as three fill), and Up and Down move them.
+TEST_F(CopyCheckScreen, ALongCopyShowsTheRowsOfTheFirstErrorAndScrolls) {
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += "PARIS ";
+  std::string copy = text;
+  copy[35 * 6] = 'x';  // in the fourth row of five
+  practice(text, copy, seconds(200));
+  std::vector<std::string> seen;
+  const auto look = [&] {
+    probe([&] {
+      const std::string note = text_at(12, 13, 40);
+      seen.push_back(note.substr(0, note.find_last_not_of(' ') + 1) + " | " + text_at(5, 13, 10));
+    });
+  };
+  look();
+  press({key_up});
+  look();
+  press({key_up, key_up, key_up});
+  look();
+  press({key_down, key_down, key_down, key_down});
+  look();
+  press({key_enter});
+  send_practice();
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "rows 3 to 5 of 5, Up and Down for more | S PARIS PA",
+                      "rows 2 to 4 of 5, Up and Down for more | RIS PARIS ",
+                      "rows 1 to 3 of 5, Up and Down for more | PARIS PARI",
+                      "rows 3 to 5 of 5, Up and Down for more | S PARIS PA",
+                  }));
+}
+
+}  // namespace
+}  // namespace beeplo

@@ -36,6 +36,8 @@ class InputReader {
     std::function<void(const TerminalReport&)> report;
     // A keying key of the keyboard protocol went down (true) or up.
     std::function<void(std::uint32_t, bool)> keying_key = {};
+    // The right mouse button went down or up (a paddle's second lever).
+    std::function<void(bool)> mouse_right_button = {};
     // Whether a key can be delivered now (the keyboard buffer has room);
     // none: always.
     std::function<bool()> key_room = {};
