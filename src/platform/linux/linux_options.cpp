@@ -198,7 +198,9 @@ LinuxOptions linux_options_with_file(int argc, const char* const* argv, const ch
 
 std::string linux_usage_line() {
   return "Usage: beeplo [--com1 DEVICE] [--com2 DEVICE] [--audio SINK] [--pitch HZ]\n"
-         "              [--volume PERCENT] [--trace FILE] [--calls FILE]\n"
+         "              [--volume PERCENT] [--trace FILE] [--keyer MODE]\n"
+         "              [--keyer-speed WPM] [--keyer-weight PERCENT]\n"
+         "              [--keyer-levers normal|swapped] [--calls FILE]\n"
          "              [--countries FILE] [--no-config] [--list-devices]\n"
          "              [-h|--help] [-V|--version]\n";
 }
