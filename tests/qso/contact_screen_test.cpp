@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "settings/trainer_files.h"
 #include "support/program_test.h"
 #include "support/signal_text.h"
+#include "testkit/human_fist.h"
 #include "testkit/key_timeline.h"
 #include "testkit/morse_decoder.h"
 
@@ -84,12 +86,22 @@ class ContactScreenTest : public testing::ProgramTest {
     keying.start = at;
     keying.element_jitter = keying.gap_jitter = 0.05;
     keying.seed = seed;
+    if (fist) keying = testkit::fist_keying(*fist, text, wpm, at, seed);
+    keying.table = &signs_table();
     const testkit::KeyTimeline timeline = testkit::key_text(text, keying);
     for (const testkit::KeyEdge& e : timeline.edges) {
       sim.cts_at(platform::ComPort::com1, e.time, e.down);
     }
     return timeline.end();
   }
+  // The table of the keying: the error sign and BK keyed as one sign too.
+  static const testkit::MorseTable& signs_table() {
+    static const testkit::MorseTable table =
+        testkit::MorseTable::international().with("<HH>", "........").with("<BK>", "-...-.-");
+    return table;
+  }
+  // When set, the overs are keyed by this fist.
+  std::optional<testkit::Fist> fist;
 
   // The operator: whenever the station has sent something new and gone
   // quiet for a second, it answers with the next over `answer` gives for
@@ -247,6 +259,65 @@ TEST_F(ContactScreenTest, AWholeContactOnTheHandKeyWhenTheStationCalls) {
     EXPECT_NEAR(wpm_of(s), 24, 0.01);
   }
   EXPECT_EQ(settings.receive_fixed_unit, 0) << "given back as it was";
+}
+
+// A person's fist on the hand key (jitter, weight, word gaps of 4 units, a
+// slow first word, an error sign, BK keyed as one sign): each over is read
+// whole, and the station answers what was meant.
+TEST_F(ContactScreenTest, AHumanFistIsReadWholeAndAnswered) {
+  std::ofstream(dir.path() / "TRAINERS.INI")
+      << "version = 1\n[qso]\ncall = W1AW\nstart = station\nspeed = 24\n";
+  testkit::Fist person;
+  person.jitter = 0.1;
+  person.weight = 55;
+  person.dash_ratio = 3.3;
+  person.word_gap_units = 4.2;
+  person.drift = 0.1;
+  person.first_word = 0.75;
+  fist = person;
+  std::string call;
+  std::vector<std::string> overs;
+  std::vector<std::string> understood;
+  operator_answers(seconds(2), seconds(400), [&](const std::vector<std::string>& heard, int i) {
+    overs.push_back(heard.back());
+    understood.push_back(text_at(18) + " " + text_at(19));
+    switch (i) {
+      case 0:
+        call = heard[0].substr(heard[0].rfind(" DE ") + 4);
+        call = call.substr(0, call.find(' '));
+        return call + " DE W1AW W1AW K";
+      case 1:
+        return call +
+               " DE W1AW R TNX FER CALL UR RST 579 579 NAME PITE <HH> PETE PETE QTH BOSTON " +
+               "BOSTON HW? " + call + " DE W1AW <BK>";
+      default:
+        if (has(heard.back(), "SK")) return std::string("TNX QSO 73 SK E E");
+        return std::string("R R TNX 73 SK");
+    }
+  });
+  sim.key_code_at(ms(100), 's');
+  bool checked = false;
+  std::function<void()> look = [&] {
+    if (shows("C O N T A C T   C H E C K E D")) {
+      checked = true;
+      sim.key_code_at(sim.now() + ms(100), ' ');
+      sim.key_code_at(sim.now() + ms(300), key_escape);
+      return;
+    }
+    sim.probe_at(sim.now() + ms(200), look);
+  };
+  sim.probe_at(seconds(1), look);
+  qso_menu();
+  ASSERT_GE(overs.size(), 3u);
+  EXPECT_TRUE(overs[1].starts_with("W1AW DE " + call)) << "the call read: " << overs[1];
+  EXPECT_FALSE(has(overs[2], "??")) << overs[2];
+  EXPECT_FALSE(has(overs[2], "PITE")) << "the error sign took it back: " << overs[2];
+  EXPECT_TRUE(has(overs[2], "PETE")) << "the name read: " << overs[2];
+  EXPECT_FALSE(overs[2].starts_with("TNX QSO")) << "BK is no SK: " << overs[2];
+  ASSERT_GE(understood.size(), 3u);
+  EXPECT_TRUE(has(understood[2], "TNX FER CALL")) << understood[2];
+  EXPECT_TRUE(has(understood[2], "NAME PETE QTH BOSTON")) << understood[2];
+  EXPECT_TRUE(checked);
 }
 
 // The operator calls CQ; a station (or two at once, at their own pitches)
