@@ -40,13 +40,13 @@ void replay_ask();
 constexpr int item_exit = 4;
 
 const std::array<QsoMenuItem, 4> qso_menu_items = {{
-    {5, 33, "^S~tart a Contact", contact_screen},
-    {7, 33, "^R~eplay a Contact", replay_ask},
-    {9, 36, "s^E~ttings", qso_settings_screen},
-    {11, 34, "e^X~it to  Menu", nullptr},
+    {7, 33, "^S~tart a Contact", contact_screen},
+    {9, 33, "^R~eplay a Contact", replay_ask},
+    {11, 36, "s^E~ttings", qso_settings_screen},
+    {13, 34, "e^X~it to  Menu", nullptr},
 }};
 
-constexpr int prompt_row = 20;
+constexpr int prompt_row = 18;
 
 // The number of a contact to hold again, typed at the foot.
 void replay_ask() {
@@ -80,17 +80,17 @@ void qso_menu_draw() {
   }
   const qso::QsoTrainerSettings& s = qso_trainer.settings;
   text_put(
-      14, info_column, info_width,
+      15, info_column, info_width,
       "Operator   " +
           (s.call.empty() ? std::string("no call yet: it is asked at the first contact") : s.call));
   const int wpm = qso::qso_start_speed(s.qso, send_speed_wpm());
-  text_put(15, info_column, info_width,
+  text_put(16, info_column, info_width,
            std::string("Contact    ") +
                (s.qso.start_mode == qso::StartMode::station_calls ? "the station calls CQ"
                                                                   : "you call CQ") +
                ", " + std::to_string(wpm) + " wpm" + (s.qso.speed_wpm == 0 ? " (send speed)" : "") +
                (s.qso.show_copy ? ", text shown" : ", copied by ear"));
-  text_put(16, info_column, info_width,
+  text_put(17, info_column, info_width,
            std::string("Answers    ") +
                (s.typed ? "typed, and keyed by the program" : "keyed on the hand key") +
                ", level " + std::string(qso::level_name(s.qso.level)));
@@ -105,9 +105,9 @@ void qso_menu_draw() {
   }
   if (history.empty()) last += "no contact yet";
   const std::string problem = qso_history_problem();
-  text_put(17, info_column, info_width, problem.empty() ? last : problem);
-  text_put(18, info_column, info_width, callbook_calls_line());
-  text_put(19, info_column, info_width, callbook_countries_line());
+  text_put(18, info_column, info_width, problem.empty() ? last : problem);
+  text_put(19, info_column, info_width, callbook_calls_line());
+  text_put(20, info_column, info_width, callbook_countries_line());
   text_put(21, info_column, info_width,
            "On the hand key: key BK as B K (as one sign it reads as SK)");
   if (trainer_files.save_failed) {
@@ -146,7 +146,7 @@ void qso_menu() {
                    "anew at the next change"});
     }
     menu_hotkeys_of(qso_menu_items, &QsoMenuItem::text);
-    current = menu_select(5, 31, 20, 2, item_exit, current, attribute_inverse);
+    current = menu_select(7, 31, 20, 2, item_exit, current, attribute_inverse);
     if (current == -1 || current == item_exit) return;
     qso_menu_items[static_cast<std::size_t>(current - 1)].action();
   }

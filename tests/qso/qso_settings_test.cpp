@@ -135,7 +135,7 @@ TEST_F(QsoSettingsScreenTest, EachChangeIsWrittenAtOnceAndTheMenuSaysIt) {
   }
   press("x");
   sim.probe_at(at_ + ms(50), [&] {
-    for (int row = 13; row < 21; ++row) menu.push_back(sim.row_text(row));
+    for (int row = 14; row < 22; ++row) menu.push_back(sim.row_text(row));
   });
   press(std::string(1, static_cast<char>(key_escape)));
   qso_menu();
@@ -173,7 +173,7 @@ TEST_F(QsoSettingsScreenTest, ContactsAreKeptAndOneIsHeldAgainByItsNumber) {
     // The check's key, the replay with the number, its end, its check.
     platform::Nanoseconds t = sim.now();
     sim.key_code_at(t += ms(100), ' ');
-    sim.probe_at(t += ms(100), [&] { last_row = sim.row_text(16); });
+    sim.probe_at(t += ms(100), [&] { last_row = sim.row_text(17); });
     sim.key_code_at(t += ms(100), 'r');
     for (const char c : number + "\r") sim.key_code_at(t += ms(100), static_cast<std::uint8_t>(c));
     sim.key_code_at(t += testing::seconds(3), f4);
