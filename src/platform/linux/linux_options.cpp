@@ -17,6 +17,44 @@ bool data_file_option_known(std::string_view name) {
   return name == "--calls" || name == "--countries";
 }
 
+bool render_option_known(std::string_view name) {
+  return name == "--render" || name == "--output" || name == "--wpm" || name == "--extra-space";
+}
+
+// A whole number from lowest to highest.
+std::optional<int> whole_number(std::string_view text, int lowest, int highest) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < lowest || value > highest) return std::nullopt;
+  return value;
+}
+
+// Takes a value of --render, --output, --wpm or --extra-space; a message
+// when it cannot be used.
+std::string render_option_apply(RenderRequest& render, std::string_view name,
+                                std::string_view value) {
+  const std::string option(name);
+  if (name == "--render" || name == "--output") {
+    if (value.empty()) return option + ": needs the name of a file";
+    (name == "--render" ? render.text_path : render.output_path) = value;
+  } else if (name == "--wpm") {
+    const auto wpm = whole_number(value, 1, 99);
+    if (!wpm) return option + ": \"" + std::string(value) + "\" is not a speed in words per minute";
+    render.wpm = *wpm;
+  } else {
+    const auto extra = whole_number(value, 0, 9);
+    if (!extra) {
+      return option + ": \"" + std::string(value) + "\" is not a whole number from 0 to 9";
+    }
+    render.extra_space = *extra;
+  }
+  return {};
+}
+
 }  // namespace
 
 LinuxOptions linux_options_parse(int argc, const char* const* argv) {
@@ -36,7 +74,8 @@ LinuxOptions linux_options_parse(int argc, const char* const* argv) {
       options.no_config = true;
     } else if (const std::size_t equals = argument.find('=');
                device_option_known(argument.substr(0, equals)) ||
-               data_file_option_known(argument.substr(0, equals))) {
+               data_file_option_known(argument.substr(0, equals)) ||
+               render_option_known(argument.substr(0, equals))) {
       // --com1 DEVICE or --com1=DEVICE
       const std::string_view name = argument.substr(0, equals);
       std::string_view value;
@@ -49,7 +88,13 @@ LinuxOptions linux_options_parse(int argc, const char* const* argv) {
         options.error = "option '" + std::string(name) + "' needs a value";
         return options;
       }
-      if (data_file_option_known(name)) {
+      if (render_option_known(name)) {
+        options.error = render_option_apply(options.render, name, value);
+        if (!options.error.empty()) {
+          options.action = LinuxOptions::Action::usage_error;
+          return options;
+        }
+      } else if (data_file_option_known(name)) {
         if (value.empty()) {
           options.action = LinuxOptions::Action::usage_error;
           options.error = std::string(name) + ": needs the name of a file";
@@ -68,12 +113,33 @@ LinuxOptions linux_options_parse(int argc, const char* const* argv) {
       return options;
     }
   }
+  const RenderRequest& render = options.render;
+  const bool rendering = !render.text_path.empty() || !render.output_path.empty();
+  if (help || version) {
+  } else if (rendering && (render.text_path.empty() || render.output_path.empty())) {
+    options.action = LinuxOptions::Action::usage_error;
+    options.error = render.text_path.empty()
+                        ? "--output goes with --render TEXT_FILE"
+                        : "--render needs --output FILE, the audio file to write";
+    return options;
+  } else if (!rendering && (render.wpm || render.extra_space != 0)) {
+    options.action = LinuxOptions::Action::usage_error;
+    options.error = std::string(render.wpm ? "--wpm" : "--extra-space") +
+                    " goes with --render TEXT_FILE --output FILE";
+    return options;
+  } else if (rendering && list_devices) {
+    options.action = LinuxOptions::Action::usage_error;
+    options.error = "--list-devices and --render do not go together";
+    return options;
+  }
   if (help) {
     options.action = LinuxOptions::Action::help;
   } else if (version) {
     options.action = LinuxOptions::Action::version;
   } else if (list_devices) {
     options.action = LinuxOptions::Action::list_devices;
+  } else if (rendering) {
+    options.action = LinuxOptions::Action::render;
   }
   return options;
 }
@@ -82,7 +148,8 @@ LinuxOptions linux_options_with_file(int argc, const char* const* argv, const ch
                                      const char* home) {
   LinuxOptions options = linux_options_parse(argc, argv);
   if (options.action != LinuxOptions::Action::run &&
-      options.action != LinuxOptions::Action::list_devices) {
+      options.action != LinuxOptions::Action::list_devices &&
+      options.action != LinuxOptions::Action::render) {
     return options;
   }
   if (options.no_config) return options;
@@ -123,7 +190,9 @@ LinuxOptions linux_options_with_file(int argc, const char* const* argv, const ch
 std::string linux_usage_line() {
   return "Usage: beeplo [--com1 DEVICE] [--com2 DEVICE] [--audio SINK] [--pitch HZ]\n"
          "              [--volume PERCENT] [--trace FILE] [--calls FILE] [--countries FILE]\n"
-         "              [--no-config] [--list-devices] [--help] [--version]\n";
+         "              [--no-config] [--list-devices] [--help] [--version]\n"
+         "       beeplo --render TEXT_FILE --output FILE [--wpm N] [--extra-space N]\n"
+         "              [--pitch HZ] [--volume PERCENT]\n";
 }
 
 std::string linux_help_text() {
@@ -142,6 +211,14 @@ std::string linux_help_text() {
          "                  /usr/share/hamradio-files/cty.dat); without the lists the\n"
          "                  trainer makes up plausible calls of about sixty countries\n"
          "  --no-config     do not read the options kept in the options file\n"
+         "  --render TEXT_FILE --output FILE\n"
+         "                  write the text (- : standard input) as Morse into an audio\n"
+         "                  file, keyed as the send practice keys it, much faster than\n"
+         "                  real time; FILE's extension chooses the format: .wav, .flac,\n"
+         "                  .ogg (Vorbis) or .mp3 (where libsndfile writes MP3)\n"
+         "  --wpm N         with --render: the send speed (6, 8, ... 30, 35, 40 or 45;\n"
+         "                  default: the speed saved in BEEPLO.INI, else 26)\n"
+         "  --extra-space N with --render: extra space between characters, 0 to 9\n"
          "  --list-devices  list the sound output devices, the default marked, and exit\n"
          "  --help          show this help and exit\n"
          "  --version       show the version and exit\n"
