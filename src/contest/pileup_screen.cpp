@@ -58,7 +58,9 @@ std::optional<double> noise_level_db(int noise) {
   return -33.0 + 3.0 * noise;
 }
 
-std::string exchange_sent(int serial) { return "5NN " + contest::serial_text(serial); }
+std::string exchange_sent(const contest::Pileup& pile, int serial) {
+  return "5NN " + contest::serial_text(serial, pile.config().cut_numbers);
+}
 
 std::string since_start(const contest::Pileup& pile, Nanoseconds t) {
   return clock_text(t - pile.start_ns());
@@ -83,6 +85,8 @@ class PileupRun {
   // The hand key: an over keyed and read; false when Esc during the keying
   // asks the run to end.
   bool hand_key_poll(OverReceiver& receiver);
+  // What the operator's over can hold: the contest's words, the calls.
+  OverLexicon over_lexicon() const;
   void keyed_pane_clear();
   // Clears both fields and puts the cursor in the call.
   void wipe();
@@ -148,7 +152,7 @@ void PileupRun::log_draw() {
     text_put_right(row, 5, 3, std::to_string(index + 1));
     text_put(row, 10, 5, since_start(pile_, entry.time_ns));
     text_put(row, 17, 15, entry.call);
-    text_put(row, 33, 10, exchange_sent(entry.serial));
+    text_put(row, 33, 10, exchange_sent(pile_, entry.serial));
     text_put(row, 44, 14, entry.exchange_text);
   }
 }
@@ -170,11 +174,21 @@ void PileupRun::keyed_pane_clear() {
   pane_open(call_column - 1, keyed_row - 1, 76, keyed_row - 1, attribute_normal, 1, 1);
 }
 
+OverLexicon PileupRun::over_lexicon() const {
+  OverLexicon lexicon;
+  lexicon.words = {"CQ", "TEST", "TU", "R", "RR", "AGN", "QRZ", "NR", "DE", "K", "73", "EE", "?"};
+  lexicon.calls.push_back(pile_.config().my_call);
+  for (const contest::Station& s : pile_.stations()) lexicon.calls.push_back(s.call);
+  for (const contest::Station& s : pile_.qrm_stations()) lexicon.calls.push_back(s.call);
+  return lexicon;
+}
+
 bool PileupRun::hand_key_poll(OverReceiver& receiver) {
   if (!OverReceiver::key_down()) return true;
   keyed_pane_clear();
-  const std::optional<KeyedOver> keyed = receiver.poll();
+  std::optional<KeyedOver> keyed = receiver.poll();
   if (keyed) {
+    read_whole(*keyed, over_lexicon());
     const contest::Over over = contest::read_over(keyed->text, pile_.config().my_call);
     if (pile_.keyed(over, fields(), keyed->start, keyed->end)) {
       wipe();

@@ -7,6 +7,8 @@
 #include "machine/loop_timing.h"
 #include "morse/morse_state.h"
 #include "morse/receiver.h"
+#include "screen/output_pane.h"
+#include "screen/toolkit_state.h"
 #include "settings/settings.h"
 #include "text/text.h"
 
@@ -46,6 +48,7 @@ OverReceiver::OverReceiver(int wpm, int pause_units)
   morse.received_text.reserve(256);
   morse.received_units.reserve(64);
   morse.received_elements.reserve(1024);
+  morse.received_marks.reserve(1024);
 }
 
 OverReceiver::~OverReceiver() {
@@ -75,6 +78,7 @@ std::optional<KeyedOver> OverReceiver::poll() {
   morse.received_text.clear();
   morse.received_units.clear();
   morse.received_elements.clear();
+  morse.received_marks.clear();
   morse.receive_keep = 1;
   receive_run(first_wait_factor, 1);
   morse.receive_keep = 0;
@@ -89,11 +93,30 @@ std::optional<KeyedOver> OverReceiver::poll() {
   for (const MorseState::ReceivedElement& e : morse.received_elements) {
     over.elements.push_back({e.length * sample_ms, e.dash});
   }
+  for (const MorseState::ReceivedMark& mark : morse.received_marks) {
+    over.marks.push_back({mark.down * sample_ms, mark.up * sample_ms});
+  }
   morse.received_text.clear();
   morse.received_units.clear();
   morse.received_elements.clear();
+  morse.received_marks.clear();
   if (over.text.empty()) return std::nullopt;
   return over;
+}
+
+OverReading read_whole(KeyedOver& over, const OverLexicon& lexicon) {
+  OverReading reading = read_over(over.marks, lexicon);
+  over.live_text = over.text;
+  if (!reading.text.empty()) over.text = reading.text;
+  // The echo's pane, from its start: the reading written over it.
+  const OutputPane pane = toolkit.output_pane;
+  if (pane.width == 0) return reading;
+  const int left = pane.origin % 80;
+  const int top = pane.origin / 80;
+  pane_open(left, top, left + pane.width - 1, top + pane.last_row, pane.attribute, pane.cursor_flag,
+            pane.wrap_flag);
+  for (const char c : over.text) pane_put(static_cast<std::uint8_t>(c));
+  return reading;
 }
 
 }  // namespace beeplo

@@ -7,12 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "morse/morse_state.h"
 #include "screen/edit_pane.h"
 #include "screen/keyboard.h"
 #include "screen/screen_text.h"
 #include "screen/toolkit_state.h"
 #include "settings/trainer_files.h"
 #include "trainer/course_storage.h"
+#include "trainer/history_screen.h"
+#include "trainer/history_storage.h"
 #include "trainer/koch_course.h"
 #include "trainer/random_groups.h"
 #include "trainer/trainer_state.h"
@@ -33,6 +36,7 @@ constexpr int first_error_row = 16;
 constexpr int error_rows = 3;
 constexpr int work_on_row = 20;
 constexpr int course_row = 21;
+constexpr int problem_row = 22;
 constexpr int key_row = 24;
 
 // The pad of the send practice: screen rows 15 to 25.
@@ -40,18 +44,34 @@ constexpr int pad_top = 14;
 constexpr int pad_bottom = 24;
 constexpr int pad_columns = 80;
 
+std::size_t lined_up_row_count(const CopyCheck& check) {
+  return (check.sent_row.size() + text_width - 1) / text_width;
+}
+
+// The first row shown at first: the one of the first error, as far down
+// as three rows can be shown.
+std::size_t lined_up_first(const CopyCheck& check) {
+  const std::size_t rows = lined_up_row_count(check);
+  if (rows <= lined_up_rows.size()) return 0;
+  std::size_t at = 0;
+  while (at < check.sent_row.size() && check.sent_row[at] == check.copied_row[at]) ++at;
+  return std::min(at / text_width, rows - lined_up_rows.size());
+}
+
 std::string lesson_text(int lesson) {
   return "lesson " + std::to_string(lesson) + " (" + trainer.course.characters(lesson) + ")";
 }
 
-// The two texts lined up, 62 columns a row: differing cells in inverse, a
-// missing character as a shaded cell.
-void lined_up_draw(const CopyCheck& check) {
+// The two texts lined up, 62 columns a row, from row `first` of them:
+// differing cells in inverse, a missing character as a shaded cell. Where
+// there are more rows than three, which are shown and that Up and Down
+// move.
+void lined_up_draw(const CopyCheck& check, std::size_t first) {
   platform::Machine& m = platform::machine();
   const std::size_t length = check.sent_row.size();
   for (std::size_t line = 0; line < lined_up_rows.size(); ++line) {
     const int row = lined_up_rows[line];
-    const std::size_t from = line * text_width;
+    const std::size_t from = (first + line) * text_width;
     if (from >= length && line > 0) break;
     text_put(row, label_column, text_column - label_column, "Sent");
     text_put(row + 1, label_column, text_column - label_column, "Copied");
@@ -71,8 +91,12 @@ void lined_up_draw(const CopyCheck& check) {
       m.cell_write(screen_index(row + 1, text_column + k), {copied, attribute});
     }
   }
-  if (length > lined_up_rows.size() * text_width) {
-    text_put(lined_up_rows.back() + 1, text_column + text_width, 3, "...");
+  const std::size_t rows = lined_up_row_count(check);
+  if (rows > lined_up_rows.size()) {
+    const std::size_t last = std::min(rows, first + lined_up_rows.size());
+    text_put(lined_up_rows.back() + 2, text_column, text_width,
+             "rows " + std::to_string(first + 1) + " to " + std::to_string(last) + " of " +
+                 std::to_string(rows) + ", Up and Down for more");
   }
 }
 
@@ -151,17 +175,33 @@ void course_step(const CopyCheck& check) {
   trainer.practice_lesson = static_cast<std::uint16_t>(next);
 }
 
-// W: groups weighted towards the characters missed.
-void weak_groups(const CopyCheck& check) {
-  groups_put(weak_alphabet(check.counts, trainer.course.characters(trainer.course.lesson)));
+// W: groups weighted towards the characters missed in the last practices
+// (this one among them).
+void weak_groups() {
+  groups_put(weak_alphabet(recent_counts(trainer.history, history_chart_sessions),
+                           trainer.course.characters(trainer.course.lesson)));
   trainer.practice_lesson = 0;
+}
+
+// The practice as the history keeps it.
+PracticeRecord practice_record(const CopyCheck& check) {
+  PracticeRecord record;
+  record.time = platform::machine().calendar_seconds();
+  record.wpm = send_speed_wpm();
+  record.extra_space = morse.extra_space;
+  record.lesson = trainer.practice_lesson;
+  record.sent = check.sent;
+  record.copied = check.copied;
+  record.right = check.right;
+  record.counts = check.counts;
+  return record;
 }
 
 }  // namespace
 
-void copy_check_draw(const CopyCheck& check) {
+void copy_check_draw(const CopyCheck& check, std::size_t first_row) {
   full_frame(title);
-  lined_up_draw(check);
+  lined_up_draw(check, first_row);
   std::string accuracy = std::to_string(check.percent()) + " %   " + std::to_string(check.right) +
                          " of " + std::to_string(check.sent) + " characters right, " +
                          std::to_string(check.copied) + " copied";
@@ -179,7 +219,9 @@ void copy_check_draw(const CopyCheck& check) {
            work_on.empty() ? "nothing: every character copied right" : work_on);
   text_put(course_row, label_column, text_column - label_column, "Course");
   text_put(course_row, text_column, text_width, course_line(check));
-  const std::string keys = "Enter/Esc = Back    K = Lesson " +
+  const std::string problem = history_problem();
+  text_put(problem_row, label_column, text_width + text_column - label_column, problem);
+  const std::string keys = "Enter/Esc = Back    H = History    K = Lesson " +
                            std::to_string(course_next_lesson(check)) + "    W = Weak Characters";
   text_put(key_row, centred_column(keys.size()), static_cast<int>(keys.size()), keys);
 }
@@ -192,9 +234,18 @@ void copy_check_after_practice() {
   course_load();
   const bool start_lost = toolkit.edit_pane.rows_lost > 0 || trainer.practice_sent_cut;
   const CopyCheck check = copy_check(copy_words(trainer.practice_sent), copy, start_lost);
+  history_add(practice_record(check));
+  std::size_t first = lined_up_first(check);
+  const std::size_t rows = lined_up_row_count(check);
   for (;;) {
-    copy_check_draw(check);
+    copy_check_draw(check, first);
     switch (key_wait()) {
+      case key_up:
+        if (first > 0) --first;
+        break;
+      case key_down:
+        if (first + lined_up_rows.size() < rows) ++first;
+        break;
       case key_enter:
       case key_escape:
         return;
@@ -204,8 +255,12 @@ void copy_check_after_practice() {
         return;
       case 'w':
       case 'W':
-        weak_groups(check);
+        weak_groups();
         return;
+      case 'h':
+      case 'H':
+        history_screen();
+        break;
       default:
         break;
     }

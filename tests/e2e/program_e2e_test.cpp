@@ -151,7 +151,39 @@ TEST_P(EndingSignal, RunsTheOrderlyShutdownAndSavesTheSettings) {
   EXPECT_EQ(file_bytes(dir.path() / "BEEPLO.INI"), valid_settings());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGHUP));
+// SIGINT and SIGQUIT from kill end it as SIGTERM does.
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT));
+
+TEST(Beeplo, CtrlCAndCtrlBackslashAreKeysOfTheProgram) {
+  // The terminal's interrupt and quit characters: Ctrl-C is the C key (the
+  // trainer's hot key), Ctrl-\ a key no menu item answers to.
+  struct Case {
+    const char* key;
+    const char* shows;
+  };
+  for (const Case& c : {Case{"\x03", "C W  -  T R A I N E R"}, Case{"\x1c", nullptr}}) {
+    SCOPED_TRACE(static_cast<int>(c.key[0]));
+    ScratchDir dir;
+    file_write(dir.path() / "BEEPLO.INI", valid_settings());
+    PtyTerminal t(beeplo_in(dir));
+    ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
+    t.type(c.key);
+    if (c.shows != nullptr) {
+      ASSERT_TRUE(t.wait_for_text(c.shows, 5s)) << t.screen_text();
+      t.type("x");  // back to the main menu
+      ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
+    }
+    t.type("x");
+    ASSERT_TRUE(t.wait_for_text("(y/n)", 5s)) << t.screen_text();
+    ASSERT_FALSE(t.exited());
+    t.type("y");
+    const std::optional<int> status = t.wait_exit(5s);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFEXITED(*status)) << *status;
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+  }
+}
 
 TEST(Beeplo, ASecondSigtermSoonAfterTheFirstIsIgnoredWhileTheProgramEnds) {
   // Whenever the second request comes, during the shutdown, after the save
@@ -321,16 +353,54 @@ TEST_F(SoundDevicesTest, AreListedWithTheDefaultMarkedAndANamedOneMustBeThere) {
 }
 
 TEST(BeeploOptions, HelpVersionAndAnythingElse) {
-  const PlainRun help = run_plain("--help");
-  EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.output.find("--version"), std::string::npos) << help.output;
-  const PlainRun version = run_plain("--version");
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.output.rfind("beeplo ", 0), 0U) << version.output;
-  for (const char* wrong : {"--bogus", "settings.ini", "--help extra", "-h"}) {
+  for (const char* help_option : {"--help", "-h", "-h --", "--audio none -h"}) {
+    const PlainRun help = run_plain(help_option);
+    EXPECT_EQ(help.status, 0) << help_option;
+    EXPECT_NE(help.output.find("-V, --version"), std::string::npos) << help.output;
+  }
+  for (const char* version_option : {"--version", "-V"}) {
+    const PlainRun version = run_plain(version_option);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output.rfind("beeplo ", 0), 0U) << version.output;
+  }
+  for (const char* wrong : {"--bogus", "settings.ini", "--help extra", "-- -h", "--hel"}) {
     const PlainRun run = run_plain(wrong);
     EXPECT_EQ(run.status, 2) << wrong;
     EXPECT_NE(run.output.find("Usage: beeplo"), std::string::npos) << run.output;
+  }
+}
+
+// A limit that runs out at the start is named, with how to raise it, and
+// has a status of its own (not that of an unusable terminal).
+TEST(BeeploOptions, AStartThatRunsOutOfALimitSaysWhichAndHowToRaiseIt) {
+  struct Case {
+    const char* limit;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"ulimit -n 6", "too many open files"},
+      {"ulimit -n 10", "too many open files"},
+      {"ulimit -s 100000000", "a thread cannot be made"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    ScratchDir dir;
+    file_write(dir.path() / "BEEPLO.INI", valid_settings());
+    const std::string command = std::string("(") + c.limit + " && exec '" + BEEPLO_PATH +
+                                "' --audio none) 2> message; echo $? > status";
+    PtyTerminal::Options options;
+    options.argv = {"/bin/sh", "-c", command};
+    options.directory = dir.path();
+    PtyTerminal t(options);
+    ASSERT_TRUE(t.wait_exit(10s).has_value());
+    const auto text = [&](const char* name) {
+      const Bytes bytes = file_bytes(dir.path() / name);
+      return std::string(bytes.begin(), bytes.end());
+    };
+    EXPECT_EQ(text("status"), "71\n") << text("message");
+    EXPECT_NE(text("message").find(c.message), std::string::npos) << text("message");
+    EXPECT_NE(text("message").find("ulimit -"), std::string::npos) << text("message");
+    EXPECT_EQ(file_bytes(dir.path() / "BEEPLO.INI"), valid_settings());
   }
 }
 

@@ -215,6 +215,7 @@ void LinuxMachine::modem_control_write(ComPort port, std::uint8_t value) {
 }
 
 std::uint8_t LinuxMachine::modem_status_read(ComPort port) {
+  impl_->devices->send_unit_set(send_unit());
   return impl_->devices->modem_status_read(port);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/linux/linux_main.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -8,10 +9,13 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
+#include "platform/linux/descriptors.h"
 #include "platform/linux/linux_machine.h"
 #include "platform/linux/linux_options.h"
 #include "platform/linux/sidetone_output.h"
@@ -50,6 +54,21 @@ int linux_machine_run(Program program, const DeviceOptions& devices,
   } catch (const DeviceError& e) {
     error_print(e.what());
     return usage_error_status;
+  } catch (const ResourceError& e) {
+    error_print(e.what());
+    return resource_status;
+  } catch (const std::system_error& e) {
+    // A thread that could not be made.
+    if (e.code() == std::errc::resource_unavailable_try_again ||
+        e.code() == std::errc::not_enough_memory) {
+      error_print(start_failure_text("a thread", EAGAIN));
+      return resource_status;
+    }
+    error_print(e.what());
+    return no_terminal_status;
+  } catch (const std::bad_alloc&) {
+    error_print(start_failure_text("memory", ENOMEM));
+    return resource_status;
   } catch (const std::exception& e) {
     error_print(e.what());
     return no_terminal_status;

@@ -1,5 +1,9 @@
 #include "platform/linux/linux_options.h"
 
+#include <getopt.h>
+
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,13 +17,41 @@ namespace beeplo::platform {
 
 namespace {
 
-bool data_file_option_known(std::string_view name) {
-  return name == "--calls" || name == "--countries";
-}
+// The options, for getopt_long. An option added here gets a case in
+// option_take, a line in linux_usage_line and in linux_help_text (under 80
+// columns, which a test checks), and one in the manual page. The device
+// options go through device_option_apply with their names.
+enum OptionId : int {
+  help_id = 'h',
+  version_id = 'V',
+  device_id = 256,  // com1, com2, audio, trace, pitch, volume: by name
+  calls_id,
+  countries_id,
+  list_devices_id,
+  no_config_id,
+  render_id,  // render, output, wpm, extra-space: by name
+};
 
-bool render_option_known(std::string_view name) {
-  return name == "--render" || name == "--output" || name == "--wpm" || name == "--extra-space";
-}
+constexpr ::option long_options[] = {
+    {"help", no_argument, nullptr, help_id},
+    {"version", no_argument, nullptr, version_id},
+    {"com1", required_argument, nullptr, device_id},
+    {"com2", required_argument, nullptr, device_id},
+    {"audio", required_argument, nullptr, device_id},
+    {"pitch", required_argument, nullptr, device_id},
+    {"volume", required_argument, nullptr, device_id},
+    {"trace", required_argument, nullptr, device_id},
+    {"calls", required_argument, nullptr, calls_id},
+    {"countries", required_argument, nullptr, countries_id},
+    {"list-devices", no_argument, nullptr, list_devices_id},
+    {"no-config", no_argument, nullptr, no_config_id},
+    {"render", required_argument, nullptr, render_id},
+    {"output", required_argument, nullptr, render_id},
+    {"wpm", required_argument, nullptr, render_id},
+    {"extra-space", required_argument, nullptr, render_id},
+    {nullptr, 0, nullptr, 0},
+};
+constexpr const char* short_options = "+:hV";
 
 // A whole number from lowest to highest.
 std::optional<int> whole_number(std::string_view text, int lowest, int highest) {
@@ -55,88 +87,127 @@ std::string render_option_apply(RenderRequest& render, std::string_view name,
   return {};
 }
 
+struct Wanted {
+  bool help = false;
+  bool version = false;
+  bool list_devices = false;
+};
+
+// Takes one option with its value; false, with the message, for a value
+// that cannot be used.
+bool option_take(LinuxOptions& options, int id, std::string_view name, std::string_view value,
+                 Wanted& wanted) {
+  switch (id) {
+    case help_id:
+      wanted.help = true;
+      return true;
+    case version_id:
+      wanted.version = true;
+      return true;
+    case list_devices_id:
+      wanted.list_devices = true;
+      return true;
+    case no_config_id:
+      options.no_config = true;
+      return true;
+    case device_id:
+      return device_option_apply(options.devices, name, value, options.error);
+    case render_id:
+      options.error = render_option_apply(options.render, name, value);
+      return options.error.empty();
+    case calls_id:
+    case countries_id:
+      if (value.empty()) {
+        options.error = std::string(name) + ": needs the name of a file";
+        return false;
+      }
+      (id == calls_id ? options.data_files.calls : options.data_files.countries) = value;
+      return true;
+    default:
+      return false;
+  }
+}
+
+LinuxOptions usage_error(LinuxOptions options, std::string error) {
+  options.action = LinuxOptions::Action::usage_error;
+  options.error = std::move(error);
+  return options;
+}
+
+// The option as written: a long one up to its '=', a short one as -x.
+std::string option_shown(std::string_view given) {
+  if (given.starts_with("--")) return std::string(given.substr(0, given.find('=')));
+  return std::string("-") + static_cast<char>(::optopt);
+}
+
 }  // namespace
 
 LinuxOptions linux_options_parse(int argc, const char* const* argv) {
   LinuxOptions options;
-  bool help = false;
-  bool version = false;
-  bool list_devices = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--help") {
-      help = true;
-    } else if (argument == "--version") {
-      version = true;
-    } else if (argument == "--list-devices") {
-      list_devices = true;
-    } else if (argument == no_config_option) {
-      options.no_config = true;
-    } else if (const std::size_t equals = argument.find('=');
-               device_option_known(argument.substr(0, equals)) ||
-               data_file_option_known(argument.substr(0, equals)) ||
-               render_option_known(argument.substr(0, equals))) {
-      // --com1 DEVICE or --com1=DEVICE
-      const std::string_view name = argument.substr(0, equals);
-      std::string_view value;
-      if (equals != std::string_view::npos) {
-        value = argument.substr(equals + 1);
-      } else if (i + 1 < argc) {
-        value = argv[++i];
-      } else {
-        options.action = LinuxOptions::Action::usage_error;
-        options.error = "option '" + std::string(name) + "' needs a value";
-        return options;
-      }
-      if (render_option_known(name)) {
-        options.error = render_option_apply(options.render, name, value);
-        if (!options.error.empty()) {
-          options.action = LinuxOptions::Action::usage_error;
-          return options;
+  Wanted wanted;
+  // getopt_long's own copy (it may reorder what it is given), parsed from
+  // the start each time, with its messages left to us.
+  std::vector<std::string> copies(argv, argv + argc);
+  std::vector<char*> arguments;
+  for (std::string& copy : copies) arguments.push_back(copy.data());
+  arguments.push_back(nullptr);
+  ::optind = 0;
+  ::opterr = 0;
+  for (;;) {
+    const int at = ::optind == 0 ? 1 : ::optind;
+    int index = -1;
+    const int id = ::getopt_long(argc, arguments.data(), short_options, long_options, &index);
+    if (id == -1) break;
+    const std::string_view given = at < argc ? argv[at] : "";
+    if (id == '?') {
+      const std::string name = option_shown(given);
+      for (const ::option* o = long_options; o->name != nullptr; ++o) {
+        if (given.find('=') != std::string_view::npos && name == std::string("--") + o->name) {
+          return usage_error(options,
+                             "option '" + name + "' takes no value ('" + std::string(given) + "')");
         }
-      } else if (data_file_option_known(name)) {
-        if (value.empty()) {
-          options.action = LinuxOptions::Action::usage_error;
-          options.error = std::string(name) + ": needs the name of a file";
-          return options;
-        }
-        (name == "--calls" ? options.data_files.calls : options.data_files.countries) = value;
-      } else if (!device_option_apply(options.devices, name, value, options.error)) {
-        options.action = LinuxOptions::Action::usage_error;
-        return options;
       }
-    } else {
+      return usage_error(options, "unknown option '" +
+                                      (given.starts_with("--") ? std::string(given) : name) + "'");
+    }
+    if (id == ':')
+      return usage_error(options, "option '" + option_shown(given) + "' needs a value");
+    const std::string name = index >= 0 ? std::string("--") + long_options[index].name : "";
+    // A long option written in full: an abbreviation would change its
+    // meaning when an option is added.
+    if (index >= 0 && option_shown(given) != name) {
+      return usage_error(options, "unknown option '" + std::string(given) + "'");
+    }
+    const std::string_view value = ::optarg != nullptr ? ::optarg : "";
+    if (!option_take(options, id, name, value, wanted)) {
       options.action = LinuxOptions::Action::usage_error;
-      options.error = argument.starts_with("-")
-                          ? "unknown option '" + std::string(argument) + "'"
-                          : "unexpected argument '" + std::string(argument) + "'";
       return options;
     }
   }
+  if (::optind < argc) {
+    return usage_error(options, "unexpected argument '" + std::string(argv[::optind]) + "'");
+  }
   const RenderRequest& render = options.render;
   const bool rendering = !render.text_path.empty() || !render.output_path.empty();
-  if (help || version) {
-  } else if (rendering && (render.text_path.empty() || render.output_path.empty())) {
-    options.action = LinuxOptions::Action::usage_error;
-    options.error = render.text_path.empty()
-                        ? "--output goes with --render TEXT_FILE"
-                        : "--render needs --output FILE, the audio file to write";
-    return options;
-  } else if (!rendering && (render.wpm || render.extra_space != 0)) {
-    options.action = LinuxOptions::Action::usage_error;
-    options.error = std::string(render.wpm ? "--wpm" : "--extra-space") +
-                    " goes with --render TEXT_FILE --output FILE";
-    return options;
-  } else if (rendering && list_devices) {
-    options.action = LinuxOptions::Action::usage_error;
-    options.error = "--list-devices and --render do not go together";
-    return options;
+  if (!wanted.help && !wanted.version) {
+    if (rendering && (render.text_path.empty() || render.output_path.empty())) {
+      return usage_error(options, render.text_path.empty()
+                                      ? "--output goes with --render TEXT_FILE"
+                                      : "--render needs --output FILE, the audio file to write");
+    }
+    if (!rendering && (render.wpm || render.extra_space != 0)) {
+      return usage_error(options, std::string(render.wpm ? "--wpm" : "--extra-space") +
+                                      " goes with --render TEXT_FILE --output FILE");
+    }
+    if (rendering && wanted.list_devices) {
+      return usage_error(options, "--list-devices and --render do not go together");
+    }
   }
-  if (help) {
+  if (wanted.help) {
     options.action = LinuxOptions::Action::help;
-  } else if (version) {
+  } else if (wanted.version) {
     options.action = LinuxOptions::Action::version;
-  } else if (list_devices) {
+  } else if (wanted.list_devices) {
     options.action = LinuxOptions::Action::list_devices;
   } else if (rendering) {
     options.action = LinuxOptions::Action::render;
@@ -189,8 +260,11 @@ LinuxOptions linux_options_with_file(int argc, const char* const* argv, const ch
 
 std::string linux_usage_line() {
   return "Usage: beeplo [--com1 DEVICE] [--com2 DEVICE] [--audio SINK] [--pitch HZ]\n"
-         "              [--volume PERCENT] [--trace FILE] [--calls FILE] [--countries FILE]\n"
-         "              [--no-config] [--list-devices] [--help] [--version]\n"
+         "              [--volume PERCENT] [--trace FILE] [--keyer MODE]\n"
+         "              [--keyer-speed WPM] [--keyer-weight PERCENT]\n"
+         "              [--keyer-levers normal|swapped] [--calls FILE]\n"
+         "              [--countries FILE] [--no-config] [--list-devices]\n"
+         "              [-h|--help] [-V|--version]\n"
          "       beeplo --render TEXT_FILE --output FILE [--wpm N] [--extra-space N]\n"
          "              [--pitch HZ] [--volume PERCENT]\n";
 }
@@ -219,13 +293,15 @@ std::string linux_help_text() {
          "  --wpm N         with --render: the send speed (6, 8, ... 30, 35, 40 or 45;\n"
          "                  default: the speed saved in BEEPLO.INI, else 26)\n"
          "  --extra-space N with --render: extra space between characters, 0 to 9\n"
-         "  --list-devices  list the sound output devices, the default marked, and exit\n"
-         "  --help          show this help and exit\n"
-         "  --version       show the version and exit\n"
+         "  --list-devices  list the sound output devices, the default marked, and\n"
+         "                  exit\n"
+         "  -h, --help      show this help and exit\n"
+         "  -V, --version   show the version and exit\n"
          "\n"
-         "Options kept in $XDG_CONFIG_HOME/beeplo/options (else ~/.config/beeplo/options),\n"
-         "one a line as on the command line (--pitch 700), with # comment lines, come\n"
-         "before those of the command line, which override them.\n";
+         "Options kept in $XDG_CONFIG_HOME/beeplo/options (else\n"
+         "~/.config/beeplo/options), one a line as on the command line (--pitch 700),\n"
+         "with # comment lines, come before those of the command line, which override\n"
+         "them.\n";
 }
 
 std::string linux_version_text() { return std::string("beeplo ") + BEEPLO_VERSION + "\n"; }

@@ -31,6 +31,17 @@ TEST(LinuxOptions, RecognisedOptions) {
       {{"--version"}, Action::version},
       {{"--version", "--help"}, Action::help},
       {{"--help", "--help"}, Action::help},
+      {{"-h"}, Action::help},
+      {{"-V"}, Action::version},
+      {{"-Vh"}, Action::help},
+      {{"--"}, Action::run},
+      {{
+           "--audio",
+           "none",
+           "--",
+       },
+       Action::run},
+      {{"--version", "--"}, Action::version},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parse(c.arguments).action, c.action) << c.arguments.size();
@@ -38,11 +49,20 @@ TEST(LinuxOptions, RecognisedOptions) {
 }
 
 TEST(LinuxOptions, AnythingElseIsAUsageErrorNamingTheArgument) {
-  for (const char* wrong : {"-h", "--HELP", "--help=yes", "-", "--", "BEEPLO.INI", ""}) {
+  // An abbreviation is refused too: it would change its meaning when an
+  // option is added.
+  for (const char* wrong :
+       {"--HELP", "--help=yes", "-", "BEEPLO.INI", "", "--he", "--co", "--aud=none", "-x"}) {
     const LinuxOptions options = parse({"--help", wrong});
     EXPECT_EQ(options.action, LinuxOptions::Action::usage_error) << wrong;
     EXPECT_NE(options.error.find(std::string("'") + wrong + "'"), std::string::npos)
         << options.error;
+  }
+  // After "--" nothing is an option, and the program takes no arguments.
+  for (const char* after : {"--help", "-h", "BEEPLO.INI"}) {
+    const LinuxOptions options = parse({"--", after});
+    EXPECT_EQ(options.action, LinuxOptions::Action::usage_error) << after;
+    EXPECT_EQ(options.error, std::string("unexpected argument '") + after + "'");
   }
 }
 
@@ -79,8 +99,15 @@ TEST(LinuxOptions, ABadDeviceValueIsAUsageErrorThatSaysWhy) {
 TEST(LinuxOptions, HelpNamesEveryOption) {
   const std::string help = linux_help_text();
   EXPECT_EQ(help.rfind(linux_usage_line(), 0), 0U);
-  EXPECT_NE(help.find("--help"), std::string::npos);
-  EXPECT_NE(help.find("--version"), std::string::npos);
+  EXPECT_NE(help.find("-h, --help"), std::string::npos);
+  EXPECT_NE(help.find("-V, --version"), std::string::npos);
+  // Every line fits an 80-column terminal without wrapping.
+  for (std::size_t at = 0; at < help.size();) {
+    const std::size_t end = help.find('\n', at);
+    ASSERT_NE(end, std::string::npos) << "the text ends with a line end";
+    EXPECT_LT(end - at, 80U) << help.substr(at, end - at);
+    at = end + 1;
+  }
   for (const char* device_option : {"--com1", "--com2", "--audio", "--trace"}) {
     EXPECT_NE(help.find(device_option), std::string::npos) << device_option;
     EXPECT_NE(linux_usage_line().find(device_option), std::string::npos) << device_option;
