@@ -72,15 +72,19 @@ class InputReader::Decoding {
     }
     std::vector<KeyEvent> keys;
     std::vector<bool> left_button;
+    std::vector<bool> right_button;
     std::vector<TerminalReport> reports;
     std::vector<KeyingEdge> keying;
     decoder_.feed(std::span(bytes.data(), static_cast<std::size_t>(n)), keys, &left_button,
-                  &reports, &keying);
+                  &reports, &keying, &right_button);
     input_last_ = monotonic_ns();
     for (const TerminalReport& report : reports) {
       if (r_.handlers_.report) r_.handlers_.report(report);
     }
     for (const bool down : left_button) r_.handlers_.mouse_button(down);
+    if (r_.handlers_.mouse_right_button) {
+      for (const bool down : right_button) r_.handlers_.mouse_right_button(down);
+    }
     keying_deliver(keying);
     keys_deliver(keys);
   }
@@ -95,6 +99,7 @@ class InputReader::Decoding {
       std::vector<KeyEvent> dropped;
       decoder_.time_out(dropped);
       r_.handlers_.mouse_button(false);
+      if (r_.handlers_.mouse_right_button) r_.handlers_.mouse_right_button(false);
       std::vector<KeyingEdge> released;
       decoder_.keys_released(released);
       keying_deliver(released);

@@ -33,6 +33,8 @@ class InputReader {
     std::function<void(const TerminalReport&)> report;
     // A keying key of the keyboard protocol went down (true) or up.
     std::function<void(std::uint32_t, bool)> keying_key = {};
+    // The right mouse button went down or up (a paddle's second lever).
+    std::function<void(bool)> mouse_right_button = {};
   };
   // Starts the reader thread, reading `terminal_fd` at once (the terminal
   // has been taken). `keying_keys`: the keys of the keyboard protocol that

@@ -124,6 +124,7 @@ struct LinuxMachine::Impl {
             [this] { shutdown->terminal_lost(); },
             [this](const TerminalReport& report) { presenter->terminal_reported(report); },
             [this](std::uint32_t key, bool down) { devices->keyboard_key_set(key, down); },
+            [this](bool down) { devices->mouse_lever_set(1, down); },
         },
         devices->keyboard_keys());
     if (keyboard) keyboard_protocol_check();

@@ -24,7 +24,7 @@ namespace {
 enum OptionId : int {
   help_id = 'h',
   version_id = 'V',
-  device_id = 256,  // com1, com2, audio, trace, pitch, volume: by name
+  device_id = 256,  // com1, com2, audio, trace, pitch, volume, keyer...: by name
   calls_id,
   countries_id,
   list_devices_id,
@@ -41,6 +41,10 @@ constexpr ::option long_options[] = {
     {"pitch", required_argument, nullptr, device_id},
     {"volume", required_argument, nullptr, device_id},
     {"trace", required_argument, nullptr, device_id},
+    {"keyer", required_argument, nullptr, device_id},
+    {"keyer-speed", required_argument, nullptr, device_id},
+    {"keyer-weight", required_argument, nullptr, device_id},
+    {"keyer-levers", required_argument, nullptr, device_id},
     {"calls", required_argument, nullptr, calls_id},
     {"countries", required_argument, nullptr, countries_id},
     {"list-devices", no_argument, nullptr, list_devices_id},
