@@ -180,6 +180,9 @@ void send_text(std::span<std::uint8_t, text_buffer_size> text, int left, int top
   if (morse.pending_key == pending_escape) return;
   jump_marker();
   header_write(end_header);
+  // The key that leaves the end line is typed into the pad too: a pad blank
+  // until then was not copied into.
+  trainer.practice_pad_blank_at_end = edit_pane_blank();
   key_wait();
 }
 
@@ -205,6 +208,7 @@ void send_practice() {
   EditPaneOpen edit_pane(0, 14, 79, 24, attribute_normal, attribute_inverse, edit_mode_typing_pad);
   trainer.practice_sent.clear();
   trainer.practice_sent_cut = false;
+  trainer.practice_pad_blank_at_end = false;
   send_text(trainer.text_buffer, 0, 1, 79, 12, attribute_normal);
   edit_pane.close();
   copy_check_after_practice();
