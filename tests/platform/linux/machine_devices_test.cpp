@@ -391,7 +391,11 @@ TEST_F(MachineDevicesTest, TheWavFileHoldsTheChosenPitchAndVolume) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()
                  << c.pitch_hz.value_or(0) << " Hz, " << c.volume_percent << " %");
-    time = 0;  // the file's clock starts with the devices'
+    // The file is rendered a moment behind the real clock, which starts
+    // with the devices' clock here: the keying starts 5 s later, so that
+    // it is all posted before the file gets there, on a slow machine too.
+    time = 0;
+    const Nanoseconds t0 = ms(5000);
     DeviceOptions options;
     const auto wav = dir.path() / "pitch.wav";
     options.audio = {AudioChoice::Kind::wav, wav.string()};
@@ -400,23 +404,24 @@ TEST_F(MachineDevicesTest, TheWavFileHoldsTheChosenPitchAndVolume) {
     auto devices = open(options, error);
     ASSERT_TRUE(devices) << error;
     KeyedSignal station;
-    station.start = ms(600);
+    station.start = t0 + ms(600);
     station.marks = {{0, ms(200)}};
     station.frequency_hz = tone_frequency_hz(1331) + 200;
-    time = ms(10);
+    time = t0 + ms(10);
     devices->tone_divisor_set(1331);
     devices->signal_schedule(station);
-    time = ms(100);
+    time = t0 + ms(100);
     devices->speaker_set(true);
-    time = ms(400);
+    time = t0 + ms(400);
     devices->speaker_set(false);
-    time = ms(1000);
+    time = t0 + ms(1000);
     std::string finish_error;
     ASSERT_TRUE(devices->finish(finish_error)) << finish_error;
 
     const auto sound = sound_file_read(wav.string());
     ASSERT_TRUE(sound);
-    const std::span<const float> samples(sound->samples);
+    const std::span<const float> samples =
+        std::span<const float>(sound->samples).subspan(static_cast<std::size_t>(5 * 48000));
     const double level = 0.5 * c.volume_percent / 100.0;
     const auto peak = [&](std::size_t from, std::size_t to) {
       float most = 0;
