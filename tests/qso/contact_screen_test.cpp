@@ -171,7 +171,7 @@ class ContactScreenTest : public testing::ProgramTest {
 // every part of a contact sent, at the speed keyed.
 TEST_F(ContactScreenTest, AWholeContactOnTheHandKeyWhenTheStationCalls) {
   std::ofstream(dir.path() / "TRAINERS.INI")
-      << "version = 1\n[qso]\ncall = W1AW\nstart = station\nspeed = 24\n";
+      << "version = 1\n[qso]\ncall = W1AW\nstart = station\nspeed = 24\nfist = even\n";
   std::string call;
   std::vector<std::string> overs;
   operator_answers(seconds(2), seconds(400), [&](const std::vector<std::string>& heard, int i) {
