@@ -51,6 +51,8 @@ struct QsoSettings {
   bool show_copy = true;  // show each of the station's overs as text when it ends
   Level level = Level::intermediate;
   Fist fist = Fist::typical;
+  // The station stops when the operator keys while it sends (QSK).
+  bool break_in = true;
 };
 
 // The station's starting speed for the settings: their speed (any whole
