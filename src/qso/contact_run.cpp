@@ -18,6 +18,7 @@
 #include "qso/qso_storage.h"
 #include "qso/qso_trainer_state.h"
 #include "qso/speed.h"
+#include "qso/station_keying.h"
 #include "qso/words.h"
 #include "screen/entry_field.h"
 #include "screen/keyboard.h"
@@ -323,7 +324,7 @@ void ContactRun::schedule(const qso::StationOver& over, Nanoseconds after, bool 
     platform::KeyedSignal signal;
     signal.start = (t.after_previous ? previous_end : base) + t.delay_ms * ms_ns;
     signal.start = std::max(signal.start, m.now() + signal_lead);
-    signal.marks = keyed_marks(qso::keyed_text(t.text), unit_ns_of(t.wpm));
+    signal.marks = qso::station_marks(t);
     signal.frequency_hz = sidetone_hz() + t.pitch_offset_hz;
     signal.level_db = t.pitch_offset_hz == 0 ? 0 : second_caller_db;
     m.signal_schedule(signal);

@@ -230,7 +230,7 @@ void copy_check_after_practice() {
   std::array<std::uint8_t, (pad_bottom - pad_top + 1) * (pad_columns + 1)> pad{};
   screen_read_block(0, pad_top, pad_columns - 1, pad_bottom, pad);
   const std::string copy = copy_words(reinterpret_cast<const char*>(pad.data()));
-  if (copy.empty()) return;
+  if (copy.empty() || trainer.practice_pad_blank_at_end) return;
   course_load();
   const bool start_lost = toolkit.edit_pane.rows_lost > 0 || trainer.practice_sent_cut;
   const CopyCheck check = copy_check(copy_words(trainer.practice_sent), copy, start_lost);

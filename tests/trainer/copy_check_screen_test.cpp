@@ -145,11 +145,18 @@ INSTANTIATE_TEST_SUITE_P(
                                "100 %   6 of 6 characters right, 6 copied"}));
 
 TEST_F(CopyCheckScreen, AnEmptyPadReturnsAsBeforeAtTheEndLinesKey) {
-  buffer_fill("EE");
-  sim.type_at(seconds(5), ' ');  // the end line's key, a blank in the pad
-  send_practice();
-  EXPECT_EQ(sim.now(), seconds(5));
-  EXPECT_EQ(text_at(0, 0, 17), " * *   E N D  * *") << "the practice screen left for the menu";
+  // The end line's key lands in the pad: a blank, or a letter that is no
+  // copy of anything.
+  for (const std::uint8_t key : {std::uint8_t{' '}, std::uint8_t{'x'}}) {
+    SCOPED_TRACE(std::string(1, static_cast<char>(key)));
+    buffer_fill("EE");
+    at_ += seconds(5);
+    sim.type_at(at_, key);
+    send_practice();
+    EXPECT_EQ(sim.now(), at_);
+    EXPECT_EQ(text_at(0, 0, 17), " * *   E N D  * *") << "the practice screen left for the menu";
+    EXPECT_TRUE(trainer.history.empty());
+  }
 }
 
 TEST_F(CopyCheckScreen, KAfterAPassedLessonKeepsTheNextOneAndFillsItsGroups) {

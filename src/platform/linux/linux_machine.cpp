@@ -125,6 +125,7 @@ struct LinuxMachine::Impl {
             [this](const TerminalReport& report) { presenter->terminal_reported(report); },
             [this](std::uint32_t key, bool down) { devices->keyboard_key_set(key, down); },
             [this](bool down) { devices->mouse_lever_set(1, down); },
+            [this] { return machine.keyboard_room(); },
         },
         devices->keyboard_keys());
     if (keyboard) keyboard_protocol_check();
@@ -293,6 +294,10 @@ void LinuxMachine::do_idle_wait() {
 void LinuxMachine::interrupt_delivered() { impl_->idle.interrupt_came(); }
 
 void LinuxMachine::screen_changed() { impl_->presenter->changed(); }
+
+void LinuxMachine::keyboard_room_made() {
+  if (impl_->input) impl_->input->room_made();
+}
 
 std::int64_t LinuxMachine::calendar_seconds() const { return std::time(nullptr); }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
@@ -104,7 +105,7 @@ int linux_machine_run(Program program, const DeviceOptions& devices,
 }
 
 int linux_main(int argc, const char* const* argv, Program program,
-               const std::vector<KeptFile>& kept) {
+               const std::vector<KeptFile>& kept, PracticeRender render) {
   const LinuxOptions options =
       linux_options_with_file(argc, argv, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
   switch (options.action) {
@@ -123,6 +124,26 @@ int linux_main(int argc, const char* const* argv, Program program,
       }
       std::fputs(sound_devices_text(devices).c_str(), stdout);
       return 0;
+    }
+    case LinuxOptions::Action::render: {
+      if (render == nullptr) {
+        error_print("--render is not part of this program");
+        return usage_error_status;
+      }
+      std::error_code ignored;
+      const std::filesystem::path output = options.render.output_path;
+      std::vector<KeptFile> files = kept;
+      if (options.render.text_path != "-") {
+        files.push_back({options.render.text_path, "the text of --render"});
+      }
+      for (const KeptFile& file : files) {
+        if (output == file.path || std::filesystem::equivalent(output, file.path, ignored)) {
+          error_print("--output: " + options.render.output_path + " is " + file.what +
+                      ", which it would destroy");
+          return usage_error_status;
+        }
+      }
+      return render(options.render, options.devices.sound);
     }
     case LinuxOptions::Action::usage_error:
       error_print(options.error);
