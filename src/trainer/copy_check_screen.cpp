@@ -114,14 +114,22 @@ void errors_draw(const CopyCheck& check) {
   for (const CopyError& error : check.errors) {
     const std::string item = (error.sent.empty() ? "(none)" : error.sent) + arrow +
                              (error.copied.empty() ? "(none)" : error.copied);
-    const std::size_t room = text_width - (row + 1 == error_rows ? 14 : 0);
-    const std::size_t need = item.size() + (rows[row].empty() ? 0 : 3);
-    if (rows[row].size() + need > room) {
-      if (row + 1 == error_rows || item.size() > static_cast<std::size_t>(text_width)) break;
-      ++row;
+    bool placed = false;
+    while (!placed) {
+      // The last row keeps room for the count of those left out.
+      const std::size_t room = text_width - (row + 1 == error_rows ? 14 : 0);
+      const std::size_t need = item.size() + (rows[row].empty() ? 0 : 3);
+      if (rows[row].size() + need <= room) {
+        if (!rows[row].empty()) rows[row] += "   ";
+        rows[row] += item;
+        placed = true;
+      } else if (row + 1 < error_rows && !rows[row].empty()) {
+        ++row;
+      } else {
+        break;
+      }
     }
-    if (!rows[row].empty()) rows[row] += "   ";
-    rows[row] += item;
+    if (!placed) break;
     ++shown;
   }
   if (shown < check.errors.size()) {
@@ -167,7 +175,7 @@ void course_step(const CopyCheck& check) {
   if (next > trainer.course.lesson) {
     trainer.course.lesson = next;
     if (!course_save()) {
-      message_box({"TRAINERS.INI cannot be written (" + trainer_file_path() + ")",
+      message_box({"TRAINERS.INI beside BEEPLO.INI cannot be written:",
                    "the lesson reached lasts until the program ends"});
     }
   }

@@ -337,3 +337,36 @@ TEST_F(CopyCheckScreen, ALongCopyShowsTheRowsOfTheFirstErrorAndScrolls) {
 
 }  // namespace
 }  // namespace beeplo
+
+namespace beeplo {
+namespace {
+
+// More errors than three rows hold: as many as fit, whole, and the count
+// of the rest on the last row, inside the window.
+class CopyCheckWindow : public testing::ProgramTest {};
+
+TEST_F(CopyCheckWindow, ErrorsThatDoNotFitAreCounted) {
+  screen_init();
+  std::string sent;
+  std::string copied;
+  for (int i = 0; i < 40; ++i) {
+    sent += "ABCDE ";
+    copied += i % 2 == 0 ? "ABCDE " : "XYZVW ";
+  }
+  const CopyCheck check = copy_check(copy_words(sent), copy_words(copied));
+  ASSERT_EQ(check.errors.size(), 20u);
+  copy_check_draw(check);
+  std::vector<std::string> rows;
+  for (int r = 15; r <= 17; ++r) {
+    const std::string row = sim.row_text(r).substr(13, 62);
+    rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+  }
+  const std::string item = std::string("ABCDE") + '\x1A' + "XYZVW";
+  const std::string four = item + "   " + item + "   " + item + "   " + item;
+  EXPECT_EQ(rows, (std::vector<std::string>{four, four,
+                                            item + "   " + item + "   " + item + "   and 9 more"}));
+  EXPECT_EQ(sim.row_text(15).substr(75, 5), "   \xBA ") << "the frame untouched";
+}
+
+}  // namespace
+}  // namespace beeplo

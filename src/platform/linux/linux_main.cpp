@@ -42,7 +42,8 @@ bool seed_read(std::optional<std::uint64_t>& seed) {
 }  // namespace
 
 int linux_machine_run(Program program, const DeviceOptions& devices,
-                      const Machine::DataFiles& data_files) {
+                      const Machine::DataFiles& data_files,
+                      const std::vector<Machine::OwnFile>& own_files) {
   std::optional<std::uint64_t> seed;
   if (!seed_read(seed)) {
     error_print("BEEPLO_SEED: not a seed (a whole number from 0 to 18446744073709551615)");
@@ -76,6 +77,7 @@ int linux_machine_run(Program program, const DeviceOptions& devices,
   machine_install(machine.get());
   machine->data_files_set(data_files);
   machine->seed_base_set(seed);
+  machine->own_files_set(own_files);
   std::string failure;
   int status = internal_error_status;
   try {
@@ -164,7 +166,13 @@ int linux_main(int argc, const char* const* argv, Program program,
     error_print(*clash);
     return usage_error_status;
   }
-  return linux_machine_run(program, options.devices, options.data_files);
+  if (!options.devices.trace_path.empty()) {
+    files.push_back({options.devices.trace_path, "the trace of --trace"});
+  }
+  if (options.devices.audio.kind == AudioChoice::Kind::wav) {
+    files.push_back({options.devices.audio.path, "the sound file of --audio"});
+  }
+  return linux_machine_run(program, options.devices, options.data_files, files);
 }
 
 }  // namespace beeplo::platform

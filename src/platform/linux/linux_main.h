@@ -34,8 +34,10 @@ int linux_main(int argc, const char* const* argv, Program program,
 // message and resource_status.
 // The data files named on the command line reach the program through the
 // machine (Machine::data_files).
+// `own_files`: the program's own files (Machine::own_files).
 int linux_machine_run(Program program, const DeviceOptions& devices = {},
-                      const Machine::DataFiles& data_files = {});
+                      const Machine::DataFiles& data_files = {},
+                      const std::vector<Machine::OwnFile>& own_files = {});
 
 inline constexpr int internal_error_status = 70;
 inline constexpr int no_terminal_status = 1;
