@@ -17,6 +17,7 @@
 #include "morse/keying.h"
 #include "morse/over_receiver.h"
 #include "morse/own_keyer.h"
+#include "random/band.h"
 #include "screen/entry_field.h"
 #include "screen/keyboard.h"
 #include "screen/keyer_message.h"
@@ -51,13 +52,6 @@ constexpr int fields_row = 22;
 constexpr int call_column = 11;
 constexpr int exchange_column = 42;
 constexpr int foot_row = 24;
-
-// Band noise from the settings' 0 to 10: off, then 3 dB a step up to -3 dB
-// against the sidetone.
-std::optional<double> noise_level_db(int noise) {
-  if (noise <= 0) return std::nullopt;
-  return -33.0 + 3.0 * noise;
-}
 
 std::string since_start(const contest::Pileup& pile, Nanoseconds t) {
   return clock_text(t - pile.start_ns());
@@ -313,7 +307,7 @@ bool PileupRun::run() {
   platform::Machine& m = platform::machine();
   draw();
   tone_set(sidetone_divisor);
-  m.band_noise_set(noise_level_db(pile_.config().noise));
+  m.band_noise_set(band_noise_db(pile_.config().noise));
   std::optional<OverReceiver> receiver;
   if (hand_key_) {
     receiver.emplace(pile_.config().wpm);
