@@ -19,6 +19,7 @@
 #include "settings/settings.h"
 #include "settings/trainer_file.h"
 #include "shell/lifecycle.h"
+#include "trainer/practice_history.h"
 #include "trainer/send_practice.h"
 
 namespace {
@@ -182,6 +183,7 @@ int main(int argc, char** argv) {
   const std::vector<beeplo::platform::KeptFile> kept = {
       {beeplo::settings_file_name, "the settings file"},
       {std::string(beeplo::trainer_file_name), "the trainers' settings file"},
+      {std::string(beeplo::practice_history_name), "the practice history"},
   };
   return beeplo::platform::linux_main(argc, argv, beeplo::program_run, kept, practice_render);
 }

@@ -140,6 +140,8 @@ class ContactRun {
   // The operator goes on before the station's answer began: it is taken
   // back, and the next over is read with the last one.
   void goes_on(Nanoseconds now);
+  // The operator keys while the station sends: with break-in, it stops.
+  void break_in(Nanoseconds now);
   void over_in(std::string text, double wpm, Nanoseconds ended);
   // Sounds the station's over after `after`; a reply of the model may be
   // taken back until it begins, a repeat on request is not.
@@ -426,10 +428,33 @@ bool ContactRun::key(std::uint8_t k, Nanoseconds now) {
   return true;
 }
 
+void ContactRun::break_in(Nanoseconds now) {
+  bool sounding = false;
+  for (const StationText& over : station_)
+    sounding = sounding || (over.start <= now && now < over.end);
+  if (!sounding) return;
+  // As with QSK: the station stops at once (within the word it keys), and
+  // hears the operator out. What it had sent stays in the copy, cut.
+  platform::machine().signals_silence();
+  std::erase_if(station_, [now](const StationText& over) { return over.start > now; });
+  for (StationText& over : station_) {
+    if (over.end <= now) continue;
+    const double share = static_cast<double>(now - over.start) /
+                         static_cast<double>(std::max<Nanoseconds>(over.end - over.start, 1));
+    std::size_t keep = static_cast<std::size_t>(share * static_cast<double>(over.text.size()));
+    keep = std::min(over.text.find(' ', keep), over.text.size());
+    over.text = over.text.substr(0, keep) + " ...";
+    over.end = now;
+  }
+  reply_open_ = false;
+  reply_end_ = now;
+}
+
 bool ContactRun::hand_key_poll() {
   if (!OverReceiver::key_down()) return true;
   platform::Machine& m = platform::machine();
   goes_on(m.now());
+  if (qso_trainer.settings.qso.break_in) break_in(m.now());
   own_pane_open();
   rows_put(understood_row, understood_rows, {});
   cursor_hide();

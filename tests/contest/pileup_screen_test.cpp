@@ -479,5 +479,83 @@ TEST_F(PileupScreenTest, OverKeyedOnTheHandKeyWorkTheStations) {
   EXPECT_TRUE(rts_edges(seconds(1)).empty()) << "nothing sent by the program itself";
 }
 
+// A QSO keyed whole on the hand key with nothing typed: the call keyed is
+// put into the empty Call field, and TU logs it with that call and the
+// serial keyed (cut); the log shows them, and the check has the QSO.
+TEST_F(PileupScreenTest, AQsoKeyedWholeWithAnEmptyCallFieldIsLoggedAsKeyed) {
+  trainer_file_write(
+      "version = 1\n[contest]\ncall = DL1ABC\nstart_wpm = 30\nrun_minutes = 1\nactivity = 2\n"
+      "noise = 0\nfading = no\nqrm = no\nflutter = no\nlids = no\nhand_key = yes\n");
+  contest_trainer.settings_loaded = false;
+  trainer_files.loaded = false;
+  contest_settings_load();
+  const auto key = [&](Nanoseconds at, const std::string& text) {
+    testkit::Keying keying;
+    keying.wpm = 30;
+    keying.start = at;
+    keying.element_jitter = keying.gap_jitter = 0.08;
+    keying.word_gap_units = 5;
+    const testkit::KeyTimeline timeline = testkit::key_text(text, keying);
+    for (const testkit::KeyEdge& e : timeline.edges)
+      sim.cts_at(platform::ComPort::com1, e.time, e.down);
+    return timeline.end();
+  };
+  const Nanoseconds cq_end = key(seconds(1), "CQ DL1ABC TEST");
+  std::string worked;
+  std::string call_field;
+  std::string log_line;
+  std::vector<std::string> check;
+  int step = 0;
+  std::size_t seen = 0;
+  Nanoseconds since = cq_end;
+  Nanoseconds busy_until = cq_end;
+  watch(seconds(1.5), seconds(58), [&] {
+    const Nanoseconds now = sim.now();
+    if (now < busy_until) return;
+    const auto& signals = sim.signals();
+    for (; seen < signals.size(); ++seen) {
+      const platform::KeyedSignal& sg = signals[seen];
+      if (sg.start < since) continue;
+      if (sg.end() + ms(250) > now) return;
+      const std::string text = text_of(sg);
+      if (step == 0) {
+        worked = text.substr(0, text.find(' '));
+        since = key(now + ms(300), worked + " 5NN TT7");
+        sim.probe_at(since + seconds(1.2), [&] { call_field = text_at(21, 2); });
+        busy_until = since + seconds(1.5);
+        step = 1;
+      } else if (step == 1) {
+        if (text.find("5NN") == std::string::npos && text.find("599") == std::string::npos)
+          continue;
+        busy_until = key(now + ms(300), "TU") + seconds(1.5);
+        sim.probe_at(busy_until - ms(100), [&] { log_line = text_at(7, 2); });
+        step = 2;
+      }
+      ++seen;
+      return;
+    }
+  });
+  std::function<void()> look = [&] {
+    if (shows("T H E   L O G   C H E C K E D")) {
+      for (int row = 0; row < platform::screen_rows; ++row) check.push_back(text_at(row, 0, 80));
+      sim.key_code_at(sim.now() + ms(100), ' ');
+      return;
+    }
+    sim.probe_at(sim.now() + ms(200), look);
+  };
+  sim.probe_at(seconds(59), look);
+  pileup_screen();
+
+  ASSERT_EQ(step, 2) << "a caller answered and sent its exchange";
+  EXPECT_NE(call_field.find(worked), std::string::npos)
+      << "the call keyed in the field: " << call_field;
+  EXPECT_NE(log_line.find(worked), std::string::npos) << log_line;
+  EXPECT_NE(log_line.find("007"), std::string::npos) << "the serial keyed: " << log_line;
+  std::string checked;
+  for (const std::string& row : check) checked += row + "\n";
+  EXPECT_NE(checked.find("QSOs 1 "), std::string::npos) << checked;
+  EXPECT_NE(checked.find(worked), std::string::npos) << checked;
+}
+
 }  // namespace
 }  // namespace beeplo

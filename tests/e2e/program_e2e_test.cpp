@@ -271,6 +271,8 @@ TEST(BeeploOptions, NoOutputOrDeviceMayBeTheSettingsFileOrTheFileOfAnother) {
       {"--com1 fifo:BEEPLO.INI", "--com1: BEEPLO.INI is the settings file, which it would destroy"},
       {"--com2 fifo:TRAINERS.INI",
        "--com2: TRAINERS.INI is the trainers' settings file, which it would destroy"},
+      {"--trace PRACTICE.LOG",
+       "--trace: PRACTICE.LOG is the practice history, which it would destroy"},
       {"--trace out --audio wav:out", "--audio: out is already the file of --trace"},
   };
   for (const Case& c : cases) {
