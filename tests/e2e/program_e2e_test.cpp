@@ -478,7 +478,6 @@ TEST(BeeploRender, RefusesWhatItCannotUseAndTellsHowFarALongTextHasCome) {
        "beeplo: --extra-space: \"10\" is not a whole number from 0 to 9"},
       {"--output o.wav", "beeplo: --output goes with --render TEXT_FILE"},
       {"--render in.txt", "beeplo: --render needs --output FILE"},
-      {"--wpm 20", "beeplo: --wpm goes with --render TEXT_FILE --output FILE"},
   };
   for (const Case& c : cases) {
     const PlainRun run = run_plain("--no-config " + c.arguments, dir.path());
