@@ -173,6 +173,7 @@ class ContactRun {
   Nanoseconds reply_start_ = 0;
   Nanoseconds reply_end_ = 0;  // when the station's last over ends
   qso::SendingTiming timing_;
+  std::vector<ReadOver> read_overs_;
   Nanoseconds start_ns_ = 0;
   Nanoseconds next_status_ = 0;
   bool cursor_moved_ = true;  // a key, a redraw or the keyed over
@@ -461,7 +462,8 @@ bool ContactRun::hand_key_poll() {
   cursor_moved_ = true;
   std::optional<KeyedOver> keyed = receiver_->poll();
   if (keyed) {
-    read_whole(*keyed, over_lexicon(contact_.reading_context()));
+    OverReading reading = read_whole(*keyed, over_lexicon(contact_.reading_context()));
+    read_overs_.push_back({keyed->marks, std::move(reading)});
     live_overs_.push_back(keyed->live_text);
     double unit_sum = 0;
     for (const double unit : keyed->word_units_ms) {
@@ -555,6 +557,7 @@ ContactResult ContactRun::run() {
   ContactResult result;
   result.log = {log_[0].text(), log_[1].text(), log_[2].text(), log_[3].text()};
   result.timing = std::move(timing_);
+  result.keyed = std::move(read_overs_);
   return result;
 }
 
