@@ -135,7 +135,7 @@ void PileupRun::draw() {
   if (hand_key_) {
     text_put(keyed_row, 5, 6, "Keyed:");
     text_put(foot_row, 4, 74,
-             "Send on the hand key: CQ, calls, 5NN and the number, TU    Tab    Esc");
+             "Key CQ, calls, 5NN and the number, TU    Alt-W/F11 wipe    Tab    Esc");
   } else {
     text_put(foot_row, 4, 74,
              "F1 CQ F2 Exch F3 TU F4 My F5 His F6 NR? F7 ? F8 AGN  Alt-W/F11 wipe  Esc");
