@@ -23,6 +23,7 @@
 #include "platform/linux/terminal_presenter.h"
 #include "platform/linux/terminal_rescue.h"
 #include "platform/linux/tick_source.h"
+#include "platform/posix_files.h"
 
 namespace beeplo::platform {
 
@@ -294,6 +295,11 @@ void LinuxMachine::do_idle_wait() {
 void LinuxMachine::interrupt_delivered() { impl_->idle.interrupt_came(); }
 
 void LinuxMachine::screen_changed() { impl_->presenter->changed(); }
+
+bool LinuxMachine::file_update_shared(const std::string& path, std::size_t bytes_max,
+                                      const FileUpdate& update) {
+  return posix_file_update_shared(path, bytes_max, update);
+}
 
 void LinuxMachine::keyboard_room_made() {
   if (impl_->input) impl_->input->room_made();
