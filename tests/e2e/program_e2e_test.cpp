@@ -502,7 +502,9 @@ TEST(BeeploRender, RefusesWhatItCannotUseAndTellsHowFarALongTextHasCome) {
 // control bytes of a folder's name instead of sending them to the terminal.
 TEST(Beeplo, ControlBytesOfAFoldersNameArePrintedAsText) {
   ScratchDir dir;
-  const std::filesystem::path folder = dir.path() / "a\x1b]0;owned\x07" "b";
+  const std::filesystem::path folder = dir.path() /
+                                       "a\x1b]0;owned\x07"
+                                       "b";
   std::filesystem::create_directory(folder);
   file_write(folder / "BEEPLO.INI", valid_settings());
   PtyTerminal::Options options;
