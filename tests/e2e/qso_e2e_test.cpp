@@ -48,7 +48,8 @@ class QsoOnTerminal : public ::testing::Test {
   void SetUp() override {
     file_write(dir_.path() / "BEEPLO.INI", valid_settings(380));
     std::ofstream(dir_.path() / "TRAINERS.INI")
-        << "version = 1\n[qso]\ncall = W1AW\nstart = station\nspeed = 30\nanswers = keyed\n";
+        << "version = 1\n[qso]\ncall = W1AW\nstart = station\nspeed = 30\nanswers = keyed\n"
+           "fist = even\nnoise = 0\nfading = no\nqrm = no\n";
     std::ofstream list(dir_.path() / "calls.scp");
     for (const std::string& call : calls) list << call << "\n";
     list.close();
