@@ -94,6 +94,8 @@ int CommandInterpreterRunner::run(const std::function<void()>& hand_over,
   hand_over();
   const pid_t child = interpreter_spawn(terminal_fd_);
   child_.store(child);
+  // A request that came while it was being started found no process id.
+  if (const int passed = signal_passed_.load(); child > 0 && passed != 0) kill(child, passed);
   const int status = child > 0 ? interpreter_wait(child) : -1;
   child_.store(-1);
   foreground_take_back(terminal_fd_);
@@ -106,6 +108,7 @@ int CommandInterpreterRunner::run(const std::function<void()>& hand_over,
 }
 
 void CommandInterpreterRunner::signal_pass(int signal_number) const {
+  signal_passed_.store(signal_number);
   const pid_t child = child_.load();
   if (child > 0) kill(child, signal_number);
 }
