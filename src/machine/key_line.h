@@ -61,6 +61,18 @@ class KeySidetone {
 // key was down (key_line_down) at the start of the sample, else 0.
 std::uint8_t key_is_down();
 
+// A wait at the key, slept through: up to `most` key samples in which the
+// key line reads up and, at each sample's end, `key_waiting` finds no key
+// (a caller that polls the keyboard once a sample; nullptr: one that does
+// not). Sleeps until a key-line edge, a key or the last of them
+// (Machine::key_line_wait) and counts from the clock the samples that
+// passed as such, from the start the next key sample would have; the next
+// busy loop continues from the end of the last. So a loop of key samples
+// that calls it before each sample counts the same samples as without it,
+// and the sample that sees the key down, or whose end sees the key, runs
+// as it would have. How many were slept through.
+std::uint16_t key_samples_asleep(std::uint16_t most, bool (*key_waiting)());
+
 // The guard of the receiving screens: one key sample; 1 when the key line
 // already reads down or the port does not answer, else 0.
 // It draws nothing: a screen that finds 1 shows keyer_message (the screen

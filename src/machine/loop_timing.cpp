@@ -37,17 +37,31 @@ double loop_step_ns(LoopStep step) {
   return 0;
 }
 
-void busy_loop(std::uint32_t steps, LoopStep step) {
-  if (steps == 0) return;
+platform::Nanoseconds busy_loop_length(std::uint32_t steps, LoopStep step) {
+  return static_cast<platform::Nanoseconds>(std::llround(steps * loop_step_ns(step)));
+}
+
+platform::Nanoseconds busy_loop_start() {
   platform::Machine& m = platform::machine();
   const platform::Nanoseconds now = m.now();
   const bool chained = machine_interface.last_deadline >= 0 &&
                        now >= machine_interface.last_deadline &&
-                       now - machine_interface.last_deadline <= m.timing_chain_slack();
-  const platform::Nanoseconds start = chained ? machine_interface.last_deadline : now;
-  const auto length = static_cast<platform::Nanoseconds>(std::llround(steps * loop_step_ns(step)));
-  machine_interface.last_deadline = start + length;
-  m.wait_until(machine_interface.last_deadline);
+                       (machine_interface.chain_held ||
+                        now - machine_interface.last_deadline <= m.timing_chain_slack());
+  return chained ? machine_interface.last_deadline : now;
+}
+
+void busy_loop_resume(platform::Nanoseconds deadline) {
+  machine_interface.last_deadline = deadline;
+  machine_interface.chain_held = true;
+}
+
+void busy_loop(std::uint32_t steps, LoopStep step) {
+  if (steps == 0) return;
+  const platform::Nanoseconds start = busy_loop_start();
+  machine_interface.chain_held = false;
+  machine_interface.last_deadline = start + busy_loop_length(steps, step);
+  platform::machine().wait_until(machine_interface.last_deadline);
 }
 
 void loop_unit() { busy_loop(settings.loop_speed, LoopStep::countdown); }

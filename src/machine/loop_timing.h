@@ -35,6 +35,14 @@ enum class LoopStep { calibration, countdown, key_sample };
 double loop_step_ns(LoopStep step);
 // Waits steps x the step's length.
 void busy_loop(std::uint32_t steps, LoopStep step);
+// The length of a busy loop of `steps` steps, as busy_loop waits it.
+platform::Nanoseconds busy_loop_length(std::uint32_t steps, LoopStep step);
+// Where a busy loop starting now would start: the last deadline when it
+// is chained to it, else now.
+platform::Nanoseconds busy_loop_start();
+// The loops up to `deadline` were slept through: the next busy loop starts
+// from there, also when it starts late.
+void busy_loop_resume(platform::Nanoseconds deadline);
 // One loop_unit: loop_speed countdown steps.
 void loop_unit();
 

@@ -288,6 +288,25 @@ class Machine {
     wait_allowed_check("idle_wait");
     do_idle_wait();
   }
+  // For the waits at the key, which are not timing loops either: waits
+  // until an interrupt (a key or a tick, as idle_wait), a change of the
+  // port's modem status from `status` (the key line's edge, as the machine
+  // delivers it), the deadline, or a shutdown request, whichever comes
+  // first; at once when an interrupt came since the last idle or key-line
+  // wait ended, or the port already reads otherwise. Says what ended it,
+  // when (an edge: when the machine took it; on the machine's clock) and
+  // the port's status then.
+  enum class KeyLineWakeCause : std::uint8_t { interrupt, edge, deadline };
+  struct KeyLineWake {
+    KeyLineWakeCause cause = KeyLineWakeCause::deadline;
+    Nanoseconds time = 0;
+    std::uint8_t status = 0;
+  };
+  KeyLineWake key_line_wait(ComPort port, std::uint8_t status,
+                            std::optional<Nanoseconds> deadline) {
+    wait_allowed_check("key_line_wait");
+    return do_key_line_wait(port, status, deadline);
+  }
   // Whether the program has been asked to end. Once it has, wait_until and
   // idle_wait throw ShutdownRequested; the shutdown itself must not wait.
   bool shutdown_requested() const { return shutdown_requested_.load(); }
@@ -426,6 +445,8 @@ class Machine {
   // What each machine does its own way, behind the checks above.
   virtual void do_wait_until(Nanoseconds deadline) = 0;
   virtual void do_idle_wait() = 0;
+  virtual KeyLineWake do_key_line_wait(ComPort port, std::uint8_t status,
+                                       std::optional<Nanoseconds> deadline) = 0;
   virtual int do_command_interpreter_run() = 0;
   // Keeps the mode in effect and whether the program's screen is shown.
   virtual bool do_display_mode_set(DisplayMode mode);

@@ -61,16 +61,19 @@ bool FifoKey::pipe_open(std::string& error) {
   changing(0);
   down_.store(false, std::memory_order_release);
   present_.store(true, std::memory_order_release);
+  changed();
   return true;
 }
 
 void FifoKey::pipe_close() {
-  if (present_.load(std::memory_order_relaxed)) changing(modem_status_absent);
+  const bool was_present = present_.load(std::memory_order_relaxed);
+  if (was_present) changing(modem_status_absent);
   present_.store(false, std::memory_order_release);
   down_.store(false, std::memory_order_release);
   if (read_fd_ >= 0) ::close(read_fd_);
   if (write_fd_ >= 0) ::close(write_fd_);
   read_fd_ = write_fd_ = -1;
+  if (was_present) changed();
 }
 
 FifoKey::~FifoKey() {
@@ -107,6 +110,7 @@ void FifoKey::input_take() {
   if (down_.load(std::memory_order_relaxed) == down) return;
   changing(down ? modem_status_cts : 0);
   down_.store(down, std::memory_order_release);
+  changed();
 }
 
 // ---- Input event device.

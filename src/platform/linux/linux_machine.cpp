@@ -51,9 +51,11 @@ bool character_type_choose() {
 }
 
 std::unique_ptr<MachineDevices> devices_open(const DeviceOptions& options,
-                                             MachineDevices::Clock clock) {
+                                             MachineDevices::Clock clock,
+                                             MachineDevices::EdgeHeard edge_heard) {
   std::string error;
-  std::unique_ptr<MachineDevices> devices = MachineDevices::open(options, std::move(clock), error);
+  std::unique_ptr<MachineDevices> devices =
+      MachineDevices::open(options, std::move(clock), error, std::move(edge_heard));
   if (!devices) throw DeviceError(error);
   // Said before the terminal is taken, so it stays on the operator's screen.
   for (const std::string& warning : devices->warnings()) {
@@ -63,8 +65,9 @@ std::unique_ptr<MachineDevices> devices_open(const DeviceOptions& options,
 }
 
 // The idle waits of the program's thread: until the next interrupt (a key,
-// a tick) or a shutdown request, however long that takes. In a menu the
-// timer tick is the only thing that wakes the program.
+// a tick) or a shutdown request, however long that takes; the waits at the
+// key also until a key line's edge or a deadline. In a menu the timer tick
+// is the only thing that wakes the program.
 class IdleWaits {
  public:
   // ---- Any thread: an interrupt came (or a shutdown request).
@@ -72,6 +75,15 @@ class IdleWaits {
     {
       const std::lock_guard lock(mutex_);
       ++interrupts_;
+    }
+    came_.notify_all();
+  }
+  // A key line's edge, taken at a time on the machine's clock, can be read.
+  void edge_came(Nanoseconds time) {
+    {
+      const std::lock_guard lock(mutex_);
+      ++edges_;
+      last_edge_ = time;
     }
     came_.notify_all();
   }
@@ -83,13 +95,35 @@ class IdleWaits {
     came_.wait(lock, [this] { return interrupts_ != interrupts_seen_; });
     interrupts_seen_ = interrupts_;
   }
+  // The edges reported so far, and when the last one was taken.
+  std::pair<std::uint64_t, Nanoseconds> edges() {
+    const std::lock_guard lock(mutex_);
+    return {edges_, last_edge_};
+  }
+  // Until an interrupt (true), an edge after the count given, or the
+  // time on the steady clock (false for both).
+  template <typename TimePoint>
+  bool wait(std::uint64_t edges_seen, TimePoint until) {
+    std::unique_lock lock(mutex_);
+    came_.wait_until(lock, until,
+                     [&] { return interrupts_ != interrupts_seen_ || edges_ != edges_seen; });
+    if (interrupts_ == interrupts_seen_) return false;
+    interrupts_seen_ = interrupts_;
+    return true;
+  }
 
  private:
   std::mutex mutex_;
   std::condition_variable came_;
   std::uint64_t interrupts_ = 0;
   std::uint64_t interrupts_seen_ = 0;  // when the last idle wait ended
+  std::uint64_t edges_ = 0;
+  Nanoseconds last_edge_ = 0;
 };
+
+// How often a key line whose device reports no edges (a serial port) is
+// read while the program waits at it.
+constexpr Nanoseconds unreported_key_look_ns = 1'000'000;
 
 }  // namespace
 
@@ -99,7 +133,8 @@ class IdleWaits {
 struct LinuxMachine::Impl {
   Impl(LinuxMachine& m, const DeviceOptions& options)
       : process_signals(terminal_signals.write_end.get(), shutdown_signals.write_end.get()),
-        devices(devices_open(options, [this] { return now(); })),
+        devices(devices_open(
+            options, [this] { return now(); }, [this](Nanoseconds at) { idle.edge_came(at); })),
         utf8(character_type_choose()),
         interpreter(terminal.fd(), [this] { return now(); }),
         machine(m) {}
@@ -286,6 +321,33 @@ void LinuxMachine::do_idle_wait() {
   if (shutdown_requested()) throw ShutdownRequested();
   impl_->idle.wait();
   if (shutdown_requested()) throw ShutdownRequested();
+}
+
+Machine::KeyLineWake LinuxMachine::do_key_line_wait(ComPort port, std::uint8_t status,
+                                                    std::optional<Nanoseconds> deadline) {
+  Impl& i = *impl_;
+  const bool reported = i.devices->reports_edges(port);
+  const std::uint64_t edges_before = i.idle.edges().first;
+  for (;;) {
+    if (shutdown_requested()) throw ShutdownRequested();
+    const auto [edges, last_edge] = i.idle.edges();
+    const std::uint8_t now_status = i.devices->modem_status_read(port);
+    const Nanoseconds now_time = now();
+    if (now_status != status) {
+      // An edge the device reported is stamped when it was taken.
+      return {KeyLineWakeCause::edge, edges != edges_before ? last_edge : now_time, now_status};
+    }
+    if (deadline && now_time >= *deadline) {
+      return {KeyLineWakeCause::deadline, now_time, now_status};
+    }
+    Nanoseconds until = deadline ? *deadline : now_time + 3'600'000'000'000;
+    if (!reported) until = std::min(until, now_time + unreported_key_look_ns);
+    if (i.idle.wait(edges, std::chrono::steady_clock::time_point(
+                               std::chrono::nanoseconds(i.clock_start + until)))) {
+      if (shutdown_requested()) throw ShutdownRequested();
+      return {KeyLineWakeCause::interrupt, now(), i.devices->modem_status_read(port)};
+    }
+  }
 }
 
 void LinuxMachine::interrupt_delivered() { impl_->idle.interrupt_came(); }

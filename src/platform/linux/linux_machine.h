@@ -84,6 +84,11 @@ class LinuxMachine final : public Machine {
   // notices a shutdown request between its pieces.
   void do_wait_until(Nanoseconds deadline) override;
   void do_idle_wait() override;
+  // Sleeps on the idle waits' condition, which the key line's edges
+  // reported by the drain (or the terminal's reader) also wake; a device
+  // that reports none is read every millisecond.
+  KeyLineWake do_key_line_wait(ComPort port, std::uint8_t status,
+                               std::optional<Nanoseconds> deadline) override;
   // Runs $SHELL (or /bin/sh) on the terminal, which is given back for the
   // time it runs; its exit status (128 + n when killed by signal n, -1 when
   // it could not be started).

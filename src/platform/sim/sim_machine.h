@@ -165,6 +165,10 @@ class SimMachine : public Machine, private MachineRecorder {
   void do_key_sidetone_set(std::optional<ComPort> port) override;
   void do_wait_until(Nanoseconds deadline) override;
   void do_idle_wait() override;
+  // Steps to the next tick, key, change of the port's key line or the
+  // deadline, exactly.
+  KeyLineWake do_key_line_wait(ComPort port, std::uint8_t status,
+                               std::optional<Nanoseconds> deadline) override;
   int do_command_interpreter_run() override;
   void process_output_write(std::string_view text) override { process_output_ += text; }
 
@@ -194,6 +198,8 @@ class SimMachine : public Machine, private MachineRecorder {
   // When the key line the sidetone follows may next change, after the last
   // time looked at: a scripted edge, a lever's edge or the keyer's deadline.
   std::optional<Nanoseconds> next_key_edge() const;
+  // When a port's key line may next change after a time, from a state.
+  std::optional<Nanoseconds> next_line_change(ComPort port, Nanoseconds after, bool down) const;
   // Delivers what falls due up to and including `until`, in time order.
   void advance_to(Nanoseconds until);
   static std::size_t port_index(ComPort port) { return port == ComPort::com1 ? 0 : 1; }
@@ -203,6 +209,7 @@ class SimMachine : public Machine, private MachineRecorder {
   std::int64_t next_tick_number_ = 1;
   std::uint64_t ticks_delivered_ = 0;
   std::uint64_t system_ticks_ = 0;
+  std::uint64_t interrupts_delivered_ = 0;
   std::vector<ScriptedInterrupt> keys_;
   std::size_t next_key_ = 0;
   Nanoseconds last_scripted_ = 0;
