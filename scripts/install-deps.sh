@@ -18,7 +18,7 @@ run_packages=(
 # Testing: clang for the thread-checked build and the fuzzers,
 # GoogleTest, libvterm for the end-to-end tests, clang-format for the
 # formatting check, the locale sources (tests in a non-UTF-8 terminal and
-# a Turkish locale),
+# a Turkish locale), libcw (its receiver, only in a benchmark, to compare),
 # dpkg-dev (dpkg-shlibdeps, dpkg-buildflags) and lintian for the Debian
 # package.
 test_packages=(
@@ -27,6 +27,7 @@ test_packages=(
   clang-format
   locales
   dpkg-dev lintian
+  libcw-dev
 )
 
 case "${1:-}" in

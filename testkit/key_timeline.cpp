@@ -68,7 +68,8 @@ KeyTimeline key_text(std::string_view text, const Keying& keying) {
     for (std::size_t e = 0; e < code.size(); ++e) {
       edge(true);
       if (e == 0) character.start = timeline.edges.back().time;
-      at += length((code[e] == '-' ? 3 : 1) * unit, keying.element_jitter);
+      at += length((code[e] == '-' ? keying.dash_units : 1) * unit, keying.element_jitter) +
+            keying.weight_units * unit;
       edge(false);
       const bool last = e + 1 == code.size();
       const double gap_units = !last                     ? 1
@@ -76,7 +77,8 @@ KeyTimeline key_text(std::string_view text, const Keying& keying) {
                                : symbols[i + 1] == " "   ? keying.word_gap_units
                                                          : keying.character_gap_units;
       // The last gap is drawn too, so the draws do not depend on what follows.
-      at += length(gap_units * unit, keying.gap_jitter);
+      const double gap = length(gap_units * unit, keying.gap_jitter) - keying.weight_units * unit;
+      at += gap_units == 0 ? 0 : std::max(gap, keying.minimum_fraction * unit);
     }
     character.end = timeline.edges.back().time;
     timeline.characters.push_back(std::move(character));

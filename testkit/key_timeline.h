@@ -60,6 +60,11 @@ struct Keying {
   // extra space of e units.
   double character_gap_units = 3;
   double word_gap_units = 7;
+  // A dash's length in dots, and the weight: every mark this many units
+  // longer and every gap after it as much shorter (0.1 for a weight of 55
+  // per cent, a mark of 1.1 and a gap of 0.9 units).
+  double dash_units = 3;
+  double weight_units = 0;
   // No length comes out shorter than this fraction of its nominal length.
   double minimum_fraction = 0.25;
   std::uint64_t seed = 1;

@@ -38,9 +38,9 @@ constexpr int label_column = 18;
 constexpr int value_column = 40;
 constexpr int bar_column = 17;
 constexpr int bar_width = 46;
-constexpr int prompt_row = 21;
+constexpr int prompt_row = 22;
 
-const std::array<SettingItem, 11> setting_items = {{
+const std::array<SettingItem, 13> setting_items = {{
     {"^C~all", Value::call, nullptr, nullptr, 0, 0, "", ""},
     {"^S~tart speed", Value::number, &ContestSettings::start_wpm, nullptr, 5, 99, " wpm",
      "Start speed, 5 to 99 wpm: "},
@@ -57,6 +57,8 @@ const std::array<SettingItem, 11> setting_items = {{
     {"^A~ctivity", Value::number, &ContestSettings::activity, nullptr, 1, 9, " callers",
      "Activity, 1 to 9 callers: "},
     {"^H~and key", Value::yes_no, nullptr, &ContestSettings::hand_key, 0, 0, "", ""},
+    {"f^I~xed speed", Value::yes_no, nullptr, &ContestSettings::fixed_speed, 0, 0, "", ""},
+    {"c^U~t numbers", Value::yes_no, nullptr, &ContestSettings::cut_numbers, 0, 0, "", ""},
 }};
 constexpr int item_exit = static_cast<int>(setting_items.size()) + 1;
 constexpr const char* exit_label = "e^X~it to  Menu";
@@ -74,7 +76,9 @@ std::string value_text(const SettingItem& item, const ContestSettings& s) {
   return {};
 }
 
-void settings_draw() {
+// `said`: why the last value typed was refused, shown under the items
+// until the next change.
+void settings_draw(const std::string& said) {
   full_frame("* * * *  C O N T E S T   S E T T I N G S  * * * *");
   const ContestSettings& s = contest_trainer.settings.contest;
   for (std::size_t i = 0; i < setting_items.size(); ++i) {
@@ -83,13 +87,19 @@ void settings_draw() {
     text_put(row, value_column, 20, value_text(setting_items[i], s));
   }
   screen_write(first_row + item_exit - 1, label_column, attribute_normal, exit_label);
-  text_put(prompt_row - 2, label_column, 60, "Enter or a letter changes an item; yes/no switches.");
+  if (said.empty()) {
+    text_put(prompt_row - 1, label_column, 60,
+             "Enter or a letter changes an item; yes/no switches.");
+  } else {
+    text_put(prompt_row - 1, label_column, 60, said, attribute_normal | attribute_bright);
+  }
   notice_line(24, 19);
 }
 
 // A number typed at the foot, kept when it is one and in range; an empty
-// line keeps the old value.
-bool number_change(const SettingItem& item, ContestSettings& s) {
+// line keeps the old value. A value refused is said in `said`: what was
+// wrong and the range the item takes.
+bool number_change(const SettingItem& item, ContestSettings& s, std::string& said) {
   text_put(prompt_row, 3, 76, "");
   const int count = line_prompt(prompt_row, label_column, 4, item.prompt);
   text_put(prompt_row, 3, 76, "");
@@ -97,8 +107,18 @@ bool number_change(const SettingItem& item, ContestSettings& s) {
   const char* text = reinterpret_cast<const char*>(toolkit.line_buffer.text.data());
   int typed = 0;
   const auto [end, error] = std::from_chars(text, text + count, typed);
-  if (error != std::errc() || end != text + count || typed < item.lowest || typed > item.highest) {
+  // The prompt names the item and its range: "Run length, 1 to 60 minutes".
+  std::string_view takes = item.prompt;
+  if (takes.ends_with(": ")) takes.remove_suffix(2);
+  if (error != std::errc() || end != text + count) {
     platform::machine().console_beep();
+    said = "\"" + std::string(text, static_cast<std::size_t>(count)) + "\" is not a number. " +
+           std::string(takes);
+    return false;
+  }
+  if (typed < item.lowest || typed > item.highest) {
+    platform::machine().console_beep();
+    said = std::to_string(typed) + " is out of range. " + std::string(takes);
     return false;
   }
   s.*item.number = typed;
@@ -109,8 +129,9 @@ bool number_change(const SettingItem& item, ContestSettings& s) {
 
 void contest_settings_screen() {
   int current = 1;
+  std::string said;
   for (;;) {
-    settings_draw();
+    settings_draw(said);
     menu_hotkeys_of(setting_items, &SettingItem::label);
     menu_hotkey_put(item_exit, exit_label);
     current =
@@ -120,12 +141,13 @@ void contest_settings_screen() {
     if (current == -1 || current == item_exit) return;
     const SettingItem& item = setting_items[static_cast<std::size_t>(current - 1)];
     ContestSettings& s = contest_trainer.settings.contest;
+    said.clear();
     switch (item.value) {
       case Value::call:
         operator_call_ask();
         break;
       case Value::number:
-        if (number_change(item, s)) contest_settings_save();
+        if (number_change(item, s, said)) contest_settings_save();
         break;
       case Value::yes_no:
         s.*item.flag = !(s.*item.flag);

@@ -58,7 +58,9 @@ std::optional<double> noise_level_db(int noise) {
   return -33.0 + 3.0 * noise;
 }
 
-std::string exchange_sent(int serial) { return "5NN " + contest::serial_text(serial); }
+std::string exchange_sent(const contest::Pileup& pile, int serial) {
+  return "5NN " + contest::serial_text(serial, pile.config().cut_numbers);
+}
 
 std::string since_start(const contest::Pileup& pile, Nanoseconds t) {
   return clock_text(t - pile.start_ns());
@@ -148,7 +150,7 @@ void PileupRun::log_draw() {
     text_put_right(row, 5, 3, std::to_string(index + 1));
     text_put(row, 10, 5, since_start(pile_, entry.time_ns));
     text_put(row, 17, 15, entry.call);
-    text_put(row, 33, 10, exchange_sent(entry.serial));
+    text_put(row, 33, 10, exchange_sent(pile_, entry.serial));
     text_put(row, 44, 14, entry.exchange_text);
   }
 }

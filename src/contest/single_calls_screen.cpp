@@ -1,6 +1,7 @@
 #include "contest/single_calls_screen.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "callbook/call_random.h"
@@ -138,11 +139,21 @@ void table_browse(const contest::SingleCalls& run) {
   }
 }
 
+// A speed as RufzXP and HST operators read it, and in wpm: "250 cpm 50 wpm".
+std::string speed_text(int cpm) {
+  return std::to_string(cpm) + " cpm " + std::to_string(wpm_of(cpm)) + " wpm";
+}
+
+// During the run the speed of the call being sent; at the end the top
+// speed, the one the end box names.
 void status_draw(const contest::SingleCalls& run) {
+  const bool done = run.finished();
+  const std::string speed =
+      done ? "Top " + speed_text(run.top_cpm())
+           : (run.fixed_speed() ? "Fixed " : "Speed ") + speed_text(run.speed_cpm());
   char line[96];
-  std::snprintf(line, sizeof line,
-                "Call %2d of %d      Speed %3d wpm      Score %6d      Right %2d", run.number(),
-                run.calls(), wpm_of(run.speed_cpm()), run.score(), run.right_count());
+  std::snprintf(line, sizeof line, "Call %2d of %d    %-22s    Score %6d    Right %2d",
+                run.number(), run.calls(), speed.c_str(), run.score(), run.right_count());
   text_put(status_row, 5, 72, line);
 }
 
@@ -157,7 +168,7 @@ void screen_draw(const contest::SingleCalls& run) {
   text_put(header_row, points_column, 6, "Points");
   text_put(header_row, country_column, country_width, "Country");
   text_put(copy_row, nr_column, 5, "Copy:");
-  text_put(copy_row, 29, 48, "Enter = copied   F8 = again (once)   Esc = stop");
+  text_put(copy_row, 29, 48, "Enter = copied  F6/F8 = again (once)  Esc = stop");
   table_draw(run);
 }
 
@@ -173,7 +184,7 @@ void single_calls_screen() {
         callbook::CallRandom random(draw);
         return book.call_draw(random);
       },
-      contest_run_seed(), s.start_wpm * 5);
+      contest_run_seed(), s.start_wpm * 5, contest::ladder_run_calls, s.fixed_speed);
   screen_draw(run);
   EntryField copy(copy_row, copy_column, 16, EntryField::Kind::call);
   copy.draw();
@@ -197,7 +208,12 @@ void single_calls_screen() {
     }
     for (std::uint8_t k; !stopped && (k = static_cast<std::uint8_t>(key_poll())) != 0;) {
       if (k == key_escape) {
-        stopped = true;
+        // Asked first, as the Pile-Up asks: a run ended keeps no score. The
+        // call cut short by the question is sent again.
+        const bool was_sending = keyer.busy();
+        keyer.stop();
+        stopped = question_box("End Single Calls now (y/n)");
+        if (!stopped && was_sending) key_call(m.now() + repeat_pause);
       } else if (k == key_enter && sent) {
         keyer.stop();
         const contest::CallResult result = run.submit(copy.text());
@@ -210,7 +226,7 @@ void single_calls_screen() {
         foot_say(said);
         sent = false;
         if (!run.finished()) next_send = now + next_call_pause;
-      } else if (k == key_f1 + 7) {
+      } else if (k == key_f1 + 5 || k == key_f1 + 7) {  // F6 as RufzXP, F8
         if (sent && !keyer.busy() && run.repeat()) {
           key_call(now + repeat_pause);
           foot_say("Again: the call's points are halved.");
@@ -232,16 +248,19 @@ void single_calls_screen() {
                                              std::to_string(run.results().size()) + " calls"});
     return;
   }
-  const contest::BestScore entry = run.best_entry(m.calendar_seconds());
-  const int rank = contest_trainer.settings.best.add(entry);
-  contest_settings_save();
+  status_draw(run);
+  std::string standing = "Fixed speed: kept out of the best scores";
+  if (const std::optional<contest::BestScore> entry = run.best_entry(m.calendar_seconds())) {
+    const int rank = contest_trainer.settings.best.add(*entry);
+    contest_settings_save();
+    standing = rank > 0 ? "Best scores: place " + std::to_string(rank)
+                        : std::string("Not among the best scores");
+  }
   foot_say("");
-  char score[64];
-  std::snprintf(score, sizeof score, "Score %d: %d of %d right, top speed %d wpm", run.score(),
-                run.right_count(), run.calls(), wpm_of(run.top_cpm()));
-  message_box({"SINGLE CALLS: THE END", score,
-               rank > 0 ? "Best scores: place " + std::to_string(rank)
-                        : std::string("Not among the best scores")});
+  char score[96];
+  std::snprintf(score, sizeof score, "Score %d: %d of %d right, top speed %s", run.score(),
+                run.right_count(), run.calls(), speed_text(run.top_cpm()).c_str());
+  message_box({"SINGLE CALLS: THE END", score, standing});
   table_browse(run);
 }
 

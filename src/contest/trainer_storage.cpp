@@ -24,8 +24,7 @@ bool contest_settings_save() {
 void contest_callbook_load() { trainer_callbook_load(); }
 
 std::uint64_t contest_run_seed() {
-  const auto seconds = static_cast<std::uint64_t>(platform::machine().calendar_seconds());
-  return seconds * 1'000'003u + ++contest_trainer.runs;
+  return platform::machine().seed_base() * 1'000'003u + ++contest_trainer.runs;
 }
 
 }  // namespace beeplo

@@ -17,7 +17,7 @@ bool contest_settings_save();
 // Reads the call and country lists once a run.
 void contest_callbook_load();
 
-// A seed for the next run: the calendar time and the runs before it.
+// A seed for the next run: the seed base (machine.h) and the runs before it.
 std::uint64_t contest_run_seed();
 
 }  // namespace beeplo

@@ -34,6 +34,14 @@ struct MorseState {
   };
   std::vector<std::uint16_t> received_units;
   std::vector<ReceivedElement> received_elements;
+  // And every key-down with the key-up after it as measured (key samples,
+  // all of them: the whole over's timeline, for reading it again at its
+  // end). The last one's key-up is the pause that ended the over.
+  struct ReceivedMark {
+    std::uint16_t down = 0;
+    std::uint32_t up = 0;
+  };
+  std::vector<ReceivedMark> received_marks;
 
   void reset() { *this = MorseState(); }
 };

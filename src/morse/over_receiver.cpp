@@ -46,6 +46,7 @@ OverReceiver::OverReceiver(int wpm, int pause_units)
   morse.received_text.reserve(256);
   morse.received_units.reserve(64);
   morse.received_elements.reserve(1024);
+  morse.received_marks.reserve(1024);
 }
 
 OverReceiver::~OverReceiver() {
@@ -75,6 +76,7 @@ std::optional<KeyedOver> OverReceiver::poll() {
   morse.received_text.clear();
   morse.received_units.clear();
   morse.received_elements.clear();
+  morse.received_marks.clear();
   morse.receive_keep = 1;
   receive_run(first_wait_factor, 1);
   morse.receive_keep = 0;
@@ -89,9 +91,13 @@ std::optional<KeyedOver> OverReceiver::poll() {
   for (const MorseState::ReceivedElement& e : morse.received_elements) {
     over.elements.push_back({e.length * sample_ms, e.dash});
   }
+  for (const MorseState::ReceivedMark& mark : morse.received_marks) {
+    over.marks.push_back({mark.down * sample_ms, mark.up * sample_ms});
+  }
   morse.received_text.clear();
   morse.received_units.clear();
   morse.received_elements.clear();
+  morse.received_marks.clear();
   if (over.text.empty()) return std::nullopt;
   return over;
 }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "machine/key_line.h"
+#include "morse/over_reading.h"
 #include "platform/machine.h"
 
 namespace beeplo {
@@ -44,6 +45,9 @@ struct KeyedOver {
   // operator's speed there), and every element it decoded, in ms.
   std::vector<double> word_units_ms;
   std::vector<KeyedElement> elements;
+  // Every key-down and the key-up after it, in ms, as the receiver
+  // measured them: the over's timeline, read again whole by read_over.
+  std::vector<KeyMark> marks;
 };
 
 class OverReceiver {

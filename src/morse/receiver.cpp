@@ -139,6 +139,7 @@ void receive_run(std::uint16_t first_wait_factor, std::uint8_t echo) {
         if (gap > product16(6, settings.receive_unit)) break;
         ++gap;
       }
+      if (morse.receive_keep != 0) morse.received_marks.push_back({length, gap});
     }
 
     const std::uint8_t c = decoded_character(static_cast<std::uint8_t>(code >> 1));
@@ -170,6 +171,9 @@ void receive_run(std::uint16_t first_wait_factor, std::uint8_t echo) {
         if (key_is_down() == 1) break;
         if (gap > settings.receive_idle_limit) break;
         ++gap;
+      }
+      if (morse.receive_keep != 0 && !morse.received_marks.empty()) {
+        morse.received_marks.back().up += gap;
       }
     }
   }

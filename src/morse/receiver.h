@@ -33,7 +33,7 @@ namespace beeplo {
 // a space after each word, goes to pane_put. While morse.receive_keep is 1
 // the characters, the unit after each word end and each character's
 // elements are kept as well (morse_state.h), after the gap that ends the
-// character.
+// character, and every key-down with the key-up after it.
 //
 // Two values of receive_idle_limit, which only a damaged settings file
 // holds, would keep Esc from ever being seen: 0 makes the receiver return

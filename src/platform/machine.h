@@ -441,6 +441,14 @@ class Machine {
   const DataFiles& data_files() const { return data_files_; }
   void data_files_set(DataFiles files) { data_files_ = std::move(files); }
 
+  // The base of the interactive trainers' seeds: the calendar time, or the
+  // number the operator gave to replay the same runs (the Linux build's
+  // BEEPLO_SEED). Set before the program runs.
+  std::uint64_t seed_base() const {
+    return seed_base_ ? *seed_base_ : static_cast<std::uint64_t>(calendar_seconds());
+  }
+  void seed_base_set(std::optional<std::uint64_t> base) { seed_base_ = base; }
+
  protected:
   // What each machine does its own way, behind the checks above.
   virtual void do_wait_until(Nanoseconds deadline) = 0;
@@ -494,6 +502,7 @@ class Machine {
   std::atomic<Nanoseconds> send_unit_{60'000'000};
   GraphicsPage graphics_page_;
   DataFiles data_files_;
+  std::optional<std::uint64_t> seed_base_;
   void wait_under_lock(const char* operation);
   template <Vector v>
   static void system_routine();

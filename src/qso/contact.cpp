@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <optional>
 #include <utility>
 
 #include "qso/speed.h"
@@ -362,8 +364,12 @@ std::string Contact::first_over_text(const OverReading& r) {
   add(text, s.name + " " + s.name);
   sent_.name = s.name;
   add(text, "=");
-  add(text, rng_.pick(std::array<std::string_view, 3>{"QTH", "QTH IS", "QTH HR"}));
-  add(text, s.location + " " + s.location);
+  if (s.near) {
+    add(text, "QTH NR " + s.location + " " + s.location);
+  } else {
+    add(text, rng_.pick(std::array<std::string_view, 3>{"QTH", "QTH IS", "QTH HR"}));
+    add(text, s.location + " " + s.location);
+  }
   sent_.location = s.location;
   sent_.city = s.city;
   first_over_sent_ = true;
@@ -437,7 +443,7 @@ std::string Contact::answers(const OverReading& r) {
         sent_.name = s.name;
         break;
       case Question::qth:
-        part("QTH " + s.location + " " + s.location);
+        part(std::string(s.near ? "QTH NR " : "QTH ") + s.location + " " + s.location);
         sent_.location = s.location;
         sent_.city = s.city;
         break;
@@ -459,6 +465,9 @@ std::string Contact::answers(const OverReading& r) {
       case Question::call:
         part("MY CALL IS " + s.call + " " + s.call);
         break;
+      case Question::copy:
+        part(copy_answer(r));
+        break;
       case Question::repeat:
       case Question::qrz:
       case Question::qrl:
@@ -468,6 +477,80 @@ std::string Contact::answers(const OverReading& r) {
   if (!r.partial_calls.empty() && !r.asks(Question::call)) {
     part("MY CALL IS " + s.call + " " + s.call);
   }
+  return text;
+}
+
+std::string Contact::copy_answer(const OverReading& r) {
+  std::string missing;
+  auto item = [&missing](std::string_view what) {
+    if (!missing.empty()) missing += " ES ";
+    missing += what;
+  };
+  if (r.report_unclear) item("RST");
+  if (r.name && !r.name->clear) item("NAME");
+  if (r.qth && !r.qth->clear) item("QTH");
+  if (!missing.empty()) {
+    missing_asked_ = true;
+    return "PSE RPT UR " + missing;
+  }
+  if (!r.unread.empty()) return "MOSTLY OK BUT QSB";
+  return std::string(rng_.pick(std::array<std::string_view, 3>{"SOLID CPY", "FB CPY", "ALL OK"}));
+}
+
+namespace {
+
+// A temperature as told ("5C", "41F", "-3C"), in Celsius.
+std::optional<int> celsius_of(std::string_view told) {
+  if (told.empty()) return std::nullopt;
+  const char unit = told.back();
+  if (unit != 'C' && unit != 'F') return std::nullopt;
+  told.remove_suffix(1);
+  const bool minus = !told.empty() && told.front() == '-';
+  if (minus) told.remove_prefix(1);
+  if (told.empty() || told.size() > 3) return std::nullopt;
+  int value = 0;
+  for (const char c : told) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (minus) value = -value;
+  return unit == 'F' ? static_cast<int>(std::lround((value - 32) * 5.0 / 9.0)) : value;
+}
+
+std::string first_word(std::string_view text) {
+  return std::string(text.substr(0, text.find(' ')));
+}
+
+}  // namespace
+
+std::string Contact::comments(const OverReading& r) {
+  const Station& s = station();
+  std::string text;
+  auto part = [&text](const std::string& words) {
+    if (!text.empty()) text += " = ";
+    text += words;
+  };
+  if (!r.rig_told.empty()) {
+    const std::string rig = first_word(r.rig_told);
+    part(rig == s.rig ? "SAME RIG HR " + rig + " HI" : "FB ON THE " + rig);
+  }
+  if (!r.antenna_told.empty()) part("UR " + r.antenna_told + " WORKS FB");
+  if (!r.weather_told.empty()) {
+    const std::string weather = first_word(r.weather_told);
+    const auto same = word_exact(weather);
+    if (same && same->role == WordRole::weather_word && weather == s.weather) {
+      part("WX HR ALSO " + weather);
+    } else {
+      part("HR " + s.weather);
+    }
+  }
+  if (const std::optional<int> told = celsius_of(first_word(r.temperature_told))) {
+    const int here = s.temperature_unit == 'F'
+                         ? static_cast<int>(std::lround((s.temperature - 32) * 5.0 / 9.0))
+                         : s.temperature;
+    part(here > *told + 3 ? "WARMER HR" : here < *told - 3 ? "COLDER HR" : "ABT SAME HR");
+  }
+  if (r.qth && r.qth->clear) part("FB QTH " + r.qth->value);
   return text;
 }
 
@@ -566,9 +649,15 @@ StationOver Contact::on_contact(const OverReading& r) {
     if (more.empty()) return finish(rng_.chance_percent(50) ? "E E" : "TU E E");
     return finish(frame() + " " + more + " 73 SK E E");
   }
+  // Asked to repeat, or only to go slower: the last over again. QRQ alone
+  // goes on, faster.
   if ((r.asks(Question::repeat) && !particular) ||
-      (!r.content && !particular && r.speed_request != SpeedRequest::none)) {
+      (!r.content && !particular && r.speed_request == SpeedRequest::slower)) {
     return repeat_last();
+  }
+  if (r.asks(Question::qrz) && !r.content && !particular) {
+    // Who is calling: the calls again.
+    return reply({from_station(frame() + " " + station().call + " KN")});
   }
   if (!r.content && !particular && !r.unread.empty()) {
     // Nothing but words it could not read.
@@ -606,6 +695,12 @@ StationOver Contact::on_contact(const OverReading& r) {
   }
 
   std::string body = acknowledgement(r);
+  if (r.speed_request == SpeedRequest::faster) add(body, "QRQ");
+  const std::string words_back = comments(r);
+  if (!words_back.empty()) {
+    add(body, "=");
+    add(body, words_back);
+  }
   if (!more.empty()) {
     add(body, "=");
     add(body, more);

@@ -156,6 +156,8 @@ class Contact {
   std::string answers(const OverReading& r);
   std::string acknowledgement(const OverReading& r);
   std::string missing_request();
+  std::string copy_answer(const OverReading& r);  // to HW?
+  std::string comments(const OverReading& r);     // a word back on what the operator told
   std::string rig_text();
   std::string weather_text();
   std::string years_text();

@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "callbook/call_random.h"
 #include "qso/contact_check_screen.h"
 #include "qso/contact_run.h"
+#include "qso/contact_stations.h"
 #include "qso/qso_menu.h"
 #include "qso/qso_storage.h"
 #include "qso/qso_trainer_state.h"
@@ -33,21 +33,7 @@ void contact_screen() {
   const std::string date = date_text(calendar);
   setup.time.month = std::stoi(date.substr(5, 2));
   setup.time.utc_hour = static_cast<int>(((calendar % 86400) + 86400) % 86400 / 3600);
-  // The station of the contact, and the one that may answer a CQ beside it.
-  callbook::CallRandom random(setup.seed);
-  while (setup.stations.size() < 2) {
-    const std::string call = book.call_draw(random);
-    const bool taken = qso::call_text(call) == setup.operator_call ||
-                       (!setup.stations.empty() && setup.stations[0].call == call);
-    if (taken) continue;
-    qso::StationIdentity identity{call, "", "EU"};
-    if (const callbook::CallCountry country = book.country(call)) {
-      identity.country = country.entity->name;
-      identity.continent = std::string(callbook::continent_abbreviation(country.continent));
-      identity.utc_offset_h = country.utc_offset_h;
-    }
-    setup.stations.push_back(std::move(identity));
-  }
+  setup.stations = qso::contact_stations_draw(book, setup.seed, setup.operator_call);
   qso::Contact contact(std::move(setup));
   const ContactResult result = contact_run(contact, s.typed, s.qso.show_copy);
   contact_check_show(contact, result);

@@ -281,6 +281,13 @@ class Reader {
         ++i_;
         return;
       case Kind::free:
+        if (t.read == "EE") {
+          // The last dits keyed as one word.
+          r_.dit_dit = true;
+          r_.understood.push_back({"E E", "EE", false});
+          ++i_;
+          return;
+        }
         if (t.read == "E" && has(i_ + 1) && at(i_ + 1).read == "E") {
           while (has(i_) && at(i_).read == "E") ++i_;
           r_.dit_dit = true;
@@ -441,7 +448,8 @@ class Reader {
 
   // RIG, ANT, PWR, WX, TEMP, AGE: what follows is the operator's own
   // business; the station takes up to four words of it.
-  void topic_phrase(const Token& marker, bool& flag, std::optional<Question> question) {
+  void topic_phrase(const Token& marker, bool& flag, std::optional<Question> question,
+                    std::string* told = nullptr) {
     std::size_t j = i_ + 1;
     if (marker.asks || is_query(j)) {
       if (question) ask(*question);
@@ -472,6 +480,7 @@ class Reader {
     flag = true;
     r_.content = true;
     understood(marker);
+    if (told != nullptr && !has_hash(content)) *told = content;
     if (!content.empty()) r_.understood.push_back({content, content, false});
     i_ = j;
   }
@@ -519,17 +528,19 @@ class Reader {
         return;
       }
       case WordRole::rig_marker:
-        topic_phrase(t, r_.rig, Question::rig);
+        topic_phrase(t, r_.rig, Question::rig, &r_.rig_told);
         return;
       case WordRole::antenna_marker:
-        topic_phrase(t, r_.antenna, Question::antenna);
+        topic_phrase(t, r_.antenna, Question::antenna, &r_.antenna_told);
         return;
       case WordRole::power_marker:
         topic_phrase(t, r_.power, Question::power);
         return;
       case WordRole::weather_marker:
+        topic_phrase(t, r_.weather, Question::weather, &r_.weather_told);
+        return;
       case WordRole::temperature_marker:
-        topic_phrase(t, r_.weather, Question::weather);
+        topic_phrase(t, r_.weather, Question::weather, &r_.temperature_told);
         return;
       case WordRole::age_marker:
         topic_phrase(t, r_.age, std::nullopt);
@@ -540,11 +551,19 @@ class Reader {
         ++i_;
         return;
       case WordRole::again:
+        if (i_ > 0 && at(i_ - 1).kind == Kind::word && at(i_ - 1).word.text == "CU") {
+          // "CU AGN": see you again, a closing word.
+          r_.content = true;
+          understood(t);
+          ++i_;
+          return;
+        }
         ask(Question::repeat);
         understood(t, t.asks ? "AGN?" : "AGN");
         ++i_;
         return;
       case WordRole::how:
+        ask(Question::copy);
         understood(t, "HW?");
         ++i_;
         if (has(i_) && at(i_).kind == Kind::word &&

@@ -51,6 +51,7 @@ enum class Question {
   repeat,   // PSE AGN, AGN, ?, ??, PSE RPT
   qrz,      // QRZ?: who is calling me?
   qrl,      // QRL?: is the frequency in use?
+  copy,     // HW?  HW CPY?: how the station copies the operator
 };
 
 enum class SpeedRequest { none, slower, faster };
@@ -79,6 +80,9 @@ struct OverReading {
   std::optional<Heard> name;
   std::optional<Heard> qth;
   bool rig = false, antenna = false, power = false, weather = false, age = false;
+  // What the operator told of the topics, as read ("IC7300", "DIPOLE",
+  // "SUNNY", "5C"); empty when not told.
+  std::string rig_told, antenna_told, weather_told, temperature_told;
   std::vector<Question> questions;         // in the order asked, each once
   std::vector<std::string> partial_calls;  // "DL1?" asks again for the calls that begin so
   SpeedRequest speed_request = SpeedRequest::none;

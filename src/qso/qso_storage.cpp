@@ -23,8 +23,7 @@ bool qso_settings_save() {
 }
 
 std::uint64_t qso_contact_seed() {
-  const auto seconds = static_cast<std::uint64_t>(platform::machine().calendar_seconds());
-  return seconds * 1'000'033u + ++qso_trainer.contacts;
+  return platform::machine().seed_base() * 1'000'033u + ++qso_trainer.contacts;
 }
 
 }  // namespace beeplo

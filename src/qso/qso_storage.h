@@ -13,7 +13,7 @@ void qso_settings_load();
 // (trainer_files.save_failed tells it too).
 bool qso_settings_save();
 
-// A seed for the next contact: the calendar time and the contacts before it.
+// A seed for the next contact: the seed base (machine.h) and the contacts before it.
 std::uint64_t qso_contact_seed();
 
 }  // namespace beeplo

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "qso/gazetteer.h"
 #include "qso/words.h"
 
 namespace beeplo::qso {
@@ -60,77 +61,6 @@ constexpr std::string_view indian_names[] = {"RAJ",  "AMIT",  "SURESH", "RAVI",
 constexpr std::string_view other_names[] = {"ALEX", "PETER", "MIKE", "DAVID", "TONY", "SAM",
                                             "MAX",  "PAUL",  "DAN",  "ALI",   "OMAR", "LEE"};
 
-// ---- Cities of the larger countries ("CITY,STATE" where a state is keyed) ----
-
-constexpr std::string_view us_cities[] = {
-    "BOSTON,MA",    "NEW YORK,NY", "ALBANY,NY",    "DENVER,CO",     "DALLAS,TX",    "AUSTIN,TX",
-    "SEATTLE,WA",   "PORTLAND,OR", "CHICAGO,IL",   "ATLANTA,GA",    "PHOENIX,AZ",   "TUCSON,AZ",
-    "MIAMI,FL",     "TAMPA,FL",    "SAN DIEGO,CA", "SACRAMENTO,CA", "CLEVELAND,OH", "DETROIT,MI",
-    "NASHVILLE,TN", "RALEIGH,NC",  "OMAHA,NE",     "BOISE,ID",      "MEMPHIS,TN"};
-constexpr std::string_view alaska_cities[] = {"ANCHORAGE,AK", "FAIRBANKS,AK", "JUNEAU,AK"};
-constexpr std::string_view hawaii_cities[] = {"HONOLULU,HI", "HILO,HI"};
-constexpr std::string_view canada_cities[] = {"TORONTO,ON",  "OTTAWA,ON",    "MONTREAL,QC",
-                                              "QUEBEC,QC",   "VANCOUVER,BC", "CALGARY,AB",
-                                              "EDMONTON,AB", "WINNIPEG,MB",  "HALIFAX,NS"};
-constexpr std::string_view england_cities[] = {"LONDON",    "MANCHESTER", "BIRMINGHAM", "LEEDS",
-                                               "BRISTOL",   "YORK",       "OXFORD",     "NORWICH",
-                                               "LIVERPOOL", "SHEFFIELD",  "NOTTINGHAM"};
-constexpr std::string_view scotland_cities[] = {"EDINBURGH", "GLASGOW", "ABERDEEN", "DUNDEE",
-                                                "INVERNESS"};
-constexpr std::string_view wales_cities[] = {"CARDIFF", "SWANSEA", "NEWPORT", "WREXHAM"};
-constexpr std::string_view northern_ireland_cities[] = {"BELFAST", "DERRY", "LISBURN"};
-constexpr std::string_view ireland_cities[] = {"DUBLIN", "CORK", "GALWAY", "LIMERICK"};
-constexpr std::string_view australia_cities[] = {"SYDNEY",   "MELBOURNE", "BRISBANE", "PERTH",
-                                                 "ADELAIDE", "HOBART",    "CANBERRA", "DARWIN"};
-constexpr std::string_view new_zealand_cities[] = {"AUCKLAND", "WELLINGTON", "CHRISTCHURCH",
-                                                   "DUNEDIN", "HAMILTON"};
-constexpr std::string_view south_africa_cities[] = {"JOHANNESBURG", "CAPE TOWN", "DURBAN",
-                                                    "PRETORIA", "BLOEMFONTEIN"};
-constexpr std::string_view germany_cities[] = {
-    "BERLIN",   "HAMBURG", "MUENCHEN",  "KOELN", "FRANKFURT", "STUTTGART", "DRESDEN", "LEIPZIG",
-    "HANNOVER", "BREMEN",  "NUERNBERG", "KIEL",  "BONN",      "ESSEN",     "DORTMUND"};
-constexpr std::string_view austria_cities[] = {"WIEN", "GRAZ", "LINZ", "SALZBURG", "INNSBRUCK"};
-constexpr std::string_view switzerland_cities[] = {"ZUERICH", "BERN", "GENEVE", "BASEL", "LUZERN"};
-constexpr std::string_view france_cities[] = {"PARIS",    "LYON",   "MARSEILLE", "TOULOUSE",
-                                              "BORDEAUX", "NANTES", "LILLE",     "STRASBOURG",
-                                              "NICE",     "RENNES"};
-constexpr std::string_view belgium_cities[] = {"BRUXELLES", "ANTWERPEN", "GENT", "LIEGE", "BRUGGE"};
-constexpr std::string_view netherlands_cities[] = {"AMSTERDAM", "ROTTERDAM", "UTRECHT",
-                                                   "DEN HAAG",  "EINDHOVEN", "GRONINGEN"};
-constexpr std::string_view italy_cities[] = {"ROMA",    "MILANO", "TORINO",  "NAPOLI", "FIRENZE",
-                                             "BOLOGNA", "GENOVA", "VENEZIA", "VERONA", "PADOVA"};
-constexpr std::string_view sicily_cities[] = {"PALERMO", "CATANIA", "MESSINA"};
-constexpr std::string_view sardinia_cities[] = {"CAGLIARI", "SASSARI", "OLBIA"};
-constexpr std::string_view spain_cities[] = {"MADRID", "BARCELONA", "VALENCIA", "SEVILLA",
-                                             "BILBAO", "ZARAGOZA",  "MALAGA",   "MURCIA"};
-constexpr std::string_view portugal_cities[] = {"LISBOA", "PORTO", "COIMBRA", "FARO", "BRAGA"};
-constexpr std::string_view brazil_cities[] = {"SAO PAULO", "RIO",      "BRASILIA",    "CURITIBA",
-                                              "RECIFE",    "SALVADOR", "PORTO ALEGRE"};
-constexpr std::string_view argentina_cities[] = {"BUENOS AIRES", "CORDOBA",  "ROSARIO",
-                                                 "MENDOZA",      "LA PLATA", "SALTA"};
-constexpr std::string_view chile_cities[] = {"SANTIAGO", "VALPARAISO", "CONCEPCION"};
-constexpr std::string_view mexico_cities[] = {"GUADALAJARA", "MONTERREY", "PUEBLA", "TIJUANA",
-                                              "MERIDA"};
-constexpr std::string_view european_russia_cities[] = {
-    "MOSCOW", "ST PETERSBURG", "KAZAN", "SAMARA", "VORONEZH", "ROSTOV", "VOLGOGRAD", "PERM"};
-constexpr std::string_view asiatic_russia_cities[] = {"NOVOSIBIRSK", "OMSK",         "TOMSK",
-                                                      "IRKUTSK",     "KRASNOYARSK",  "VLADIVOSTOK",
-                                                      "KHABAROVSK",  "EKATERINBURG", "BARNAUL"};
-constexpr std::string_view ukraine_cities[] = {"KYIV", "LVIV", "ODESA", "KHARKIV", "DNIPRO"};
-constexpr std::string_view japan_cities[] = {"TOKYO", "OSAKA", "NAGOYA", "SAPPORO",  "FUKUOKA",
-                                             "KOBE",  "KYOTO", "SENDAI", "YOKOHAMA", "HIROSHIMA"};
-constexpr std::string_view china_cities[] = {"BEIJING", "SHANGHAI", "GUANGZHOU", "CHENGDU",
-                                             "WUHAN"};
-constexpr std::string_view india_cities[] = {"DELHI", "MUMBAI", "CHENNAI", "BANGALORE", "KOLKATA"};
-constexpr std::string_view poland_cities[] = {"WARSZAWA", "KRAKOW", "GDANSK",   "WROCLAW",
-                                              "POZNAN",   "LODZ",   "SZCZECIN", "LUBLIN"};
-constexpr std::string_view czech_cities[] = {"PRAHA", "BRNO", "OSTRAVA", "PLZEN"};
-constexpr std::string_view sweden_cities[] = {"STOCKHOLM", "GOTEBORG", "MALMO", "UPPSALA",
-                                              "LINKOPING"};
-constexpr std::string_view norway_cities[] = {"OSLO", "BERGEN", "TRONDHEIM", "STAVANGER"};
-constexpr std::string_view finland_cities[] = {"HELSINKI", "TAMPERE", "TURKU", "OULU"};
-constexpr std::string_view denmark_cities[] = {"KOBENHAVN", "AARHUS", "ODENSE", "AALBORG"};
-
 // ---- Countries ---------------------------------------------------------------
 
 enum class Climate { polar, cold, temperate, warm, tropical };
@@ -138,96 +68,78 @@ enum class Climate { polar, cold, temperate, warm, tropical };
 struct Country {
   std::string_view names;  // the country list's name and other spellings, '|' between them
   Names people;
-  std::span<const std::string_view> cities;  // empty: the location is the country
   Climate climate;
   bool south;      // southern hemisphere: summer in January
   int utc_offset;  // hours, the country's usual time
   bool fahrenheit;
 };
 
-constexpr std::span<const std::string_view> none;
-
 const Country countries[] = {
-    {"United States of America|United States|USA", english_names, us_cities, Climate::temperate,
-     false, -6, true},
-    {"Alaska", english_names, alaska_cities, Climate::cold, false, -9, true},
-    {"Hawaii", english_names, hawaii_cities, Climate::tropical, false, -10, true},
-    {"Canada", english_names, canada_cities, Climate::cold, false, -6, false},
-    {"England", english_names, england_cities, Climate::temperate, false, 0, false},
-    {"Scotland", english_names, scotland_cities, Climate::temperate, false, 0, false},
-    {"Wales", english_names, wales_cities, Climate::temperate, false, 0, false},
-    {"Northern Ireland", english_names, northern_ireland_cities, Climate::temperate, false, 0,
-     false},
-    {"Ireland", english_names, ireland_cities, Climate::temperate, false, 0, false},
-    {"Australia", english_names, australia_cities, Climate::warm, true, 10, false},
-    {"New Zealand", english_names, new_zealand_cities, Climate::temperate, true, 12, false},
-    {"South Africa", english_names, south_africa_cities, Climate::warm, true, 2, false},
-    {"Fed. Rep. of Germany|Germany", german_names, germany_cities, Climate::temperate, false, 1,
-     false},
-    {"Austria", german_names, austria_cities, Climate::temperate, false, 1, false},
-    {"Switzerland", german_names, switzerland_cities, Climate::temperate, false, 1, false},
-    {"France", french_names, france_cities, Climate::temperate, false, 1, false},
-    {"Belgium", dutch_names, belgium_cities, Climate::temperate, false, 1, false},
-    {"Netherlands", dutch_names, netherlands_cities, Climate::temperate, false, 1, false},
-    {"Italy", italian_names, italy_cities, Climate::warm, false, 1, false},
-    {"Sicily", italian_names, sicily_cities, Climate::warm, false, 1, false},
-    {"Sardinia", italian_names, sardinia_cities, Climate::warm, false, 1, false},
-    {"Spain", spanish_names, spain_cities, Climate::warm, false, 1, false},
-    {"Portugal", portuguese_names, portugal_cities, Climate::warm, false, 0, false},
-    {"Brazil", portuguese_names, brazil_cities, Climate::tropical, true, -3, false},
-    {"Argentina", spanish_names, argentina_cities, Climate::temperate, true, -3, false},
-    {"Chile", spanish_names, chile_cities, Climate::temperate, true, -4, false},
-    {"Mexico", spanish_names, mexico_cities, Climate::warm, false, -6, false},
-    {"European Russia|Russia", russian_names, european_russia_cities, Climate::cold, false, 3,
-     false},
-    {"Asiatic Russia", russian_names, asiatic_russia_cities, Climate::cold, false, 7, false},
-    {"Kaliningrad", russian_names, none, Climate::temperate, false, 2, false},
-    {"Ukraine", russian_names, ukraine_cities, Climate::temperate, false, 2, false},
-    {"Belarus", russian_names, none, Climate::cold, false, 3, false},
-    {"Kazakhstan", russian_names, none, Climate::cold, false, 5, false},
-    {"Japan", japanese_names, japan_cities, Climate::temperate, false, 9, false},
-    {"China", chinese_names, china_cities, Climate::temperate, false, 8, false},
-    {"India", indian_names, india_cities, Climate::tropical, false, 5, false},
-    {"Poland", polish_names, poland_cities, Climate::temperate, false, 1, false},
-    {"Czech Republic|Czechia", czech_names, czech_cities, Climate::temperate, false, 1, false},
-    {"Slovak Republic|Slovakia", czech_names, none, Climate::temperate, false, 1, false},
-    {"Hungary", hungarian_names, none, Climate::temperate, false, 1, false},
-    {"Sweden", nordic_names, sweden_cities, Climate::cold, false, 1, false},
-    {"Norway", nordic_names, norway_cities, Climate::cold, false, 1, false},
-    {"Finland", nordic_names, finland_cities, Climate::cold, false, 2, false},
-    {"Denmark", nordic_names, denmark_cities, Climate::temperate, false, 1, false},
-    {"Iceland", nordic_names, none, Climate::cold, false, 0, false},
-    {"Greece", greek_names, none, Climate::warm, false, 2, false},
-    {"Romania", balkan_names, none, Climate::temperate, false, 2, false},
-    {"Bulgaria", balkan_names, none, Climate::temperate, false, 2, false},
-    {"Croatia", balkan_names, none, Climate::temperate, false, 1, false},
-    {"Serbia", balkan_names, none, Climate::temperate, false, 1, false},
-    {"Slovenia", balkan_names, none, Climate::temperate, false, 1, false},
-    {"Antarctica", other_names, none, Climate::polar, true, 0, false},
+    {"United States of America|United States|USA", english_names, Climate::temperate, false, -6,
+     true},
+    {"Alaska", english_names, Climate::cold, false, -9, true},
+    {"Hawaii", english_names, Climate::tropical, false, -10, true},
+    {"Canada", english_names, Climate::cold, false, -6, false},
+    {"England", english_names, Climate::temperate, false, 0, false},
+    {"Scotland", english_names, Climate::temperate, false, 0, false},
+    {"Wales", english_names, Climate::temperate, false, 0, false},
+    {"Northern Ireland", english_names, Climate::temperate, false, 0, false},
+    {"Ireland", english_names, Climate::temperate, false, 0, false},
+    {"Australia", english_names, Climate::warm, true, 10, false},
+    {"New Zealand", english_names, Climate::temperate, true, 12, false},
+    {"South Africa", english_names, Climate::warm, true, 2, false},
+    {"Fed. Rep. of Germany|Germany", german_names, Climate::temperate, false, 1, false},
+    {"Austria", german_names, Climate::temperate, false, 1, false},
+    {"Switzerland", german_names, Climate::temperate, false, 1, false},
+    {"France", french_names, Climate::temperate, false, 1, false},
+    {"Belgium", dutch_names, Climate::temperate, false, 1, false},
+    {"Netherlands", dutch_names, Climate::temperate, false, 1, false},
+    {"Italy", italian_names, Climate::warm, false, 1, false},
+    {"Sicily", italian_names, Climate::warm, false, 1, false},
+    {"Sardinia", italian_names, Climate::warm, false, 1, false},
+    {"Spain", spanish_names, Climate::warm, false, 1, false},
+    {"Portugal", portuguese_names, Climate::warm, false, 0, false},
+    {"Brazil", portuguese_names, Climate::tropical, true, -3, false},
+    {"Argentina", spanish_names, Climate::temperate, true, -3, false},
+    {"Chile", spanish_names, Climate::temperate, true, -4, false},
+    {"Mexico", spanish_names, Climate::warm, false, -6, false},
+    {"European Russia|Russia", russian_names, Climate::cold, false, 3, false},
+    {"Asiatic Russia", russian_names, Climate::cold, false, 7, false},
+    {"Kaliningrad", russian_names, Climate::temperate, false, 2, false},
+    {"Ukraine", russian_names, Climate::temperate, false, 2, false},
+    {"Belarus", russian_names, Climate::cold, false, 3, false},
+    {"Kazakhstan", russian_names, Climate::cold, false, 5, false},
+    {"Japan", japanese_names, Climate::temperate, false, 9, false},
+    {"China", chinese_names, Climate::temperate, false, 8, false},
+    {"India", indian_names, Climate::tropical, false, 5, false},
+    {"Poland", polish_names, Climate::temperate, false, 1, false},
+    {"Czech Republic|Czechia", czech_names, Climate::temperate, false, 1, false},
+    {"Slovak Republic|Slovakia", czech_names, Climate::temperate, false, 1, false},
+    {"Hungary", hungarian_names, Climate::temperate, false, 1, false},
+    {"Sweden", nordic_names, Climate::cold, false, 1, false},
+    {"Norway", nordic_names, Climate::cold, false, 1, false},
+    {"Finland", nordic_names, Climate::cold, false, 2, false},
+    {"Denmark", nordic_names, Climate::temperate, false, 1, false},
+    {"Iceland", nordic_names, Climate::cold, false, 0, false},
+    {"Greece", greek_names, Climate::warm, false, 2, false},
+    {"Romania", balkan_names, Climate::temperate, false, 2, false},
+    {"Bulgaria", balkan_names, Climate::temperate, false, 2, false},
+    {"Croatia", balkan_names, Climate::temperate, false, 1, false},
+    {"Serbia", balkan_names, Climate::temperate, false, 1, false},
+    {"Slovenia", balkan_names, Climate::temperate, false, 1, false},
+    {"Antarctica", other_names, Climate::polar, true, 0, false},
 };
 
 // What a continent's countries have in common, for a country not listed.
 Country continent_country(std::string_view continent) {
-  if (continent == "EU") return {"", other_names, none, Climate::temperate, false, 1, false};
-  if (continent == "NA") return {"", english_names, none, Climate::temperate, false, -6, false};
-  if (continent == "SA") return {"", spanish_names, none, Climate::tropical, true, -3, false};
-  if (continent == "AS") return {"", other_names, none, Climate::temperate, false, 7, false};
-  if (continent == "AF") return {"", other_names, none, Climate::tropical, false, 2, false};
-  if (continent == "OC") return {"", english_names, none, Climate::tropical, true, 10, false};
-  if (continent == "AN") return {"", other_names, none, Climate::polar, true, 0, false};
-  return {"", other_names, none, Climate::temperate, false, 0, false};
-}
-
-// Where a station without a country says it is.
-std::string continent_name(std::string_view continent) {
-  if (continent == "EU") return "EUROPE";
-  if (continent == "NA") return "NORTH AMERICA";
-  if (continent == "SA") return "SOUTH AMERICA";
-  if (continent == "AS") return "ASIA";
-  if (continent == "AF") return "AFRICA";
-  if (continent == "OC") return "OCEANIA";
-  if (continent == "AN") return "ANTARCTICA";
-  return "HOME";
+  if (continent == "EU") return {"", other_names, Climate::temperate, false, 1, false};
+  if (continent == "NA") return {"", english_names, Climate::temperate, false, -6, false};
+  if (continent == "SA") return {"", spanish_names, Climate::tropical, true, -3, false};
+  if (continent == "AS") return {"", other_names, Climate::temperate, false, 7, false};
+  if (continent == "AF") return {"", other_names, Climate::tropical, false, 2, false};
+  if (continent == "OC") return {"", english_names, Climate::tropical, true, 10, false};
+  if (continent == "AN") return {"", other_names, Climate::polar, true, 0, false};
+  return {"", other_names, Climate::temperate, false, 0, false};
 }
 
 Country country_of(std::string_view country, std::string_view continent) {
@@ -327,17 +239,18 @@ Station station_draw(const StationIdentity& identity, const ContactTime& time, R
   s.continent = identity.continent;
   s.name = std::string(rng.pick(country.people));
 
-  if (country.cities.empty()) {
-    s.location = sendable_name(identity.country);
-    if (s.location.empty()) s.location = continent_name(identity.continent);
-    s.city = s.location;
+  const Whereabouts where = whereabouts(identity.call, identity.country);
+  if (where.towns.empty()) {
+    // A country the gazetteer does not know: no town is claimed.
+    s.city = s.location = "HOME";
   } else {
-    const std::string_view entry = rng.pick(country.cities);
+    const std::string_view entry = rng.pick(where.towns);
     const std::size_t comma = entry.find(',');
     s.city = std::string(entry.substr(0, comma));
     s.location = comma == std::string_view::npos
                      ? s.city
                      : s.city + " " + std::string(entry.substr(comma + 1));
+    s.near = where.near;
   }
 
   const Rig& rig = rng.pick(rigs);

@@ -1,6 +1,7 @@
 // The simulated station of a contact: who it is (given by the caller from
 // the call and country lists) and what it tells, drawn per contact from the
-// small lists of names, cities, rigs and antennas kept in station.cpp.
+// small lists of names, rigs and antennas kept in station.cpp and the towns
+// of the gazetteer (gazetteer.h).
 #pragma once
 
 #include <optional>
@@ -32,8 +33,9 @@ struct Station {
   std::string country;
   std::string continent;
   std::string name;      // "HANS"
-  std::string location;  // what follows QTH: "MUENCHEN", "BOSTON MA", or the country
+  std::string location;  // what follows QTH: "MUENCHEN", "BOSTON MA"
   std::string city;      // the location without a state: "BOSTON"
+  bool near = false;     // the location is the country's capital: "QTH NR ..."
   std::string rig;       // "IC7300"
   int power_w = 100;
   std::string antenna;  // "DIPOLE", "3 EL YAGI"

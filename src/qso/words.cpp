@@ -41,6 +41,16 @@ constexpr Word vocabulary[] = {
     {"QRN", plain},
     {"HI", plain},
     {"HPE", plain},
+    {"HP", plain},
+    {"SOON", plain},
+    {"NEXT", plain},
+    {"TIME", plain},
+    {"TKS", plain},
+    {"CHEERS", plain},
+    {"BEST", plain},
+    {"WISHES", plain},
+    {"ENJOYED", plain},
+    {"MANY", plain},
     {"WID", plain},
     {"NW", plain},
     {"ABT", plain},
@@ -138,7 +148,11 @@ constexpr Word vocabulary[] = {
     {"SK", work_end},
     {"VA", work_end},
     {"73", best_regards},
+    {"72", best_regards},
     {"GL", farewell},
+    {"CU", farewell},
+    {"CUSN", farewell},
+    {"SEEU", farewell},
     {"GB", farewell},
     {"CUL", farewell},
     {"CUAGN", farewell},
@@ -185,31 +199,15 @@ using text::is_alnum;
 using text::upper;
 
 // The value of one sign of a report: a digit or a cut number; -1 otherwise.
-int report_sign(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  switch (upper(c)) {
-    case 'T':
-      return 0;
-    case 'A':
-      return 1;
-    case 'U':
-      return 2;
-    case 'V':
-      return 3;
-    case 'E':
-      return 5;
-    case 'B':
-      return 7;
-    case 'D':
-      return 8;
-    case 'N':
-      return 9;
-    default:
-      return -1;
-  }
-}
+int report_sign(char c) { return text::cut_digit_value(c); }
 
 }  // namespace
+
+std::vector<std::string_view> known_words() {
+  std::vector<std::string_view> words;
+  for (const Word& w : vocabulary) words.push_back(w.text);
+  return words;
+}
 
 std::optional<Word> word_exact(std::string_view token) {
   for (const Word& w : vocabulary) {

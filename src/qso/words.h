@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace beeplo::qso {
 
@@ -47,6 +48,10 @@ struct Word {
   std::string_view text;  // the canonical form
   WordRole role;
 };
+
+// Every known word, in its canonical form (for the whole-over reading's
+// lexicon).
+std::vector<std::string_view> known_words();
 
 // The known word a token is exactly, or nothing.
 std::optional<Word> word_exact(std::string_view token);

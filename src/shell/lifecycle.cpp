@@ -26,7 +26,7 @@ void start_up() {
   m.cursor_position_set(0, 0);
   tick_delay(5);
   m.standard_output_write(operator_sign);
-  random_seed(static_cast<std::uint16_t>(m.calendar_seconds() & 0xFF));
+  random_seed(static_cast<std::uint16_t>(m.seed_base() & 0xFF));
   settings.settings_faults = 0;
   if (settings_path_build()) {
     settings_load();

@@ -92,6 +92,30 @@ bool one_fault(std::string_view read, std::string_view word) {
   return edit_distance(read, word) == 1;
 }
 
+int cut_digit_value(char c) {
+  if (is_digit(c)) return c - '0';
+  switch (upper(c)) {
+    case 'T':
+      return 0;
+    case 'A':
+      return 1;
+    case 'U':
+      return 2;
+    case 'V':
+      return 3;
+    case 'E':
+      return 5;
+    case 'B':
+      return 7;
+    case 'D':
+      return 8;
+    case 'N':
+      return 9;
+    default:
+      return -1;
+  }
+}
+
 bool is_partial_call(std::string_view call) {
   return std::any_of(call.begin(), call.end(), is_wildcard);
 }

@@ -51,6 +51,11 @@ int edit_distance(std::string_view a, std::string_view b, char any = '\0');
 // extra.
 bool one_fault(std::string_view read, std::string_view word);
 
+// The value of a digit or of a cut number as operators key them for
+// digits (T 0, A 1, U 2, V 3, E 5, B 7, D 8, N 9; letters in either case);
+// -1 for any other character.
+int cut_digit_value(char c);
+
 // A call copied in part, the characters not copied given as '?' (or '#',
 // a sign not read): "DL1?", "?XYZ", "DL?ABC".
 bool is_partial_call(std::string_view call);

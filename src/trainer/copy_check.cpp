@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "text/text.h"
+
 namespace beeplo {
 
 namespace {
@@ -37,7 +39,7 @@ std::string copy_words(std::string_view text) {
     }
     if (gap) words += blank;
     gap = false;
-    words += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    words += text::upper(c);
   }
   return words;
 }

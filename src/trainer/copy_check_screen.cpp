@@ -7,12 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "morse/morse_state.h"
 #include "screen/edit_pane.h"
 #include "screen/keyboard.h"
 #include "screen/screen_text.h"
 #include "screen/toolkit_state.h"
 #include "settings/trainer_files.h"
 #include "trainer/course_storage.h"
+#include "trainer/history_screen.h"
+#include "trainer/history_storage.h"
 #include "trainer/koch_course.h"
 #include "trainer/random_groups.h"
 #include "trainer/trainer_state.h"
@@ -33,6 +36,7 @@ constexpr int first_error_row = 16;
 constexpr int error_rows = 3;
 constexpr int work_on_row = 20;
 constexpr int course_row = 21;
+constexpr int problem_row = 22;
 constexpr int key_row = 24;
 
 // The pad of the send practice: screen rows 15 to 25.
@@ -151,10 +155,26 @@ void course_step(const CopyCheck& check) {
   trainer.practice_lesson = static_cast<std::uint16_t>(next);
 }
 
-// W: groups weighted towards the characters missed.
-void weak_groups(const CopyCheck& check) {
-  groups_put(weak_alphabet(check.counts, trainer.course.characters(trainer.course.lesson)));
+// W: groups weighted towards the characters missed in the last practices
+// (this one among them).
+void weak_groups() {
+  groups_put(weak_alphabet(recent_counts(trainer.history, history_chart_sessions),
+                           trainer.course.characters(trainer.course.lesson)));
   trainer.practice_lesson = 0;
+}
+
+// The practice as the history keeps it.
+PracticeRecord practice_record(const CopyCheck& check) {
+  PracticeRecord record;
+  record.time = platform::machine().calendar_seconds();
+  record.wpm = send_speed_wpm();
+  record.extra_space = morse.extra_space;
+  record.lesson = trainer.practice_lesson;
+  record.sent = check.sent;
+  record.copied = check.copied;
+  record.right = check.right;
+  record.counts = check.counts;
+  return record;
 }
 
 }  // namespace
@@ -179,7 +199,9 @@ void copy_check_draw(const CopyCheck& check) {
            work_on.empty() ? "nothing: every character copied right" : work_on);
   text_put(course_row, label_column, text_column - label_column, "Course");
   text_put(course_row, text_column, text_width, course_line(check));
-  const std::string keys = "Enter/Esc = Back    K = Lesson " +
+  const std::string problem = history_problem();
+  text_put(problem_row, label_column, text_width + text_column - label_column, problem);
+  const std::string keys = "Enter/Esc = Back    H = History    K = Lesson " +
                            std::to_string(course_next_lesson(check)) + "    W = Weak Characters";
   text_put(key_row, centred_column(keys.size()), static_cast<int>(keys.size()), keys);
 }
@@ -192,6 +214,7 @@ void copy_check_after_practice() {
   course_load();
   const bool start_lost = toolkit.edit_pane.rows_lost > 0 || trainer.practice_sent_cut;
   const CopyCheck check = copy_check(copy_words(trainer.practice_sent), copy, start_lost);
+  history_add(practice_record(check));
   for (;;) {
     copy_check_draw(check);
     switch (key_wait()) {
@@ -204,8 +227,12 @@ void copy_check_after_practice() {
         return;
       case 'w':
       case 'W':
-        weak_groups(check);
+        weak_groups();
         return;
+      case 'h':
+      case 'H':
+        history_screen();
+        break;
       default:
         break;
     }

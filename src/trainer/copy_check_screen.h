@@ -9,8 +9,10 @@
 //   rows 16 to 18         the errors, "S→H   TEST→(none)"
 //   row 20                the characters to work on, the worst first
 //   row 21                the course: the next lesson offered, or how far
-//   row 24                the keys: Enter or Esc back, K the course's next
-//                         step, W groups of the weak characters
+//   row 22                what went wrong with the history's file, if anything
+//   row 24                the keys: Enter or Esc back, H the history
+//                         (trainer/history_screen.h), K the course's next
+//                         step, W groups of the characters missed lately
 #pragma once
 
 #include "trainer/copy_check.h"
@@ -19,7 +21,8 @@ namespace beeplo {
 
 // After the send practice, with the pad closed: when the pad (screen rows
 // 15 to 25) holds typed text, checks it against trainer.practice_sent and
-// shows the results window until Enter or Escape (or K or W, which fill the
+// keeps the practice in the history (trainer/history_storage.h) and shows
+// the results window until Enter or Escape (or K or W, which fill the
 // practice text); with an empty pad it does nothing.
 void copy_check_after_practice();
 

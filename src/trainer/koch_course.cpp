@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "morse/tables.h"
+#include "text/text.h"
 
 namespace beeplo {
 
 namespace {
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 constexpr int weak_weight_most = 20;
 constexpr std::size_t alphabet_most = 256;  // the groups' draws take 8 bits
@@ -24,7 +23,7 @@ int KochCourse::lesson_of(std::string_view alphabet) const {
   std::array<bool, 256> typed{};
   std::size_t distinct = 0;
   for (const char c : alphabet) {
-    const auto u = static_cast<unsigned char>(upper(c));
+    const auto u = static_cast<unsigned char>(text::upper(c));
     if (!typed[u]) ++distinct;
     typed[u] = true;
   }
@@ -39,7 +38,7 @@ std::optional<std::string> koch_order_read(std::string_view text) {
   std::string order;
   for (const char c : text) {
     if (c == ' ') continue;
-    const char u = upper(c);
+    const char u = text::upper(c);
     if (morse_code_of(static_cast<std::uint8_t>(u)) == 0) return std::nullopt;
     if (order.find(u) != std::string::npos) return std::nullopt;
     order += u;
@@ -63,7 +62,7 @@ std::string koch_lesson_alphabet(const KochCourse& course, int lesson) {
 
 std::string weak_alphabet(const CharacterCounts& counts, std::string_view characters) {
   std::array<bool, 128> in{};
-  for (const char c : characters) in[static_cast<unsigned char>(upper(c)) & 0x7F] = true;
+  for (const char c : characters) in[static_cast<unsigned char>(text::upper(c)) & 0x7F] = true;
   for (std::size_t c = 0; c < counts.size(); ++c) {
     if (counts[c].sent > 0) in[c] = true;
   }

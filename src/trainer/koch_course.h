@@ -1,8 +1,8 @@
 // The Koch course: characters learnt one after the other at full speed,
 // in a fixed order. Lesson n practises the order's first n + 1 characters
 // (lesson 1: K and M); the next lesson is offered once 90 % or more of at
-// least 100 characters were copied right. Pure: the standard library and
-// the Morse table only.
+// least 100 characters were copied right. Pure: the standard library, the
+// Morse table and the text rules only.
 #pragma once
 
 #include <array>

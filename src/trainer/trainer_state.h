@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "trainer/koch_course.h"
+#include "trainer/practice_history.h"
 
 namespace beeplo {
 
@@ -42,6 +44,15 @@ struct TrainerState {
   // use in a run.
   KochCourse course;
   bool course_loaded = false;
+  // The checked practices, oldest first, as read from PRACTICE.LOG at their
+  // first use in a run and added to since; the lines skipped as damaged;
+  // whether the file was there but could not be read (and is not written
+  // over), and whether its last write failed.
+  std::vector<PracticeRecord> history;
+  bool history_loaded = false;
+  int history_skipped = 0;
+  bool history_unread = false;
+  bool history_save_failed = false;
 
   void reset() { *this = TrainerState(); }
 };

@@ -153,8 +153,42 @@ TEST(ExchangeTest, ReadsTypedExchangesWithCutNumbers) {
       {"1X3", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_exchange(c.typed), c.exchange) << c.typed;
-  EXPECT_EQ(serial_text(7), "007");
-  EXPECT_EQ(serial_text(1234), "1234");
+}
+
+// Cut numbers both ways: serials sent cut, and read back from what was
+// keyed, with the words around them.
+TEST(ExchangeTest, SerialsAreSentCutAndReadBack) {
+  const struct {
+    int nr;
+    const char* full;
+    const char* cut;
+  } sent[] = {{7, "007", "TT7"},   {9, "009", "TTN"},      {109, "109", "1TN"},
+              {990, "990", "NNT"}, {1234, "1234", "1234"}, {1900, "1900", "1NTT"}};
+  for (const auto& c : sent) {
+    EXPECT_EQ(serial_text(c.nr), c.full);
+    EXPECT_EQ(serial_text(c.nr, true), c.cut);
+    EXPECT_EQ(read_exchange(std::string("5NN ") + c.cut), (Exchange{599, c.nr})) << c.cut;
+    EXPECT_EQ(parse_exchange(std::string("5NN ") + c.cut), (Exchange{599, c.nr})) << c.cut;
+  }
+  struct Case {
+    const char* keyed;
+    std::optional<Exchange> exchange;
+  };
+  const Case cases[] = {
+      {"5NN TT7", Exchange{599, 7}},
+      {"K1ABC 5NN A4", Exchange{599, 14}},  // the call passed over
+      {"599 1T3 TU", Exchange{599, 103}},
+      {"579 12", Exchange{579, 12}},
+      {"12", Exchange{599, 12}},
+      {"T45", Exchange{599, 45}},   // a digit: a serial without a report
+      {"TTN", std::nullopt},        // cut numbers alone: a word, no serial
+      {"5NN", std::nullopt},        // a report alone
+      {"599", Exchange{599, 599}},  // digits alone: a serial
+      {"5NN TT", std::nullopt},     // 0 is no serial
+      {"TU DL1ABC", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_exchange(c.keyed), c.exchange) << c.keyed;
 }
 
 }  // namespace

@@ -121,8 +121,15 @@ TEST_F(ContestMenuTest, SettingsChangeAtOnceInTheFileAndKeepWhatOthersWrote) {
   press({'f', 'h', 'n'});
   type("0\r");
   press({'r'});
-  type("150\r");  // out of range: refused with a beep
+  type("150\r");  // out of range: refused with a beep, saying why
+  probe([&] { EXPECT_TRUE(shows("150 is out of range. Run length, 1 to 60 minutes")); });
+  press({'a'});
+  type("x\r");
+  probe([&] { EXPECT_TRUE(shows("\"x\" is not a number. Activity, 1 to 9 callers")); });
+  press({'r'});
+  type("\r");  // kept as it is: the word goes
   probe([&] {
+    EXPECT_TRUE(shows("Enter or a letter changes an item"));
     EXPECT_EQ(text_at(6, 39), "35 wpm");
     EXPECT_EQ(text_at(8, 39), "10 minutes");
     EXPECT_EQ(text_at(9, 39), "none") << "no noise";
@@ -136,7 +143,7 @@ TEST_F(ContestMenuTest, SettingsChangeAtOnceInTheFileAndKeepWhatOthersWrote) {
                            "run_minutes = 10", "later_key = kept", "[qso]", "mode = cq"}) {
     EXPECT_NE(written.find(line), std::string::npos) << line << "\n" << written;
   }
-  EXPECT_EQ(sim.events_of(platform::SimEventKind::beep).size(), 1u);
+  EXPECT_EQ(sim.events_of(platform::SimEventKind::beep).size(), 2u) << "each refusal beeps";
 }
 
 // Found by the soak: the settings screen's hot keys H and X (slots 11 and
@@ -177,7 +184,7 @@ TEST_F(ContestMenuTest, WithoutASoundDeviceTheTrainerSaysItNeedsOneAndRunsSilent
   probe([&] { EXPECT_TRUE(shows("THE TRAINER NEEDS A SOUND DEVICE")); });
   press({' '});
   wait(ms(2000));
-  press({key_escape});
+  press({key_escape, 'y'});
   press({' ', key_escape});
   contest_menu();
   EXPECT_FALSE(speaker_edges().empty()) << "the run goes on, silently";

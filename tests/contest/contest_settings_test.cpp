@@ -61,6 +61,7 @@ TEST(ContestSettingsTest, RoundTripKeepsEveryFieldTheScoresAndOtherTrainersKeys)
   c.lids = true;
   c.activity = 7;
   c.hand_key = true;
+  c.fixed_speed = true;
   settings.best.add({41'234, 310, 1'700'000'000, Mode::single_calls});
   settings.best.add({12'000, 250, 1'700'000'100, Mode::single_calls});
   settings.best.add({87, 150, 1'700'000'200, Mode::pile_up});

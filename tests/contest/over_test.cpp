@@ -59,6 +59,25 @@ std::string parts_of(const Over& over) {
   return parts;
 }
 
+// The exchange keyed on the hand key is read with its cut numbers, the
+// report mended where the reader allows one fault.
+TEST(OverReaderTest, ReadsTheKeyedExchangeWithCutNumbers) {
+  struct Case {
+    const char* decoded;
+    std::optional<Exchange> exchange;
+  };
+  const Case cases[] = {
+      {"k1abc 5nn ttn", Exchange{599, 9}}, {"k1abc 5#n tt1", Exchange{599, 1}},
+      {"5nn 1t3", Exchange{599, 103}},     {"k1abc 599 12", Exchange{599, 12}},
+      {"5nn a#3", std::nullopt},           {"tu dl1abc", std::nullopt},
+      {"cq dl1abc 5nn 001", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(read_over(c.decoded, "DL1ABC").exchange_read, c.exchange) << c.decoded;
+  }
+  EXPECT_EQ(over_of(Message::call_and_exchange, "DL1ABC", "K1ABC", 9, true).text, "K1ABC 5NN TTN");
+}
+
 TEST(OverReaderTest, ReadsTheReceiversOversWithTheirTypicalFaults) {
   struct Case {
     const char* decoded;

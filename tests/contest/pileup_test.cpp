@@ -294,6 +294,30 @@ TEST(PileupTest, ACallLoggedAgainIsADupeWhateverTheExchange) {
   }
 }
 
+// Cut numbers both ways: the operator's serial sent cut when set, callers
+// sending theirs cut, and the cut exchange typed back logging a good QSO.
+TEST(PileupTest, CutNumbersAreSentAndTakenBothWays) {
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "cut" : "in full");
+    PileupConfig config = plain_config(2);
+    config.cut_numbers = cut;
+    config.behaviour.cut_numbers_per_mille = cut ? 1000 : 0;
+    Script run(config);
+    run.send(Message::cq);
+    run.answers();
+    EXPECT_EQ(run.send(Message::enter, {"K1ABC", ""}).own.text,
+              cut ? "K1ABC 5NN TT1" : "K1ABC 5NN 001");
+    const Station& k1abc = run.station("K1ABC");
+    const std::string sent = serial_text(k1abc.nr, cut);
+    const Texts answer = run.answers();
+    EXPECT_EQ(answer,
+              Texts{"K1ABC: " + k1abc.report_text + " " + (cut ? sent : std::to_string(k1abc.nr))});
+    // The exchange typed as heard.
+    run.send(Message::enter, {"K1ABC", answer[0].substr(answer[0].find(' ') + 1)});
+    EXPECT_EQ(run.pileup.check().good, 1);
+  }
+}
+
 TEST(PileupTest, QueryAndAgnBringRepeats) {
   Script run(plain_config(2));
   run.send(Message::cq);

@@ -22,6 +22,7 @@ using testing::ms;
 using testing::seconds;
 
 constexpr std::uint8_t bright = 0x0F;
+constexpr char f6 = static_cast<char>(key_f1 + 5);
 constexpr char f8 = static_cast<char>(key_f1 + 7);
 
 const std::vector<std::string> calls = {"K1ABC", "DL2XYZ",   "JA1ZZZ", "G4ABC",
@@ -38,6 +39,40 @@ class SingleCallsTest : public testing::ContestScreenTest {
   // The row of the table (0-based) that shows call n (from 1), while no
   // more than 13 calls are done.
   static int row_of(int n) { return 6 + n; }
+  static constexpr int status_row = 4;
+
+  // One call asked again with `again` (F6 or F8): keyed once more, its
+  // points halved; a second repeat is refused.
+  void repeat_run(char again) {
+    calls_write({"JA1ZZZ"});
+    trainer_files.callbook.reset();
+    contest_callbook_load();
+    std::string shown;
+    operator_listens(0, seconds(60), [&](const std::string& call, int index) {
+      switch (index) {
+        case 0:
+          return std::string(1, again);  // again, please
+        case 1:
+          // Heard twice now; a second repeat is refused.
+          return std::string(1, again) + call + "\r";
+        default:
+          sim.probe_at(sim.now() + ms(10), [&] { shown = text_at(row_of(1)); });
+          sim.key_code_at(sim.now() + ms(100), key_escape);
+          sim.key_code_at(sim.now() + ms(200), 'y');
+          sim.key_code_at(sim.now() + seconds(1), ' ');
+          return std::string();
+      }
+    });
+    single_calls_screen();
+    const std::vector<testkit::KeyEdge> speaker = speaker_edges();
+    const std::size_t per_call = 2 * keyed_marks("JA1ZZZ", contest::unit_ns_at_cpm(150)).size();
+    EXPECT_EQ(speaker.size(), 3 * per_call) << "twice the first call, then the second";
+    const int half = contest::ladder_points("JA1ZZZ", 150, true);
+    EXPECT_EQ(half, contest::ladder_points("JA1ZZZ", 150, false) / 2);
+    EXPECT_NE(shown.find(std::to_string(half) + "r"), std::string::npos) << shown;
+    EXPECT_TRUE(contest_trainer.settings.best.of(contest::Mode::single_calls).empty())
+        << "a stopped run keeps no score";
+  }
 };
 
 // Each call is keyed at the speed the ladder stands at, on the speaker and
@@ -46,10 +81,16 @@ class SingleCallsTest : public testing::ContestScreenTest {
 TEST_F(SingleCallsTest, AWholeRunCopiedByEarClimbsAndDescendsTheLadderAndScores) {
   std::vector<std::string> heard;
   std::vector<Nanoseconds> heard_at;
+  std::string end_status;
+  std::string end_box;
   operator_listens(0, seconds(400), [&](const std::string& call, int index) {
     heard.push_back(call);
     heard_at.push_back(sim.now());
     if (index == contest::ladder_run_calls - 1) {
+      sim.probe_at(sim.now() + ms(500), [&] {
+        end_status = text_at(status_row);
+        for (int row = 9; row < 14; ++row) end_box += text_at(row) + "\n";
+      });
       // The end's two windows wait for a key each.
       sim.key_code_at(sim.now() + seconds(1), ' ');
       sim.key_code_at(sim.now() + seconds(2), key_escape);
@@ -93,6 +134,12 @@ TEST_F(SingleCallsTest, AWholeRunCopiedByEarClimbsAndDescendsTheLadderAndScores)
   }
   EXPECT_EQ(results[0].score, score);
   EXPECT_EQ(results[0].speed_cpm, top);
+  // The top speed in cpm and wpm, the same on the status line and in the
+  // end box.
+  const std::string top_text =
+      std::to_string(top) + " cpm " + std::to_string((top + 2) / 5) + " wpm";
+  EXPECT_NE(end_status.find("Top " + top_text), std::string::npos) << end_status;
+  EXPECT_NE(end_box.find("top speed " + top_text), std::string::npos) << end_box;
   EXPECT_EQ(results[0].date, 1'766'534'400);
   EXPECT_NE(trainer_file_text().find("[contest.best.single_calls]\n1 = " + std::to_string(score)),
             std::string::npos)
@@ -107,34 +154,64 @@ TEST_F(SingleCallsTest, AWholeRunCopiedByEarClimbsAndDescendsTheLadderAndScores)
       << rows[1];
 }
 
-TEST_F(SingleCallsTest, TheRepeatKeysTheCallOnceMoreAndHalvesItsPoints) {
-  calls_write({"JA1ZZZ"});
-  trainer_files.callbook.reset();
-  contest_callbook_load();
-  std::string shown;
+TEST_F(SingleCallsTest, F8RepeatsTheCallOnceAndHalvesItsPoints) { repeat_run(f8); }
+TEST_F(SingleCallsTest, F6RepeatsAsF8Does) { repeat_run(f6); }
+
+// Esc asks before the run ends: n goes on with the run (the call is there
+// to be copied), y ends it without a score.
+TEST_F(SingleCallsTest, EscAsksBeforeEndingTheRun) {
+  std::vector<std::string> asked;
+  bool stopped = false;
   operator_listens(0, seconds(60), [&](const std::string& call, int index) {
-    switch (index) {
-      case 0:
-        return std::string(1, f8);  // again, please
-      case 1:
-        // Heard twice now; a second repeat is refused.
-        return std::string(1, f8) + call + "\r";
-      default:
-        sim.probe_at(sim.now() + ms(10), [&] { shown = text_at(row_of(1)); });
-        sim.key_code_at(sim.now() + ms(100), key_escape);
-        sim.key_code_at(sim.now() + seconds(1), ' ');
-        return std::string();
-    }
+    sim.probe_at(sim.now() + ms(60), [&] {
+      asked.push_back(shows("End Single Calls now (y/n)") ? "asked" : "not asked");
+    });
+    if (index == 0) return std::string(1, static_cast<char>(key_escape)) + "n" + call + "\r";
+    sim.probe_at(sim.now() + ms(500),
+                 [&] { stopped = shows("SINGLE CALLS STOPPED") && shows("after 1 calls"); });
+    sim.key_code_at(sim.now() + seconds(1), ' ');
+    return std::string(1, static_cast<char>(key_escape)) + "y";
   });
   single_calls_screen();
+  EXPECT_EQ(asked, (std::vector<std::string>{"asked", "asked"}));
+  EXPECT_TRUE(stopped) << "stopped after the first call, copied after the n";
+  EXPECT_TRUE(contest_trainer.settings.best.of(contest::Mode::single_calls).empty());
+}
+
+// A fixed speed keys every call at the start speed and keeps the run out
+// of the best scores.
+TEST_F(SingleCallsTest, AFixedSpeedKeysEveryCallAtTheStartSpeedAndKeepsNoBestScore) {
+  contest_trainer.settings.contest.fixed_speed = true;
+  std::vector<std::string> heard;
+  std::string status;
+  std::string end_box;
+  operator_listens(0, seconds(400), [&](const std::string& call, int index) {
+    heard.push_back(call);
+    if (index == 1) status = text_at(status_row);
+    if (index == contest::ladder_run_calls - 1) {
+      sim.probe_at(sim.now() + ms(500), [&] {
+        for (int row = 9; row < 14; ++row) end_box += text_at(row) + "\n";
+      });
+      sim.key_code_at(sim.now() + seconds(1), ' ');
+      sim.key_code_at(sim.now() + seconds(2), key_escape);
+    }
+    return call + "\r";
+  });
+  single_calls_screen();
+  ASSERT_EQ(heard.size(), static_cast<std::size_t>(contest::ladder_run_calls));
+  EXPECT_NE(status.find("Fixed 150 cpm 30 wpm"), std::string::npos) << status;
+  // Every call keyed at 150 cpm, right copies or not.
   const std::vector<testkit::KeyEdge> speaker = speaker_edges();
-  const std::size_t per_call = 2 * keyed_marks("JA1ZZZ", contest::unit_ns_at_cpm(150)).size();
-  EXPECT_EQ(speaker.size(), 3 * per_call) << "twice the first call, then the second";
-  const int half = contest::ladder_points("JA1ZZZ", 150, true);
-  EXPECT_EQ(half, contest::ladder_points("JA1ZZZ", 150, false) / 2);
-  EXPECT_NE(shown.find(std::to_string(half) + "r"), std::string::npos) << shown;
-  EXPECT_TRUE(contest_trainer.settings.best.of(contest::Mode::single_calls).empty())
-      << "a stopped run keeps no score";
+  std::size_t edge = 0;
+  for (const std::string& call : heard) {
+    const auto marks = keyed_marks(call, contest::unit_ns_at_cpm(150));
+    ASSERT_LE(edge + 2 * marks.size(), speaker.size());
+    EXPECT_EQ(speaker[edge + 2 * marks.size() - 1].time - speaker[edge].time, marks.back().up)
+        << call;
+    edge += 2 * marks.size();
+  }
+  EXPECT_NE(end_box.find("Fixed speed: kept out of the best scores"), std::string::npos) << end_box;
+  EXPECT_TRUE(contest_trainer.settings.best.of(contest::Mode::single_calls).empty());
 }
 
 TEST_F(SingleCallsTest, ErrorsAreMarkedInTheCopyAndTheCountryIsShown) {
@@ -154,6 +231,7 @@ TEST_F(SingleCallsTest, ErrorsAreMarkedInTheCopyAndTheCountryIsShown) {
     }
     if (index == static_cast<int>(copies.size())) {
       sim.key_code_at(sim.now() + ms(100), key_escape);
+      sim.key_code_at(sim.now() + ms(200), 'y');
       sim.key_code_at(sim.now() + seconds(1), ' ');
       return std::string();
     }

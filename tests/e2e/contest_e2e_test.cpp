@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/pty_terminal.h"
+#include "e2e/run_seed.h"
 #include "e2e/settings_files.h"
 #include "testkit/morse_decoder.h"
 #include "testkit/sound.h"
@@ -51,6 +52,7 @@ class ContestOnTerminal : public ::testing::Test {
     PtyTerminal::Options o;
     o.argv = {BEEPLO_PATH, "--audio", "wav:run.wav", "--calls", "calls.scp"};
     o.directory = dir_.path();
+    o.environment = {{"BEEPLO_SEED", std::to_string(run_seed())}};
     t_.emplace(o);
     ASSERT_TRUE(t().wait_for_text(main_title, 5s)) << t().screen_text();
     t().type("o");
@@ -113,6 +115,8 @@ TEST_F(ContestOnTerminal, SingleCallsCopiedFromTheSoundAreRight) {
   EXPECT_NE(t().row_text(23).find(typed.back() + ": right"), std::string::npos)
       << t().screen_text();
   t().type("\x1b");
+  ASSERT_TRUE(t().wait_for_text("End Single Calls now (y/n)", 5s)) << t().screen_text();
+  t().type("y");
   ASSERT_TRUE(t().wait_for_text("SINGLE CALLS STOPPED", 5s)) << t().screen_text();
   t().pump(300ms);
   t().type(" ");
@@ -130,34 +134,57 @@ TEST_F(ContestOnTerminal, APileUpsCallersAnswerAtTwoPitchesInTheSound) {
       "noise = 0\nfading = no\nflutter = no\nlids = no\nqrm = no\npitch_spread = 1000\n");
   t().type("p");
   ASSERT_TRUE(t().wait_for_text("P I L E - U P", 5s)) << t().screen_text();
-  t().pump(700ms);
-  const std::optional<testkit::Sound> before = sound();
-  ASSERT_TRUE(before);
+  std::optional<testkit::Sound> before;
+  ASSERT_TRUE(t().wait_for([&] { return (before = sound()).has_value(); }, 5s));
   const std::size_t from = before->samples.size();
   t().type("\x1bOP");  // F1: CQ
-  // The CQ (about 4 s), the answers (about 3 s), the file behind.
-  t().pump(9s);
-  const std::optional<testkit::Sound> heard = sound();
-  ASSERT_TRUE(heard);
-  testkit::Sound after;
-  after.sample_rate = heard->sample_rate;
-  after.samples.assign(heard->samples.begin() + static_cast<std::ptrdiff_t>(from),
-                       heard->samples.end());
-  // From the end of the operator's CQ on.
-  const testkit::DecodedSignal cq = testkit::decode_tone(after, sidetone_hz);
-  ASSERT_FALSE(cq.edges.empty()) << "the CQ";
-  EXPECT_EQ(cq.text.substr(0, 9), "CQ DL1ABC") << cq.text;
-  const auto cq_end =
-      static_cast<std::size_t>(static_cast<double>(cq.edges.back().time) * after.sample_rate / 1e9 +
-                               after.sample_rate * 0.02);
-  testkit::Sound stations;
-  stations.sample_rate = after.sample_rate;
-  stations.samples.assign(after.samples.begin() + static_cast<std::ptrdiff_t>(cq_end),
-                          after.samples.end());
+  // Listens until the CQ and each caller's call have been heard whole,
+  // however long the program and the file take on a busy machine.
+  std::string cq_text;
   std::vector<testkit::DecodedSignal> answers;
-  for (const testkit::TonePeak& tone : testkit::find_tones(stations)) {
-    answers.push_back(testkit::decode_tone(stations, tone.frequency_hz));
+  const auto heard_out = [&] {
+    const std::optional<testkit::Sound> heard = sound();
+    if (!heard || heard->samples.size() <= from + 4800) return false;
+    testkit::Sound after;
+    after.sample_rate = heard->sample_rate;
+    after.samples.assign(heard->samples.begin() + static_cast<std::ptrdiff_t>(from),
+                         heard->samples.end());
+    // From the end of the operator's CQ on: its 12th character ends
+    // "CQ DL1ABC TEST" (a caller close to the sidetone's pitch may follow).
+    const testkit::DecodedSignal cq = testkit::decode_tone(after, sidetone_hz);
+    cq_text = cq.text;
+    if (cq.characters.size() < 12) return false;
+    const double heard_to = after.seconds() * 1e9;
+    const auto cq_end = static_cast<std::size_t>(static_cast<double>(cq.characters[11].end) *
+                                                     after.sample_rate / 1e9 +
+                                                 after.sample_rate * 0.02);
+    if (cq_end >= after.samples.size()) return false;
+    testkit::Sound stations;
+    stations.sample_rate = after.sample_rate;
+    stations.samples.assign(after.samples.begin() + static_cast<std::ptrdiff_t>(cq_end),
+                            after.samples.end());
+    answers.clear();
+    for (const testkit::TonePeak& tone : testkit::find_tones(stations)) {
+      answers.push_back(testkit::decode_tone(stations, tone.frequency_hz));
+    }
+    if (answers.size() < 2) return false;
+    const double stations_to = heard_to - static_cast<double>(cq_end) * 1e9 / after.sample_rate;
+    // A caller's first word is whole once a second one follows, or half a
+    // second of silence (the callers call again and again, unanswered).
+    return std::ranges::all_of(answers, [&](const testkit::DecodedSignal& answer) {
+      return words_of(answer.text).size() >= 2 ||
+             (!answer.characters.empty() &&
+              stations_to - static_cast<double>(answer.characters.back().end) >= 5e8);
+    });
+  };
+  // Looked at every fifth of a second (each look decodes the whole file).
+  bool two_heard = false;
+  for (const auto deadline = std::chrono::steady_clock::now() + 40s;
+       !two_heard && std::chrono::steady_clock::now() < deadline;) {
+    t().pump(200ms);
+    two_heard = heard_out();
   }
+  EXPECT_EQ(cq_text.substr(0, 14), "CQ DL1ABC TEST") << cq_text;
   t().type("\x1b");
   ASSERT_TRUE(t().wait_for_text("(y/n)", 5s)) << t().screen_text();
   t().type("y");
@@ -166,6 +193,7 @@ TEST_F(ContestOnTerminal, APileUpsCallersAnswerAtTwoPitchesInTheSound) {
   t().type(" ");
   ASSERT_TRUE(t().wait_for_text("Pile-Up", 5s)) << t().screen_text();
 
+  ASSERT_TRUE(two_heard) << "the CQ: " << cq_text << "; tones after it: " << answers.size();
   ASSERT_EQ(answers.size(), 2u) << "two callers at their own pitches";
   EXPECT_GE(std::abs(answers[0].frequency_hz - answers[1].frequency_hz), 290.0);
   for (const testkit::DecodedSignal& answer : answers) {

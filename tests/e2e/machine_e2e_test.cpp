@@ -248,8 +248,7 @@ TEST_P(FatalSignal, GivesTheTerminalBackThenActsAsTheSignal) {
   expect_terminal_given_back(t);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal,
-                         ::testing::Values(SIGINT, SIGQUIT, SIGSEGV, SIGABRT));
+INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal, ::testing::Values(SIGSEGV, SIGABRT, SIGUSR1));
 
 TEST(LinuxMachineFailure, AnExceptionInTheProgramGivesTheTerminalBackFirst) {
   ScratchDir dir;

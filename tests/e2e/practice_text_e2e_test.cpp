@@ -142,7 +142,22 @@ TEST_F(PracticeTextOnTerminal, GeneratedGroupsAreSavedAndSent) {
 TEST_F(PracticeTextOnTerminal, TheShellGetsTheTerminalAndTheScreenComesBack) {
   start({{"SHELL", ""}});                      // none named: /bin/sh
   for (int i = 0; i < 4; ++i) t().type(down);  // the bar on Disk i/o, Dos
-  t().pump(500ms);
+  // The bar on it: its letters unlike those of the item above.
+  const auto item_cell = [&](const std::string& item) {
+    for (int row = 0; row < 25; ++row) {
+      const std::size_t at = t().row_text(row).find(item);
+      if (at != std::string::npos) return t().cell(row, static_cast<int>(at) + 2);
+    }
+    return TerminalCell{};
+  };
+  ASSERT_TRUE(t().wait_for(
+      [&] {
+        const TerminalCell disk = item_cell("Disk i/o");
+        const TerminalCell text = item_cell("Text to");
+        return disk.reverse != text.reverse || disk.background != text.background;
+      },
+      5s))
+      << t().screen_text();
   std::vector<TerminalCell> before;
   for (int row = 0; row < 25; ++row) {
     for (int column = 0; column < 80; ++column) before.push_back(t().cell(row, column));
@@ -156,21 +171,25 @@ TEST_F(PracticeTextOnTerminal, TheShellGetsTheTerminalAndTheScreenComesBack) {
   t().type("exit\r");
   ASSERT_TRUE(t().wait_for([&] { return t().alternate_screen(); }, 5s));
   ASSERT_TRUE(trainer_menu_back()) << t().screen_text();
-  t().pump(500ms);
-  EXPECT_FALSE(t().cursor_visible());
-  int differing = 0;
-  for (int row = 0; row < 25; ++row) {
-    for (int column = 0; column < 80; ++column) {
-      const TerminalCell& a = before[static_cast<std::size_t>(row * 80 + column)];
-      const TerminalCell b = t().cell(row, column);
-      const auto text = [](const TerminalCell& c) { return c.text.empty() ? U" " : c.text; };
-      if (text(a) != text(b) || a.foreground != b.foreground || a.background != b.background ||
-          a.bold != b.bold || a.reverse != b.reverse) {
-        ++differing;
+  // The whole screen back as it was (waited for: it is drawn anew).
+  const auto differing = [&] {
+    int cells = 0;
+    for (int row = 0; row < 25; ++row) {
+      for (int column = 0; column < 80; ++column) {
+        const TerminalCell& a = before[static_cast<std::size_t>(row * 80 + column)];
+        const TerminalCell b = t().cell(row, column);
+        const auto text = [](const TerminalCell& c) { return c.text.empty() ? U" " : c.text; };
+        if (text(a) != text(b) || a.foreground != b.foreground || a.background != b.background ||
+            a.bold != b.bold || a.reverse != b.reverse) {
+          ++cells;
+        }
       }
     }
-  }
-  EXPECT_EQ(differing, 0) << t().screen_text();
+    return cells;
+  };
+  t().wait_for([&] { return differing() == 0 && !t().cursor_visible(); }, 5s);
+  EXPECT_FALSE(t().cursor_visible());
+  EXPECT_EQ(differing(), 0) << t().screen_text();
   t().type("s");  // the keys are the program's again
   when_shown("BUFFER EMPTY", " ");
   ASSERT_TRUE(trainer_menu_back());

@@ -149,7 +149,39 @@ TEST_P(EndingSignal, RunsTheOrderlyShutdownAndSavesTheSettings) {
   EXPECT_EQ(file_bytes(dir.path() / "BEEPLO.INI"), valid_settings());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGHUP));
+// SIGINT and SIGQUIT from kill end it as SIGTERM does.
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT));
+
+TEST(Beeplo, CtrlCAndCtrlBackslashAreKeysOfTheProgram) {
+  // The terminal's interrupt and quit characters: Ctrl-C is the C key (the
+  // trainer's hot key), Ctrl-\ a key no menu item answers to.
+  struct Case {
+    const char* key;
+    const char* shows;
+  };
+  for (const Case& c : {Case{"\x03", "C W  -  T R A I N E R"}, Case{"\x1c", nullptr}}) {
+    SCOPED_TRACE(static_cast<int>(c.key[0]));
+    ScratchDir dir;
+    file_write(dir.path() / "BEEPLO.INI", valid_settings());
+    PtyTerminal t(beeplo_in(dir));
+    ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
+    t.type(c.key);
+    if (c.shows != nullptr) {
+      ASSERT_TRUE(t.wait_for_text(c.shows, 5s)) << t.screen_text();
+      t.type("x");  // back to the main menu
+      ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
+    }
+    t.type("x");
+    ASSERT_TRUE(t.wait_for_text("(y/n)", 5s)) << t.screen_text();
+    ASSERT_FALSE(t.exited());
+    t.type("y");
+    const std::optional<int> status = t.wait_exit(5s);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFEXITED(*status)) << *status;
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+  }
+}
 
 TEST(Beeplo, ASecondSigtermSoonAfterTheFirstIsIgnoredWhileTheProgramEnds) {
   // Whenever the second request comes, during the shutdown, after the save
@@ -211,8 +243,9 @@ struct PlainRun {
   int status;
   std::string output;
 };
-PlainRun run_plain(const std::string& arguments, const std::filesystem::path& directory = {}) {
-  std::string command = std::string("'") + BEEPLO_PATH + "' " + arguments + " 2>&1";
+PlainRun run_plain(const std::string& arguments, const std::filesystem::path& directory = {},
+                   const std::string& environment = {}) {
+  std::string command = environment + " '" + BEEPLO_PATH + "' " + arguments + " 2>&1";
   if (!directory.empty()) command = "cd '" + directory.string() + "' && " + command;
   FILE* pipe = popen(command.c_str(), "r");
   PlainRun run{-1, {}};
@@ -286,17 +319,96 @@ TEST(BeeploOptions, ARefusedStartLeavesNoTraceOrWavFileBehind) {
   }
 }
 
+// The sound system set up with two null outputs of ALSA (PortAudio lists
+// each as a device) for the program run in `dir`, the default one of them.
+class SoundDevicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(dir.path() / "asound.conf")
+        << "pcm.!default { type null }\npcm.beeplo_null { type null }\n";
+    ::setenv("ALSA_CONFIG_PATH", (dir.path() / "asound.conf").c_str(), 1);
+    ::setenv("JACK_NO_START_SERVER", "1", 1);
+  }
+  void TearDown() override {
+    ::unsetenv("ALSA_CONFIG_PATH");
+    ::unsetenv("JACK_NO_START_SERVER");
+  }
+  ScratchDir dir;
+};
+
+TEST_F(SoundDevicesTest, AreListedWithTheDefaultMarkedAndANamedOneMustBeThere) {
+  const PlainRun list = run_plain("--list-devices", dir.path());
+  EXPECT_EQ(list.status, 0);
+  EXPECT_NE(list.output.find("\n    0  beeplo_null (ALSA)\n"), std::string::npos) << list.output;
+  EXPECT_NE(list.output.find("\n*   1  default (ALSA)\n"), std::string::npos) << list.output;
+  for (const char* missing : {"device:speakers", "device:7"}) {
+    const PlainRun run = run_plain(std::string("--audio ") + missing, dir.path());
+    EXPECT_EQ(run.status, 2) << missing;
+    EXPECT_NE(run.output.find("beeplo: --audio: no sound output device "), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("beeplo --list-devices lists them"), std::string::npos) << run.output;
+  }
+}
+
 TEST(BeeploOptions, HelpVersionAndAnythingElse) {
-  const PlainRun help = run_plain("--help");
-  EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.output.find("--version"), std::string::npos) << help.output;
-  const PlainRun version = run_plain("--version");
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.output.rfind("beeplo ", 0), 0U) << version.output;
-  for (const char* wrong : {"--bogus", "settings.ini", "--help extra", "-h"}) {
+  for (const char* help_option : {"--help", "-h", "-h --", "--audio none -h"}) {
+    const PlainRun help = run_plain(help_option);
+    EXPECT_EQ(help.status, 0) << help_option;
+    EXPECT_NE(help.output.find("-V, --version"), std::string::npos) << help.output;
+  }
+  for (const char* version_option : {"--version", "-V"}) {
+    const PlainRun version = run_plain(version_option);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output.rfind("beeplo ", 0), 0U) << version.output;
+  }
+  for (const char* wrong : {"--bogus", "settings.ini", "--help extra", "-- -h", "--hel"}) {
     const PlainRun run = run_plain(wrong);
     EXPECT_EQ(run.status, 2) << wrong;
     EXPECT_NE(run.output.find("Usage: beeplo"), std::string::npos) << run.output;
+  }
+}
+
+// A limit that runs out at the start is named, with how to raise it, and
+// has a status of its own (not that of an unusable terminal).
+TEST(BeeploOptions, AStartThatRunsOutOfALimitSaysWhichAndHowToRaiseIt) {
+  struct Case {
+    const char* limit;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"ulimit -n 6", "too many open files"},
+      {"ulimit -n 10", "too many open files"},
+      {"ulimit -s 100000000", "a thread cannot be made"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    ScratchDir dir;
+    file_write(dir.path() / "BEEPLO.INI", valid_settings());
+    const std::string command = std::string("(") + c.limit + " && exec '" + BEEPLO_PATH +
+                                "' --audio none) 2> message; echo $? > status";
+    PtyTerminal::Options options;
+    options.argv = {"/bin/sh", "-c", command};
+    options.directory = dir.path();
+    PtyTerminal t(options);
+    ASSERT_TRUE(t.wait_exit(10s).has_value());
+    const auto text = [&](const char* name) {
+      const Bytes bytes = file_bytes(dir.path() / name);
+      return std::string(bytes.begin(), bytes.end());
+    };
+    EXPECT_EQ(text("status"), "71\n") << text("message");
+    EXPECT_NE(text("message").find(c.message), std::string::npos) << text("message");
+    EXPECT_NE(text("message").find("ulimit -"), std::string::npos) << text("message");
+    EXPECT_EQ(file_bytes(dir.path() / "BEEPLO.INI"), valid_settings());
+  }
+}
+
+TEST(BeeploOptions, ASeedThatIsNotAWholeNumberIsRefusedBeforeTheTerminalIsTaken) {
+  for (const char* wrong : {"12x", "-1", "0x10", "18446744073709551616"}) {
+    const PlainRun run = run_plain("--audio none", {}, std::string("BEEPLO_SEED=") + wrong);
+    EXPECT_EQ(run.status, 2) << wrong;
+    EXPECT_EQ(run.output,
+              "beeplo: BEEPLO_SEED: not a seed (a whole number from 0 to 18446744073709551615)\n")
+        << wrong;
   }
 }
 

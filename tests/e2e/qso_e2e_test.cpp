@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/pty_terminal.h"
+#include "e2e/run_seed.h"
 #include "e2e/settings_files.h"
 #include "testkit/key_timeline.h"
 #include "testkit/morse_decoder.h"
@@ -54,6 +55,7 @@ class QsoOnTerminal : public ::testing::Test {
     PtyTerminal::Options o;
     o.argv = {BEEPLO_PATH, "--audio", "wav:run.wav", "--calls", "calls.scp", "--com1", "fifo:key"};
     o.directory = dir_.path();
+    o.environment = {{"BEEPLO_SEED", std::to_string(run_seed())}};
     t_.emplace(o);
     ASSERT_TRUE(t().wait_for_text(main_title, 5s)) << t().screen_text();
   }

@@ -337,6 +337,20 @@ TEST(ContactScreenAnswers, TheStationAnswersWhatWasKeyed) {
          EXPECT_NEAR(wpm_of(signals[0]), 24, 0.01);
          EXPECT_NEAR(wpm_of(signals[1]), 18, 0.01) << "a quarter slower, on the speed steps";
        }},
+      {"QRQ",
+       {"DL2XYZ DE W1AW W1AW K", "QRQ"},
+       [](const auto& signals, const std::string&) {
+         ASSERT_EQ(signals.size(), 3u);
+         EXPECT_NE(text_of(signals[2]), text_of(signals[1])) << "no repeat: it goes on";
+         EXPECT_NEAR(wpm_of(signals[1]), 24, 0.01);
+         EXPECT_NEAR(wpm_of(signals[2]), 30, 0.01) << "a quarter faster, on the speed steps";
+       }},
+      {"QRZ?",
+       {"DL2XYZ DE W1AW W1AW K", "QRZ?"},
+       [](const auto& signals, const std::string&) {
+         ASSERT_EQ(signals.size(), 3u);
+         EXPECT_EQ(text_of(signals[2]), "W1AW DE DL2XYZ DL2XYZ KN");
+       }},
       {"a question",
        {"DL2XYZ DE W1AW W1AW K", "DL2XYZ DE W1AW PSE UR RIG? KN"},
        [](const auto& signals, const std::string&) {

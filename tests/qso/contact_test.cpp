@@ -301,9 +301,13 @@ TEST(ContactTest, QrsSlowsTheStationAndQrqSpeedsItUp) {
 
   EXPECT_EQ(c.operator_over(first_answer).transmissions.at(0).wpm, 14) << "it stays slower";
   EXPECT_EQ(c.operator_over("QRS 10 K").transmissions.at(0).wpm, 10);
+  // QRQ alone: the station goes on, faster, with no repeat.
+  const std::string before = c.last_over().transmissions.at(0).text;
   const StationOver faster = c.operator_over("QRQ");
   EXPECT_EQ(faster.transmissions.at(0).wpm, 12);
-  EXPECT_TRUE(faster.repeated);
+  EXPECT_FALSE(faster.repeated);
+  EXPECT_NE(text_of(faster), before);
+  EXPECT_TRUE(has(text_of(faster), "QRQ")) << text_of(faster);
   // With more in the over the station goes on, at the new speed.
   const StationOver on = c.operator_over("R R FB QRQ KN");
   EXPECT_FALSE(on.repeated);
@@ -350,6 +354,59 @@ TEST(ContactTest, AnswersWhatTheOperatorAsks) {
   EXPECT_TRUE(again.repeated);
   EXPECT_EQ(text_of(again), both);
   EXPECT_EQ(c.last_over().transmissions.at(0).text, both);
+}
+
+// QRZ? in the middle of the contact brings the calls again; HW? is answered
+// as it stands: a solid copy, or a request for what could not be read.
+TEST(ContactTest, QrzAndHwAreAnswered) {
+  Contact c = in_contact();
+  c.operator_over(first_answer);
+  EXPECT_EQ(text_of(c.operator_over("QRZ?")), "W1AW DE DL1ABC DL1ABC KN");
+
+  struct Case {
+    const char* over;
+    std::vector<std::string> any_of;  // the answer holds one of these
+  };
+  const Case cases[] = {
+      {"R R FB HW? KN", {"SOLID CPY", "FB CPY", "ALL OK"}},
+      {"HW CPY?", {"SOLID CPY", "FB CPY", "ALL OK"}},
+      {"R R NAME B#B B#B HW? KN", {"PSE RPT UR NAME"}},
+      {"R R QTH BOS#ON BOS#ON HW? KN", {"PSE RPT UR QTH"}},
+  };
+  for (const Case& k : cases) {
+    Contact contact = in_contact();
+    contact.operator_over(first_answer);
+    const std::string answer = text_of(contact.operator_over(k.over));
+    bool found = false;
+    for (const std::string& part : k.any_of) found = found || has(answer, part);
+    EXPECT_TRUE(found) << k.over << ": " << answer;
+  }
+}
+
+// A word back on what the operator told of the rig, antenna, weather,
+// temperature and QTH; never on what was not told.
+TEST(ContactTest, AWordBackOnWhatTheOperatorToldAndNoneOnWhatWasNot) {
+  Contact c = in_contact();
+  c.operator_over(first_answer);
+  const Station& s = c.station();
+  const std::string told = text_of(
+      c.operator_over("R R RIG IC7300 PWR 100W ANT DIPOLE WX " + s.weather + " TEMP 5C KN"));
+  EXPECT_TRUE(has(told, s.rig == "IC7300" ? "SAME RIG HR IC7300" : "FB ON THE IC7300")) << told;
+  EXPECT_TRUE(has(told, "UR DIPOLE WORKS FB")) << told;
+  EXPECT_TRUE(has(told, "WX HR ALSO " + s.weather)) << told;
+  EXPECT_TRUE(has(told, "HR") &&
+              (has(told, "WARMER") || has(told, "COLDER") || has(told, "ABT SAME")))
+      << told;
+
+  for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+    Contact quiet = in_contact(seed);
+    quiet.operator_over(first_answer);
+    const std::string over = text_of(quiet.operator_over("R R TNX FER INFO KN"));
+    for (const char* word : {"FB ON THE", "SAME RIG", "WORKS FB", "WX HR ALSO", "WARMER", "COLDER",
+                             "ABT SAME", "FB QTH"}) {
+      EXPECT_FALSE(has(over, word)) << "seed " << seed << ": " << over;
+    }
+  }
 }
 
 TEST(ContactTest, AsksOnceForAPartThatIsMissing) {

@@ -157,8 +157,9 @@ TEST(OverReaderTest, TakesQuestionsAndRequests) {
       {"QRS", {}, SpeedRequest::slower},
       {"pse qrs 12 k", {}, SpeedRequest::slower, 12},
       {"QRQ", {}, SpeedRequest::faster},
-      // HW? asks nothing to answer: it ends an over.
-      {"TNX FER RPT HW?", {}, SpeedRequest::none, 0, true},
+      // HW? asks how the station copies.
+      {"TNX FER RPT HW?", {Question::copy}, SpeedRequest::none, 0, true},
+      {"HW CPY?", {Question::copy}},
       {"R R FB UR QTH?", {Question::qth}, SpeedRequest::none, 0, true},
   };
   for (const Case& c : cases) {
@@ -181,6 +182,26 @@ TEST(OverReaderTest, TakesCqClosingAndPartialCalls) {
   EXPECT_TRUE(end.closing);
   EXPECT_TRUE(end.dit_dit);
   EXPECT_TRUE(end.unread.empty()) << "the station's own name is understood";
+
+  // The usual closing words are read, none of them a request: CU AGN is no
+  // PSE AGN, EE the last dits keyed as one word.
+  for (const char* words : {"TNX QSO HPE CU AGN 72 GL GB EE", "CUL 73 ES 88 CUSN E E",
+                            "TNX FER NICE QSO BEST 73 GD DX CU SOON"}) {
+    SCOPED_TRACE(words);
+    const OverReading closing = over_read(words, context());
+    EXPECT_TRUE(closing.closing);
+    EXPECT_TRUE(closing.unread.empty()) << joined(closing.unread);
+    EXPECT_TRUE(closing.questions.empty());
+  }
+  EXPECT_TRUE(over_read("TNX QSO 73 EE", context()).dit_dit);
+
+  // What the operator told of the topics, as told.
+  const OverReading told = over_read("RIG IC7300 PWR 100W ANT DIPOLE WX SUNNY TEMP 5C", context());
+  EXPECT_EQ(told.rig_told, "IC7300");
+  EXPECT_EQ(told.antenna_told, "DIPOLE");
+  EXPECT_EQ(told.weather_told, "SUNNY");
+  EXPECT_EQ(told.temperature_told, "5C");
+  EXPECT_EQ(over_read("RIG K#", context()).rig_told, "") << "an unreadable rig is not told";
 
   const OverReading partial = over_read("DL1? AGN", context());
   EXPECT_EQ(partial.partial_calls, std::vector<std::string>{"DL1"});

@@ -62,14 +62,13 @@ TEST(StationTest, DetailsFitTheCountry) {
       }
     }
   }
-  // A country without a list of cities: the country is the location, as
-  // the sender can key it; without a country, the continent.
+  // A country with no town known: near its capital; one not known at all
+  // claims no town.
   const Station tt = draw({"9Y4AB", "Trinidad & Tobago", "SA"}, {}, 5);
-  EXPECT_EQ(tt.location, "TRINIDAD ES TOBAGO");
-  const Station ci = draw({"TU2AB", "Cote d'Ivoire", "AF"}, {}, 5);
-  EXPECT_EQ(ci.location, "COTE DIVOIRE");
-  EXPECT_EQ(draw({"X1ABC", "", "SA"}, {}, 5).location, "SOUTH AMERICA");
-  EXPECT_EQ(draw({"X1ABC", "", ""}, {}, 5).location, "HOME");
+  EXPECT_EQ(tt.location, "PORT OF SPAIN");
+  EXPECT_TRUE(tt.near);
+  EXPECT_FALSE(draw(germany, {}, 5).near);
+  EXPECT_EQ(draw({"X1ABC", "", "SA"}, {}, 5).location, "HOME");
 }
 
 TEST(StationTest, SeasonAndTimeOfDay) {

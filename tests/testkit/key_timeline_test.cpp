@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/human_fist.h"
 #include "testkit/random.h"
 
 namespace beeplo::testkit {
@@ -263,6 +264,55 @@ TEST(RandomTest, NaturalLogAndNormalDeviates) {
   std::size_t beyond_two = 0;
   for (const double x : v) beyond_two += std::abs(x) > 2;
   EXPECT_NEAR(static_cast<double>(beyond_two) / static_cast<double>(v.size()), 0.0455, 0.006);
+}
+
+}  // namespace
+}  // namespace beeplo::testkit
+
+namespace beeplo::testkit {
+namespace {
+
+// A weight lengthens every mark by what it takes from the gap after it; a
+// dash of other than three dots.
+TEST(KeyTimelineTest, WeightAndDashRatio) {
+  Keying keying;
+  keying.wpm = 20;
+  keying.weight_units = 0.2;
+  keying.dash_units = 3.5;
+  const KeyTimeline t = key_text("AN E", keying);
+  std::vector<double> lengths;
+  for (std::size_t i = 0; i + 1 < t.edges.size(); ++i) {
+    lengths.push_back(static_cast<double>(t.edges[i + 1].time - t.edges[i].time) / unit_ns(20));
+  }
+  const std::vector<double> expected = {1.2, 0.8, 3.7, 2.8, 3.7, 0.8, 1.2, 6.8, 1.2};
+  ASSERT_EQ(lengths.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(lengths[i], expected[i], 1e-6) << i;
+}
+
+// The fists drawn for the tests and benchmarks keep to their ranges, the
+// same for a seed, and key the first word slower where they say so.
+TEST(HumanFistTest, DrawnWithinTheirRangesAndReplayedBySeed) {
+  int slow_first = 0;
+  for (std::uint64_t seed = 1; seed <= 200; ++seed) {
+    const Fist fist = human_fist(seed, 0.15);
+    SCOPED_TRACE(fist.describe());
+    EXPECT_EQ(fist.jitter, 0.15);
+    EXPECT_TRUE(fist.weight >= 45 && fist.weight <= 60);
+    EXPECT_TRUE(fist.dash_ratio >= 2.6 && fist.dash_ratio <= 3.6);
+    EXPECT_TRUE(fist.word_gap_units >= 4 && fist.word_gap_units <= 5);
+    EXPECT_TRUE(fist.drift >= -0.2 && fist.drift <= 0.2);
+    EXPECT_TRUE(fist.first_word == 1 || (fist.first_word >= 0.7 && fist.first_word <= 0.9));
+    slow_first += fist.first_word < 1;
+    EXPECT_EQ(human_fist(seed, 0.15).describe(), fist.describe());
+  }
+  EXPECT_EQ(slow_first, 100);
+  Fist fist;
+  fist.first_word = 0.5;
+  const KeyTimeline t = key_text("TT EE", fist_keying(fist, "TT EE", 20, 0, 1));
+  ASSERT_EQ(t.characters.size(), 4u);
+  EXPECT_DOUBLE_EQ(t.characters[0].wpm, 10);
+  EXPECT_DOUBLE_EQ(t.characters[1].wpm, 10);
+  EXPECT_DOUBLE_EQ(t.characters[2].wpm, 20);
 }
 
 }  // namespace

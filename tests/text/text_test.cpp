@@ -119,6 +119,15 @@ TEST(Text, PartialCalls) {
   EXPECT_EQ(partial_call_known("?DL#1?"), "DL1");
 }
 
+TEST(Text, CutNumbers) {
+  const std::string signs = "0123456789TtAUVEBDNnOKx ";
+  const std::vector<int> values = {0, 1, 2, 3, 4, 5, 6, 7, 8,  9,  0,  0,
+                                   1, 2, 3, 5, 7, 8, 9, 9, -1, -1, -1, -1};
+  ASSERT_EQ(signs.size(), values.size());
+  for (std::size_t i = 0; i < signs.size(); ++i)
+    EXPECT_EQ(cut_digit_value(signs[i]), values[i]) << signs[i];
+}
+
 // The trainers' text in a Turkish locale, where the locale's upper case of
 // 'i' is no ASCII letter (the dotted capital I): the locale is made for the
 // test from Debian's locale sources.

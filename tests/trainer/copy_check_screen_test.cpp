@@ -91,7 +91,7 @@ TEST_F(CopyCheckScreen, TheResultsWindowShowsTheCopyLinedUpAndScored) {
       framed(" Course    Koch course at lesson 1 (KM): K for its groups"),
       empty,
       separator,
-      framed("          Enter/Esc = Back    K = Lesson 1    W = Weak Characters"),
+      framed("   Enter/Esc = Back    H = History    K = Lesson 1    W = Weak Characters"),
       bottom,
   };
   ASSERT_EQ(rows.size(), expected.size());

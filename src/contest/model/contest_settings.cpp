@@ -130,6 +130,8 @@ TrainerSettings read_trainer_settings(const TrainerFile& file, int send_wpm) {
   read.on_off("lids", c.lids);
   read.number("activity", c.activity, 1, 9);
   read.on_off("hand_key", c.hand_key);
+  read.on_off("fixed_speed", c.fixed_speed);
+  read.on_off("cut_numbers", c.cut_numbers);
   read.scores(single_calls_section, Mode::single_calls, settings.best);
   read.scores(pile_up_section, Mode::pile_up, settings.best);
   return settings;
@@ -149,6 +151,8 @@ void trainer_settings_put(const TrainerSettings& settings, TrainerFile& file) {
   file.set(section_name, "lids", on_off(c.lids));
   file.set(section_name, "activity", std::to_string(c.activity));
   file.set(section_name, "hand_key", on_off(c.hand_key));
+  file.set(section_name, "fixed_speed", on_off(c.fixed_speed));
+  file.set(section_name, "cut_numbers", on_off(c.cut_numbers));
   write_scores(file, single_calls_section, settings.best.of(Mode::single_calls));
   write_scores(file, pile_up_section, settings.best.of(Mode::pile_up));
 }
@@ -165,6 +169,7 @@ PileupConfig pileup_config(const ContestSettings& settings) {
   config.qrm = settings.qrm;
   config.lids = settings.lids;
   config.activity = settings.activity;
+  config.cut_numbers = settings.cut_numbers;
   return config;
 }
 

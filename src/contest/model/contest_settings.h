@@ -19,6 +19,8 @@
 //   lids           yes / no      no
 //   activity       1 to 9        3
 //   hand_key       yes / no      no
+//   fixed_speed    yes / no      no: Single Calls at the start speed throughout
+//   cut_numbers    yes / no      no: the operator's serials sent cut (TT7)
 //
 // A missing key takes its default. A value out of range or unreadable takes
 // its default and marks the settings damaged, and so does a damaged score
@@ -49,6 +51,8 @@ struct ContestSettings {
   bool lids = false;
   int activity = 3;
   bool hand_key = false;
+  bool fixed_speed = false;
+  bool cut_numbers = false;
 
   bool operator==(const ContestSettings&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "contest/model/exchange.h"
 
+#include <utility>
 #include <vector>
 
 #include "text/text.h"
@@ -71,10 +72,47 @@ std::optional<Exchange> parse_exchange(std::string_view typed) {
   return exchange;
 }
 
-std::string serial_text(int nr) {
+std::string serial_text(int nr, bool cut) {
   std::string text = std::to_string(nr);
   while (text.size() < 3) text.insert(text.begin(), '0');
+  if (cut) {
+    for (char& c : text) {
+      if (c == '0') c = 'T';
+      if (c == '9') c = 'N';
+    }
+  }
   return text;
+}
+
+namespace {
+
+bool has_digit(std::string_view word) {
+  for (const char c : word) {
+    if (c >= '0' && c <= '9') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<Exchange> read_exchange(std::string_view keyed) {
+  std::vector<std::pair<std::string_view, int>> numbers;
+  for (const std::string_view word : text::words_of(keyed)) {
+    if (const std::optional<int> number = cut_number(word)) numbers.emplace_back(word, *number);
+  }
+  if (numbers.empty()) return std::nullopt;
+  Exchange exchange;
+  const auto& [first_word, first] = numbers.front();
+  const bool report_first = first_word.size() == 3 && valid_rst(first) && first % 10 == 9;
+  if (numbers.size() >= 2 && report_first) exchange.rst = first;
+  const auto& [word, nr] = numbers.back();
+  // A report alone ("5NN") is no serial; cut numbers alone are one only
+  // after a report.
+  if (numbers.size() == 1 && report_first && !has_digit(word.substr(1))) return std::nullopt;
+  if (!has_digit(word) && !(numbers.size() >= 2 && report_first)) return std::nullopt;
+  if (nr < 1) return std::nullopt;
+  exchange.nr = nr;
+  return exchange;
 }
 
 }  // namespace beeplo::contest

@@ -27,7 +27,16 @@ std::optional<Exchange> parse_exchange(std::string_view typed);
 // anything else or more than four characters.
 std::optional<int> cut_number(std::string_view field);
 
-// The serial number as the operator sends it: three digits at least ("007").
-std::string serial_text(int nr);
+// A serial number as sent: three digits at least ("007"); cut, with T for
+// 0 and N for 9, as contesters send them ("TT7", "1TN").
+std::string serial_text(int nr, bool cut = false);
+
+// The exchange in a text keyed or typed: a report (5NN, 599, with cut
+// numbers) and a serial in digits and cut numbers ("5NN TT7", "599 1T3",
+// "A4"); a serial of cut numbers alone ("TTN") is taken after a report.
+// Words that are neither (a call, TU) are passed over; the last serial
+// counts. Nothing when no serial is found. The hand key's over reader and
+// the typed field read with it.
+std::optional<Exchange> read_exchange(std::string_view text);
 
 }  // namespace beeplo::contest

@@ -45,10 +45,11 @@ bool is_report(std::string_view keyed) {
 }
 
 // Digits and cut numbers with a digit among them (or only unreadable
-// characters beside cut numbers), up to four.
-bool is_serial(std::string_view keyed) {
+// characters beside cut numbers), up to four; after the report, cut numbers
+// alone ("TTN").
+bool is_serial(std::string_view keyed, bool after_report) {
   if (keyed.empty() || keyed.size() > 4) return false;
-  bool digit = false;
+  bool digit = after_report && keyed.size() >= 2;
   for (const char c : keyed) {
     if (is_digit(c)) {
       digit = true;
@@ -95,9 +96,10 @@ void Over::merge(const Over& later) {
   join(text, later.text);
 }
 
-Over over_of(Message message, std::string_view my_call, std::string_view his_call, int serial) {
+Over over_of(Message message, std::string_view my_call, std::string_view his_call, int serial,
+             bool cut) {
   Over over;
-  const std::string report = "5NN " + serial_text(serial);
+  const std::string report = "5NN " + serial_text(serial, cut);
   switch (message) {
     case Message::cq:
       over.cq = true;
@@ -174,6 +176,7 @@ Over read_over(std::string_view decoded, std::string_view my_call_text) {
     if (is_word(word, "CQ")) over.cq = true;
   }
   bool report_seen = false;
+  std::string exchange_words;
   for (const std::string& word : words) {
     join(over.text, word);
     if (is_word(word, "CQ") || is_any_of(word, {"TEST", "DE"})) continue;
@@ -195,8 +198,11 @@ Over read_over(std::string_view decoded, std::string_view my_call_text) {
     } else if (is_report(word)) {
       over.exchange = true;
       report_seen = true;
-    } else if (is_serial(word) && (report_seen || !is_call_like(word) || !over.call.empty())) {
+      join(exchange_words, "5NN");  // read with its fault mended
+    } else if (is_serial(word, report_seen) &&
+               (report_seen || !is_call_like(word) || !over.call.empty())) {
       over.exchange = true;
+      join(exchange_words, word);
     } else if (is_call_like(word)) {
       over.call = word;
       for (char& c : over.call) {
@@ -208,6 +214,7 @@ Over read_over(std::string_view decoded, std::string_view my_call_text) {
     over.call.clear();
     over.exchange = false;
   }
+  if (over.exchange) over.exchange_read = read_exchange(exchange_words);
   return over;
 }
 

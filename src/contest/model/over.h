@@ -2,8 +2,11 @@
 // decoded text says.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "contest/model/exchange.h"
 
 namespace beeplo::contest {
 
@@ -35,6 +38,9 @@ struct Over {
   bool query = false;
   bool agn = false;
   bool nr_query = false;
+  // The report and serial of an over keyed on the hand key, as
+  // read_exchange reads them (cut numbers taken), when they read.
+  std::optional<Exchange> exchange_read;
   std::string text;  // what was sent or keyed
 
   bool operator==(const Over&) const = default;
@@ -43,8 +49,10 @@ struct Over {
   void merge(const Over& later);
 };
 
-// The over a message sends (Message::enter is resolved before).
-Over over_of(Message message, std::string_view my_call, std::string_view his_call, int serial);
+// The over a message sends (Message::enter is resolved before); the
+// serial cut ("5NN TT7") when `cut` is set.
+Over over_of(Message message, std::string_view my_call, std::string_view his_call, int serial,
+             bool cut = false);
 
 // What an over is, for the screen's echo and for tests.
 enum class OverKind {
@@ -72,7 +80,8 @@ OverKind kind_of(const Over& over);
 //   ?: a query; AGN, AGN?: again; NR?, NR: the exchange again;
 //   TU, TNX, TKS, TY, R, QSL: TU;
 //   a report (5NN, 599, one fault allowed) and a serial number (digits and
-//     cut numbers): the exchange;
+//     cut numbers; cut numbers alone after the report, "5NN TTN"): the
+//     exchange, read into exchange_read;
 //   letters, digits and '/' with a digit, '?' or '#' in them: a call, partial
 //     when it holds '?' or '#' ('#' is kept as '?').
 // Anything else is left out.

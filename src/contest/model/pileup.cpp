@@ -60,7 +60,8 @@ SendResult Pileup::send(Message message, const Fields& fields, std::int64_t t_ns
   run_until(t_ns);
   SendResult result;
   result.message = message == Message::enter ? enter_message(fields) : message;
-  result.over = over_of(result.message, config_.my_call, copy_form(fields.call), serial());
+  result.over = over_of(result.message, config_.my_call, copy_form(fields.call), serial(),
+                        config_.cut_numbers);
   if (result.over.text.empty()) return result;
 
   // A message asked for while the last one is still sent follows it after
@@ -457,6 +458,7 @@ Station& Pileup::add_station(std::int64_t t_ns) {
   station.careless = random_.chance_per_mille(b.careless_per_mille);
   station.lid = config_.lids && random_.chance_per_mille(b.lid_per_mille);
   station.calls_twice = random_.chance_per_mille(b.calls_twice_per_mille);
+  station.cut_numbers = random_.chance_per_mille(b.cut_numbers_per_mille);
   station.joined_ns = t_ns;
   stations_.push_back(std::move(station));
   return stations_.back();

@@ -70,6 +70,7 @@ struct Behaviour {
   int lid_per_mille = 250;          // callers that are LIDs, when LIDs are on
   int careless_per_mille = 250;     // callers that never slow down
   int calls_twice_per_mille = 300;  // callers that send their call twice
+  int cut_numbers_per_mille = 400;  // callers that send their serial cut
   int flutter_per_mille = 300;      // callers with flutter, when flutter is on
   int speed_spread_percent = 15;    // a caller's speed: the operator's ± this
   int level_min_db = -20;           // levels from this to 0 dB
@@ -96,7 +97,8 @@ struct PileupConfig {
   bool flutter = false;
   bool qrm = false;
   bool lids = false;
-  int activity = 3;  // callers in the pile-up
+  int activity = 3;          // callers in the pile-up
+  bool cut_numbers = false;  // the operator sends the serial cut ("5NN TT7")
   Behaviour behaviour;
 };
 

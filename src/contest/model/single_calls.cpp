@@ -16,10 +16,12 @@ int ladder_points(std::string_view call, int cpm, bool repeated) {
   return repeated ? points / 2 : points;
 }
 
-SingleCalls::SingleCalls(CallDraw draw, std::uint64_t seed, int start_cpm, int calls)
+SingleCalls::SingleCalls(CallDraw draw, std::uint64_t seed, int start_cpm, int calls,
+                         bool fixed_speed)
     : source_(std::move(draw)),
       random_(seed),
       calls_(std::max(1, calls)),
+      fixed_speed_(fixed_speed),
       cpm_(std::clamp(start_cpm, ladder_min_cpm, ladder_max_cpm)) {
   draw_next();
 }
@@ -51,7 +53,7 @@ const CallResult& SingleCalls::submit(std::string_view typed) {
   result.right = error_count(result.marks) == 0;
   result.points = result.right ? ladder_points(call_, cpm_, repeated_) : 0;
   results_.push_back(std::move(result));
-  cpm_ = ladder_next_cpm(cpm_, results_.back().right);
+  if (!fixed_speed_) cpm_ = ladder_next_cpm(cpm_, results_.back().right);
   if (!finished()) draw_next();
   return results_.back();
 }
@@ -75,8 +77,9 @@ int SingleCalls::right_count() const {
                                         [](const CallResult& result) { return result.right; }));
 }
 
-BestScore SingleCalls::best_entry(std::int64_t date) const {
-  return {score(), top_cpm(), date, Mode::single_calls};
+std::optional<BestScore> SingleCalls::best_entry(std::int64_t date) const {
+  if (fixed_speed_) return std::nullopt;
+  return BestScore{score(), top_cpm(), date, Mode::single_calls};
 }
 
 }  // namespace beeplo::contest

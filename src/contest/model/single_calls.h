@@ -7,12 +7,16 @@
 // copies in a row take 30 wpm to about 55 wpm. Speeds are characters per minute
 // (5 cpm = 1 wpm), kept between 25 cpm (5 wpm) and 999 cpm.
 //
+// With the speed held fixed (for practice) every call is sent at the start
+// speed and the run is kept out of the best scores.
+//
 // A right copy scores the speed times the call's length in characters (a
 // '/' counts); one repeat per call is allowed and halves its points; a
 // wrong copy scores nothing.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,7 +55,8 @@ struct CallResult {
 class SingleCalls {
  public:
   // start_cpm is kept within the ladder's limits; calls below 1 count as 1.
-  SingleCalls(CallDraw draw, std::uint64_t seed, int start_cpm, int calls = ladder_run_calls);
+  SingleCalls(CallDraw draw, std::uint64_t seed, int start_cpm, int calls = ladder_run_calls,
+              bool fixed_speed = false);
 
   bool finished() const { return results_.size() >= static_cast<std::size_t>(calls_); }
 
@@ -62,6 +67,7 @@ class SingleCalls {
   int number() const { return static_cast<int>(results_.size()) + (finished() ? 0 : 1); }
   int speed_cpm() const { return cpm_; }
   int calls() const { return calls_; }
+  bool fixed_speed() const { return fixed_speed_; }
 
   // The operator asks to hear the call again: true (send it again) the
   // first time for a call, false when its repeat is used or the run is
@@ -75,11 +81,13 @@ class SingleCalls {
 
   const std::vector<CallResult>& results() const { return results_; }
   int score() const;
-  // The highest speed of a right copy; 0 when none was right.
+  // The highest speed of a right copy; 0 when none was right. The status
+  // line shows it at the end, and the end box says the same.
   int top_cpm() const;
   int right_count() const;
 
-  BestScore best_entry(std::int64_t date) const;
+  // The run's entry for the best scores; nothing at a fixed speed.
+  std::optional<BestScore> best_entry(std::int64_t date) const;
 
  private:
   void draw_next();
@@ -87,6 +95,7 @@ class SingleCalls {
   CallSource source_;
   Random random_;
   int calls_;
+  bool fixed_speed_;
   int cpm_;
   std::string call_;
   bool repeated_ = false;

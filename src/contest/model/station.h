@@ -58,6 +58,7 @@ struct Station {
   bool careless = false;   // never slows down
   bool lid = false;        // calls out of turn
   bool calls_twice = false;
+  bool cut_numbers = false;  // sends its serial cut ("5NN T45")
 
   // How it fares.
   StationState state = StationState::calling;
@@ -72,8 +73,10 @@ struct Station {
   std::int64_t joined_ns = 0;
   std::int64_t left_ns = -1;
 
-  // Its exchange as it sends it: "5NN 123".
-  std::string exchange_text() const { return report_text + " " + std::to_string(nr); }
+  // Its exchange as it sends it: "5NN 123", or cut "5NN 1T3".
+  std::string exchange_text() const {
+    return report_text + " " + (cut_numbers ? serial_text(nr, true) : std::to_string(nr));
+  }
   Exchange exchange() const { return {599, nr}; }
   bool active() const { return state == StationState::calling || state == StationState::working; }
 };

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
@@ -15,11 +16,45 @@ namespace beeplo::platform {
 
 namespace {
 
-[[noreturn]] void cannot_start(const char* what) {
-  throw std::runtime_error(std::string("cannot start: ") + what + ": " + std::strerror(errno));
+bool resource_errno(int error_number) {
+  return error_number == EMFILE || error_number == ENFILE || error_number == ENOMEM ||
+         error_number == EAGAIN;
 }
 
+[[noreturn]] void cannot_start(const char* what) { start_failure_throw(what, errno); }
+
 }  // namespace
+
+std::string start_failure_text(std::string_view what, int error_number) {
+  const std::string start = "cannot start: " + std::string(what) + ": ";
+  switch (error_number) {
+    case EMFILE: {
+      rlimit limit{};
+      const std::string count =
+          getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+              ? " (" + std::to_string(limit.rlim_cur) + ")"
+              : "";
+      return start + "too many open files: the limit of open files" + count +
+             " is too low; raise it (ulimit -n)";
+    }
+    case ENFILE:
+      return start + "the system has too many open files; close some programs";
+    case ENOMEM:
+      return start + "out of memory; raise the memory limit (ulimit -v) or close some programs";
+    case EAGAIN:
+      return start +
+             "a thread cannot be made: the limits of processes, memory or stack size are too "
+             "low; raise them (ulimit -u, -v, -s)";
+    default:
+      return start + std::strerror(error_number);
+  }
+}
+
+void start_failure_throw(std::string_view what, int error_number) {
+  const std::string text = start_failure_text(what, error_number);
+  if (resource_errno(error_number)) throw ResourceError(text);
+  throw std::runtime_error(text);
+}
 
 void UniqueFd::reset(int fd) {
   if (fd_ >= 0) close(fd_);

@@ -2,10 +2,27 @@
 // descriptor, an eventfd that wakes a thread's poll, a pipe.
 #pragma once
 
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 
 namespace beeplo::platform {
+
+// A start-up that failed because a limit of the system or the process ran
+// out (open files, memory, threads); its message names the limit and how to
+// raise it.
+class ResourceError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The message for a failure of `what` ("pipe", "the terminal") with an
+// errno value; a ResourceError's for EMFILE, ENFILE, ENOMEM and EAGAIN.
+std::string start_failure_text(std::string_view what, int error_number);
+// Throws ResourceError for those errno values, std::runtime_error for
+// others.
+[[noreturn]] void start_failure_throw(std::string_view what, int error_number);
 
 // Owns one descriptor and closes it (-1: none).
 class UniqueFd {
@@ -33,7 +50,7 @@ class UniqueFd {
 // Never blocks.
 class WakeEvent {
  public:
-  // std::runtime_error when no eventfd can be made.
+  // ResourceError or std::runtime_error when no eventfd can be made.
   WakeEvent();
   int fd() const { return fd_.get(); }
   void wake() const;
@@ -46,7 +63,7 @@ class WakeEvent {
 
 // A pipe whose ends do not block and are not inherited by children.
 struct Pipe {
-  // std::runtime_error when no pipe can be made.
+  // ResourceError or std::runtime_error when no pipe can be made.
   Pipe();
   UniqueFd read_end;
   UniqueFd write_end;

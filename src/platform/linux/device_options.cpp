@@ -3,6 +3,7 @@
 #include <linux/input-event-codes.h>
 
 #include <algorithm>
+#include <charconv>
 
 namespace beeplo::platform {
 
@@ -18,6 +19,7 @@ constexpr std::string_view fifo_prefix = "fifo:";
 constexpr std::string_view input_prefix = "input:";
 constexpr std::string_view keyboard_name = "keyboard";
 constexpr std::string_view wav_prefix = "wav:";
+constexpr std::string_view device_prefix = "device:";
 
 std::string quoted(std::string_view text) {
   // Appended piece by piece: GCC 12 at -O3 takes "\"" + std::string(...)
@@ -114,12 +116,39 @@ std::optional<AudioChoice> audio_choice_parse(std::string_view text, std::string
     error = "wav: needs the name of the file to write, as in wav:sidetone.wav";
     return std::nullopt;
   }
-  error = quoted(text) + " is not a sound output: give default, none or wav:FILE";
+  if (text.starts_with(device_prefix)) {
+    const std::string_view name = text.substr(device_prefix.size());
+    if (!name.empty()) return AudioChoice{AudioChoice::Kind::device, std::string(name)};
+    error =
+        "device: needs the name or the number of a sound output device (beeplo --list-devices "
+        "lists them)";
+    return std::nullopt;
+  }
+  error = quoted(text) + " is not a sound output: give default, none, wav:FILE or device:NAME";
   return std::nullopt;
 }
 
+namespace {
+
+// A whole number from lowest to highest; nothing, with a message, else.
+std::optional<int> number_in(std::string_view text, int lowest, int highest, std::string_view unit,
+                             std::string& error) {
+  int value = 0;
+  const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || problem != std::errc{} || end != text.data() + text.size() ||
+      value < lowest || value > highest) {
+    error = quoted(text) + " is not a whole number from " + std::to_string(lowest) + " to " +
+            std::to_string(highest) + std::string(unit);
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace
+
 bool device_option_known(std::string_view name) {
-  return name == "--com1" || name == "--com2" || name == "--audio" || name == "--trace";
+  return name == "--com1" || name == "--com2" || name == "--audio" || name == "--trace" ||
+         name == "--pitch" || name == "--volume";
 }
 
 bool device_option_apply(DeviceOptions& options, std::string_view name, std::string_view value,
@@ -134,6 +163,16 @@ bool device_option_apply(DeviceOptions& options, std::string_view name, std::str
   } else if (name == "--audio") {
     if (auto choice = audio_choice_parse(value, problem)) {
       options.audio = std::move(*choice);
+      ok = true;
+    }
+  } else if (name == "--pitch") {
+    if (auto hz = number_in(value, pitch_lowest_hz, pitch_highest_hz, " (Hz)", problem)) {
+      options.sound.pitch_hz = *hz;
+      ok = true;
+    }
+  } else if (name == "--volume") {
+    if (auto percent = number_in(value, 0, 100, " (percent)", problem)) {
+      options.sound.volume_percent = *percent;
       ok = true;
     }
   } else if (name == "--trace") {
@@ -152,28 +191,36 @@ bool device_option_apply(DeviceOptions& options, std::string_view name, std::str
 
 const std::string_view device_options_help =
     "  --com1 DEVICE, --com2 DEVICE\n"
-    "                  what the serial ports of the key interface are (default: mouse):\n"
-    "                    mouse       the terminal's left mouse button is the hand key\n"
-    "                    keyboard[:KEY]\n"
-    "                                a key of the terminal's keyboard (default: right\n"
-    "                                Ctrl), in a terminal that reports key releases\n"
-    "                                (kitty, foot, WezTerm, Ghostty); the key is taken\n"
-    "                                out of what the menus see\n"
-    "                    input:PATH[:KEY]\n"
-    "                                a key adapter that is a keyboard, as the input\n"
-    "                                event device PATH (/dev/input/by-id/...-event-kbd;\n"
-    "                                reading it takes the group input); default: any\n"
-    "                                of its keys\n"
-    "                    fifo:PATH   a named pipe, created if missing; each '1' written\n"
-    "                                to it closes the key, each '0' opens it\n"
-    "                    /dev/tty... a serial device: DTR = program ready, RTS = digital\n"
-    "                                out, CTS = key in; an absent device reads as a port\n"
-    "                                error and is opened again when it comes back\n"
-    "                  KEY: leftctrl, rightctrl, leftbrace, rightbrace, space or a number\n"
+    "                  what the serial ports of the key interface are (default:\n"
+    "                  mouse):\n"
+    "      mouse       the terminal's left mouse button is the hand key\n"
+    "      keyboard[:KEY]\n"
+    "                  a key of the terminal's keyboard (default: right Ctrl), in\n"
+    "                  a terminal that reports key releases (kitty, foot,\n"
+    "                  WezTerm, Ghostty); the key is taken out of what the menus\n"
+    "                  see\n"
+    "      input:PATH[:KEY]\n"
+    "                  a key adapter that is a keyboard, as the input event\n"
+    "                  device PATH (/dev/input/by-id/...-event-kbd; reading it\n"
+    "                  takes the group input); default: any of its keys\n"
+    "      fifo:PATH   a named pipe, created if missing; each '1' written to it\n"
+    "                  closes the key, each '0' opens it\n"
+    "      /dev/tty... a serial device: DTR = program ready, RTS = digital out,\n"
+    "                  CTS = key in; an absent device reads as a port error and\n"
+    "                  is opened again when it comes back\n"
+    "      KEY: leftctrl, rightctrl, leftbrace, rightbrace, space or a number\n"
     "  --audio SINK    where the sound goes: default (the system's sound output;\n"
-    "                  the default), none, or wav:FILE (a 48 kHz WAV file, written as\n"
-    "                  the program runs and finished at exit)\n"
-    "  --trace FILE    writes one line per machine event (tone, modem lines, CTS,\n"
-    "                  display mode) with microseconds since start\n";
+    "                  the default), none, wav:FILE (a 48 kHz WAV file, written\n"
+    "                  as the program runs and finished at exit), or device:NAME\n"
+    "                  (a sound output device by its name or number, as\n"
+    "                  --list-devices shows them)\n"
+    "  --pitch HZ      the sidetone's pitch, 300 to 1500 Hz (default: 896, the\n"
+    "                  program's own tone); the trainers' stations keep their\n"
+    "                  distance from it\n"
+    "  --volume PERCENT\n"
+    "                  the sound's level, 0 to 100 percent of the full level\n"
+    "                  (default: 100)\n"
+    "  --trace FILE    writes one line per machine event (tone, modem lines,\n"
+    "                  CTS, display mode) with microseconds since start\n";
 
 }  // namespace beeplo::platform

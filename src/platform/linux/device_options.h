@@ -39,16 +39,28 @@ extern const KeyName key_names[5];
 inline constexpr std::uint32_t terminal_right_ctrl = 57448;
 
 struct AudioChoice {
-  enum class Kind { default_output, none, wav };
+  enum class Kind { default_output, none, wav, device };
   Kind kind = Kind::default_output;
-  std::string path;  // wav: the file
+  std::string path;  // wav: the file; device: the output device's name or index
   bool operator==(const AudioChoice&) const = default;
 };
+
+// How the sound is rendered, wherever it goes.
+struct SoundChoice {
+  // The sidetone's pitch (--pitch); none: the divisor's own tone. The
+  // other signals keep their distance from it.
+  std::optional<int> pitch_hz;
+  int volume_percent = 100;  // of the full sidetone level (--volume)
+  bool operator==(const SoundChoice&) const = default;
+};
+inline constexpr int pitch_lowest_hz = 300;
+inline constexpr int pitch_highest_hz = 1500;
 
 struct DeviceOptions {
   ComDeviceChoice com1;
   ComDeviceChoice com2;
   AudioChoice audio;
+  SoundChoice sound;
   std::string trace_path;  // empty: no trace
 };
 
@@ -59,7 +71,7 @@ struct DeviceOptions {
 // digits, as no event device's name ends so (those in /dev/input/by-path
 // hold colons of their own). Nothing, with a message, for anything else.
 std::optional<ComDeviceChoice> com_device_choice_parse(std::string_view text, std::string& error);
-// "default", "none" or "wav:FILE".
+// "default", "none", "wav:FILE" or "device:NAME" (a name or an index).
 std::optional<AudioChoice> audio_choice_parse(std::string_view text, std::string& error);
 
 // Whether an option name (with its dashes: "--com1") is one of the device

@@ -1,13 +1,23 @@
 #include "platform/linux/linux_main.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 
+#include "platform/linux/descriptors.h"
 #include "platform/linux/linux_machine.h"
 #include "platform/linux/linux_options.h"
+#include "platform/linux/sidetone_output.h"
 
 namespace beeplo::platform {
 
@@ -15,22 +25,56 @@ namespace {
 
 void error_print(const std::string& text) { std::fprintf(stderr, "beeplo: %s\n", text.c_str()); }
 
+// BEEPLO_SEED: a number that replays the trainers' random runs; nothing
+// when it is not set, false when it is not a number.
+bool seed_read(std::optional<std::uint64_t>& seed) {
+  const char* text = std::getenv("BEEPLO_SEED");
+  if (text == nullptr || *text == '\0') return true;
+  const std::string_view digits = text;
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size()) return false;
+  seed = value;
+  return true;
+}
+
 }  // namespace
 
 int linux_machine_run(Program program, const DeviceOptions& devices,
                       const Machine::DataFiles& data_files) {
+  std::optional<std::uint64_t> seed;
+  if (!seed_read(seed)) {
+    error_print("BEEPLO_SEED: not a seed (a whole number from 0 to 18446744073709551615)");
+    return usage_error_status;
+  }
   std::unique_ptr<LinuxMachine> machine;
   try {
     machine = std::make_unique<LinuxMachine>(devices);
   } catch (const DeviceError& e) {
     error_print(e.what());
     return usage_error_status;
+  } catch (const ResourceError& e) {
+    error_print(e.what());
+    return resource_status;
+  } catch (const std::system_error& e) {
+    // A thread that could not be made.
+    if (e.code() == std::errc::resource_unavailable_try_again ||
+        e.code() == std::errc::not_enough_memory) {
+      error_print(start_failure_text("a thread", EAGAIN));
+      return resource_status;
+    }
+    error_print(e.what());
+    return no_terminal_status;
+  } catch (const std::bad_alloc&) {
+    error_print(start_failure_text("memory", ENOMEM));
+    return resource_status;
   } catch (const std::exception& e) {
     error_print(e.what());
     return no_terminal_status;
   }
   machine_install(machine.get());
   machine->data_files_set(data_files);
+  machine->seed_base_set(seed);
   std::string failure;
   int status = internal_error_status;
   try {
@@ -61,7 +105,8 @@ int linux_machine_run(Program program, const DeviceOptions& devices,
 
 int linux_main(int argc, const char* const* argv, Program program,
                const std::vector<KeptFile>& kept) {
-  const LinuxOptions options = linux_options_parse(argc, argv);
+  const LinuxOptions options =
+      linux_options_with_file(argc, argv, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
   switch (options.action) {
     case LinuxOptions::Action::help:
       std::fputs(linux_help_text().c_str(), stdout);
@@ -69,6 +114,16 @@ int linux_main(int argc, const char* const* argv, Program program,
     case LinuxOptions::Action::version:
       std::fputs(linux_version_text().c_str(), stdout);
       return 0;
+    case LinuxOptions::Action::list_devices: {
+      std::vector<SoundDevice> devices;
+      std::string error;
+      if (!sound_devices_find(devices, error)) {
+        error_print(error);
+        return 1;
+      }
+      std::fputs(sound_devices_text(devices).c_str(), stdout);
+      return 0;
+    }
     case LinuxOptions::Action::usage_error:
       error_print(options.error);
       std::fputs(linux_usage_line().c_str(), stderr);

@@ -24,7 +24,9 @@ int linux_main(int argc, const char* const* argv, Program program,
 // status. The terminal is given back on every way out: a program that
 // throws gets its message on standard error after that, and the status 70.
 // A device that cannot be used is refused with a message and the status of
-// a usage error, before the terminal is taken.
+// a usage error, before the terminal is taken; a limit that ran out at start
+// (ResourceError, a thread or memory that could not be had) with its
+// message and resource_status.
 // The data files named on the command line reach the program through the
 // machine (Machine::data_files).
 int linux_machine_run(Program program, const DeviceOptions& devices = {},
@@ -32,5 +34,8 @@ int linux_machine_run(Program program, const DeviceOptions& devices = {},
 
 inline constexpr int internal_error_status = 70;
 inline constexpr int no_terminal_status = 1;
+// A limit of the system or the process (open files, memory, threads) ran
+// out at start; the message names it.
+inline constexpr int resource_status = 71;
 
 }  // namespace beeplo::platform

@@ -10,7 +10,7 @@
 namespace beeplo::platform {
 
 struct LinuxOptions {
-  enum class Action { run, help, version, usage_error };
+  enum class Action { run, help, version, list_devices, usage_error };
   Action action = Action::run;
   // For a usage error: what was wrong.
   std::string error;
@@ -19,9 +19,17 @@ struct LinuxOptions {
   // Other copies of the call list and the country list (--calls,
   // --countries), for the program through the machine.
   Machine::DataFiles data_files;
+  // --no-config: the options file is not read.
+  bool no_config = false;
 };
 
 LinuxOptions linux_options_parse(int argc, const char* const* argv);
+
+// The command line after the options kept in the file (options_file.h),
+// which it overrides; the file is not read with --no-config, --help or
+// --version. An error of the file names it and the line.
+LinuxOptions linux_options_with_file(int argc, const char* const* argv, const char* xdg_config_home,
+                                     const char* home);
 
 // The text of --help, and the one-line usage shown with an error.
 std::string linux_help_text();

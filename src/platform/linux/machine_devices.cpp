@@ -110,7 +110,8 @@ std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& option
                                  .count() -
                              d.clock_();
   std::string problem;
-  d.sidetone_ = sidetone_sink_open(options.audio, origin, std::move(report), problem);
+  d.sidetone_ =
+      sidetone_sink_open(options.audio, options.sound, origin, std::move(report), problem);
   if (!d.sidetone_) {
     error = "--audio: " + problem;
     d.discard();

@@ -11,16 +11,26 @@ double tone_frequency_hz(std::uint16_t divisor) {
   return static_cast<double>(timer_clock_hz) / count;
 }
 
+double pitch_shifted_hz(double frequency_hz, double pitch_shift_hz) {
+  return std::max(rendered_lowest_hz, frequency_hz + pitch_shift_hz);
+}
+
+double pitch_shift_for(double pitch_hz) {
+  return pitch_hz - tone_frequency_hz(sidetone_initial_divisor);
+}
+
 std::int64_t sample_at(Nanoseconds time, double sample_rate) {
   return std::llround(static_cast<double>(time) * sample_rate / 1e9);
 }
 
-SidetoneRenderer::SidetoneRenderer(double sample_rate)
+SidetoneRenderer::SidetoneRenderer(double sample_rate, double pitch_shift_hz)
     : sample_rate_(sample_rate),
       edge_samples_(
           std::max(1, static_cast<int>(std::lround(sample_rate * sidetone_edge_seconds)))),
       envelope_(static_cast<std::size_t>(edge_samples_) + 1),
-      phase_step_(tone_frequency_hz(sidetone_initial_divisor) / sample_rate) {
+      pitch_shift_hz_(pitch_shift_hz),
+      phase_step_(pitch_shifted_hz(tone_frequency_hz(sidetone_initial_divisor), pitch_shift_hz) /
+                  sample_rate) {
   for (int k = 0; k <= edge_samples_; ++k) {
     envelope_[static_cast<std::size_t>(k)] = static_cast<float>(
         0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(k) / edge_samples_));
@@ -30,7 +40,8 @@ SidetoneRenderer::SidetoneRenderer(double sample_rate)
 void SidetoneRenderer::apply(const ToneEvent& event) {
   switch (event.kind) {
     case ToneEventKind::divisor:
-      phase_step_ = tone_frequency_hz(event.divisor) / sample_rate_;
+      phase_step_ =
+          pitch_shifted_hz(tone_frequency_hz(event.divisor), pitch_shift_hz_) / sample_rate_;
       break;
     case ToneEventKind::on:
       gate_ = true;

@@ -29,6 +29,14 @@ inline constexpr std::uint16_t sidetone_initial_divisor = 1331;
 // timer chip.
 double tone_frequency_hz(std::uint16_t divisor);
 
+// The sound is rendered at a pitch of the operator's choice: every
+// frequency is moved by the same shift, so the signals keep their
+// distances from the sidetone, and none goes below the lowest.
+inline constexpr double rendered_lowest_hz = 100;
+double pitch_shifted_hz(double frequency_hz, double pitch_shift_hz);
+// The shift that puts the sidetone's divisor at a pitch.
+double pitch_shift_for(double pitch_hz);
+
 enum class ToneEventKind : std::uint8_t { divisor, on, off };
 
 struct ToneEvent {
@@ -47,7 +55,8 @@ std::int64_t sample_at(Nanoseconds time, double sample_rate);
 // turns back from the level reached.
 class SidetoneRenderer {
  public:
-  explicit SidetoneRenderer(double sample_rate);
+  // Every tone is rendered pitch_shift_hz above its divisor's frequency.
+  explicit SidetoneRenderer(double sample_rate, double pitch_shift_hz = 0);
 
   void apply(const ToneEvent& event);
   void render(std::span<float> out);
@@ -62,6 +71,7 @@ class SidetoneRenderer {
   int edge_samples_;
   std::vector<float> envelope_;  // edge_samples_ + 1 levels, 0 to 1
   double phase_ = 0;             // in cycles, 0 to 1
+  double pitch_shift_hz_;
   double phase_step_;
   bool gate_ = false;
   int level_step_ = 0;  // 0 (silent) to edge_samples_ (full)
@@ -73,7 +83,8 @@ class SidetoneRenderer {
 // block's first sample and is counted late.
 class SidetoneTrack {
  public:
-  explicit SidetoneTrack(double sample_rate) : renderer_(sample_rate) {}
+  explicit SidetoneTrack(double sample_rate, double pitch_shift_hz = 0)
+      : renderer_(sample_rate, pitch_shift_hz) {}
 
   // Renders out, which starts at sample first. `next` gives the following
   // event (std::optional<ToneEvent>), `sample_of` its sample.

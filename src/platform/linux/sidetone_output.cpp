@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -63,6 +64,31 @@ void limit(std::span<float> out) {
   for (float& sample : out) sample = mix_limit(sample);
 }
 
+// How the sound is rendered: its pitch shift and its level.
+struct SoundShape {
+  double pitch_shift_hz = 0;
+  float gain = 1;
+};
+
+SoundShape sound_shape_of(const SoundChoice& sound) {
+  SoundShape shape;
+  if (sound.pitch_hz) shape.pitch_shift_hz = pitch_shift_for(*sound.pitch_hz);
+  shape.gain = static_cast<float>(sound.volume_percent) / 100.0f;
+  return shape;
+}
+
+void gain_apply(std::span<float> out, float gain) {
+  if (gain == 1.0f) return;
+  for (float& sample : out) sample *= gain;
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool holds_ignoring_case(std::string_view text, std::string_view part) {
+  return std::search(text.begin(), text.end(), part.begin(), part.end(),
+                     [](char a, char b) { return ascii_lower(a) == ascii_lower(b); }) != text.end();
+}
+
 // Renders the sidetone's events and the signals into an open sound file,
 // block by block from sample 0, as far as it is told; the events and
 // commands must have come in by then. Used by one thread at a time.
@@ -70,7 +96,12 @@ class WavRenderer {
  public:
   static constexpr double rate = sidetone_sample_rate;
 
-  explicit WavRenderer(SNDFILE* file) : file_(file), track_(rate), mixer_(rate), block_(4096) {}
+  WavRenderer(SNDFILE* file, SoundShape shape)
+      : file_(file),
+        gain_(shape.gain),
+        track_(rate, shape.pitch_shift_hz),
+        mixer_(rate, shape.pitch_shift_hz),
+        block_(4096) {}
 
   void event(const ToneEvent& event) {
     events_.push_back(event);
@@ -107,6 +138,7 @@ class WavRenderer {
       const bool mixing = !mixer_.silent();
       mixer_.render_add(out, first_, next_command, sample_of_time);
       if (mixing || !mixer_.silent()) limit(out);
+      gain_apply(out, gain_);
       errno = 0;
       if (sf_writef_float(file_, block_.data(), count) != count) {
         error_ = errno != 0 ? std::strerror(errno) : sf_strerror(file_);
@@ -133,6 +165,7 @@ class WavRenderer {
 
  private:
   SNDFILE* file_;
+  float gain_;
   SidetoneTrack track_;
   SignalMixer mixer_;
   std::vector<float> block_;
@@ -187,12 +220,12 @@ class WavSink final : public SidetoneSink {
   // How far behind the clock the file is rendered.
   static constexpr Nanoseconds behind = 300'000'000;
 
-  WavSink(SNDFILE* file, std::string path, bool created, Nanoseconds clock_origin)
+  WavSink(SNDFILE* file, std::string path, bool created, Nanoseconds clock_origin, SoundShape shape)
       : file_(file),
         path_(std::move(path)),
         created_(created),
         clock_origin_(clock_origin),
-        renderer_(file),
+        renderer_(file, shape),
         collector_([this] { collect(); }) {}
   ~WavSink() override {
     std::string ignored;
@@ -277,8 +310,13 @@ class WavSink final : public SidetoneSink {
 // the clock on its own, so the program may end while the starter hangs.
 class PortAudioOutput {
  public:
-  PortAudioOutput(Nanoseconds clock_origin, SidetoneReport report)
-      : clock_origin_(clock_origin), report_(std::move(report)) {}
+  // An empty device name: the system's default output.
+  PortAudioOutput(Nanoseconds clock_origin, SidetoneReport report, SoundShape shape,
+                  std::string device_name)
+      : clock_origin_(clock_origin),
+        shape_(shape),
+        device_name_(std::move(device_name)),
+        report_(std::move(report)) {}
 
   // On the starter thread.
   void start() {
@@ -353,7 +391,17 @@ class PortAudioOutput {
   bool open_stream() {
     if (Pa_Initialize() != paNoError) return false;
     initialized_ = true;
-    const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+    PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+    if (!device_name_.empty()) {
+      device = paNoDevice;
+      for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
+        const PaDeviceInfo* named = Pa_GetDeviceInfo(i);
+        if (named != nullptr && named->maxOutputChannels > 0 && device_name_ == named->name) {
+          device = i;
+          break;
+        }
+      }
+    }
     if (device == paNoDevice || abandoned_.load()) return false;
     const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
     if (info == nullptr) return false;
@@ -368,8 +416,8 @@ class PortAudioOutput {
     for (const double rate : {static_cast<double>(sidetone_sample_rate), info->defaultSampleRate}) {
       if (rate <= 0) continue;
       if (Pa_IsFormatSupported(nullptr, &parameters, rate) != paFormatIsSupported) continue;
-      track_.emplace(rate);
-      mixer_.emplace(rate);
+      track_.emplace(rate, shape_.pitch_shift_hz);
+      mixer_.emplace(rate, shape_.pitch_shift_hz);
       stream_clock_.emplace(rate);
       if (Pa_OpenStream(&stream_, nullptr, &parameters, rate, paFramesPerBufferUnspecified,
                         paClipOff | paDitherOff, &PortAudioOutput::callback, this) == paNoError) {
@@ -437,6 +485,7 @@ class PortAudioOutput {
         out, next_sample_, [this] { return signals_.pop(); },
         [&](Nanoseconds at) { return stream_clock.place(at, next_sample_); });
     if (mixing || !mixer_->silent()) limit(out);
+    gain_apply(out, shape_.gain);
     next_sample_ += static_cast<std::int64_t>(count);
     if (latency_reported_ && stream_clock.latency() != latency_told_) {
       latency_told_ = stream_clock.latency();
@@ -445,6 +494,8 @@ class PortAudioOutput {
   }
 
   const Nanoseconds clock_origin_;
+  const SoundShape shape_;
+  const std::string device_name_;
   std::mutex report_lock_;
   SidetoneReport report_;
   bool reported_ = false;
@@ -473,8 +524,10 @@ class PortAudioOutput {
 
 class PortAudioSink final : public SidetoneSink {
  public:
-  PortAudioSink(Nanoseconds clock_origin, SidetoneReport report)
-      : output_(std::make_shared<PortAudioOutput>(clock_origin, std::move(report))) {}
+  PortAudioSink(Nanoseconds clock_origin, SidetoneReport report, SoundShape shape,
+                std::string device_name)
+      : output_(std::make_shared<PortAudioOutput>(clock_origin, std::move(report), shape,
+                                                  std::move(device_name))) {}
   ~PortAudioSink() override {
     std::string ignored;
     finish(0, ignored);
@@ -513,9 +566,72 @@ class PortAudioSink final : public SidetoneSink {
 
 SidetoneSink::~SidetoneSink() = default;
 
+bool sound_devices_find(std::vector<SoundDevice>& devices, std::string& error) {
+  devices.clear();
+  sound_library_messages_quiet();
+  const PaError started = Pa_Initialize();
+  if (started != paNoError) {
+    error = std::string("the sound system cannot be started: ") + Pa_GetErrorText(started);
+    return false;
+  }
+  const PaDeviceIndex default_device = Pa_GetDefaultOutputDevice();
+  for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+    if (info == nullptr || info->maxOutputChannels <= 0) continue;
+    const PaHostApiInfo* host = Pa_GetHostApiInfo(info->hostApi);
+    devices.push_back({i, info->name, host != nullptr ? host->name : "", i == default_device});
+  }
+  Pa_Terminate();
+  return true;
+}
+
+std::string sound_devices_text(const std::vector<SoundDevice>& devices) {
+  if (devices.empty()) {
+    return "No sound output device found (the program then runs silently; --audio wav:FILE\n"
+           "writes the sound into a file).\n";
+  }
+  std::string text = "Sound output devices, for --audio device:NAME or device:NUMBER:\n";
+  for (const SoundDevice& device : devices) {
+    std::string number = std::to_string(device.index);
+    text += device.is_default ? "* " : "  ";
+    text +=
+        std::string(number.size() < 3 ? 3 - number.size() : 0, ' ') + number + "  " + device.name;
+    if (!device.host.empty()) text += " (" + device.host + ")";
+    text += '\n';
+  }
+  if (std::any_of(devices.begin(), devices.end(), [](const auto& d) { return d.is_default; })) {
+    text += "* the default output (--audio default)\n";
+  }
+  return text;
+}
+
+std::optional<SoundDevice> sound_device_choose(const std::vector<SoundDevice>& devices,
+                                               std::string_view name, std::string& error) {
+  int number = -1;
+  const auto [end, problem] = std::from_chars(name.data(), name.data() + name.size(), number);
+  const bool is_number = problem == std::errc{} && end == name.data() + name.size();
+  std::vector<const SoundDevice*> holding;
+  for (const SoundDevice& device : devices) {
+    if (is_number ? device.index == number : device.name == name) return device;
+    if (!is_number && holds_ignoring_case(device.name, name)) holding.push_back(&device);
+  }
+  if (holding.size() == 1) return *holding.front();
+  const std::string quoted_name = "\"" + std::string(name) + "\"";
+  if (holding.empty()) {
+    error = "no sound output device " + std::string(is_number ? "number " : "") + quoted_name +
+            "; beeplo --list-devices lists them";
+  } else {
+    error = quoted_name + " names " + std::to_string(holding.size()) +
+            " sound output devices; give its whole name or its number (beeplo --list-devices)";
+  }
+  return std::nullopt;
+}
+
 std::unique_ptr<SidetoneSink> sidetone_sink_open(const AudioChoice& choice,
-                                                 Nanoseconds clock_origin, SidetoneReport report,
-                                                 std::string& error) {
+                                                 const SoundChoice& sound, Nanoseconds clock_origin,
+                                                 SidetoneReport report, std::string& error) {
+  const SoundShape shape = sound_shape_of(sound);
+  std::string device_name;
   switch (choice.kind) {
     case AudioChoice::Kind::none:
       report_to(report, {SidetoneStatus::Kind::none, 0});
@@ -525,12 +641,23 @@ std::unique_ptr<SidetoneSink> sidetone_sink_open(const AudioChoice& choice,
       SNDFILE* file = wav_create(choice.path, created, error);
       if (file == nullptr) return nullptr;
       report_to(report, {SidetoneStatus::Kind::wav, 0});
-      return std::make_unique<WavSink>(file, choice.path, created, clock_origin);
+      return std::make_unique<WavSink>(file, choice.path, created, clock_origin, shape);
+    }
+    case AudioChoice::Kind::device: {
+      // Looked for at once, so that a device that is not there is refused
+      // at the start rather than leaving the program silent.
+      std::vector<SoundDevice> devices;
+      if (!sound_devices_find(devices, error)) return nullptr;
+      const auto device = sound_device_choose(devices, choice.path, error);
+      if (!device) return nullptr;
+      device_name = device->name;
+      break;
     }
     case AudioChoice::Kind::default_output:
       break;
   }
-  return std::make_unique<PortAudioSink>(clock_origin, std::move(report));
+  return std::make_unique<PortAudioSink>(clock_origin, std::move(report), shape,
+                                         std::move(device_name));
 }
 
 }  // namespace beeplo::platform

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/keyed_signal.h"
 #include "platform/linux/device_options.h"
@@ -57,14 +59,36 @@ class SidetoneSink {
 // sink has finished.
 using SidetoneReport = std::function<void(const SidetoneStatus&)>;
 
+// A sound output device as PortAudio names it.
+struct SoundDevice {
+  int index = 0;  // PortAudio's number of it
+  std::string name;
+  std::string host;  // the sound system (ALSA, JACK, OSS)
+  bool is_default = false;
+  bool operator==(const SoundDevice&) const = default;
+};
+
+// The output devices the sound system has; false, with a message, when it
+// cannot be started.
+bool sound_devices_find(std::vector<SoundDevice>& devices, std::string& error);
+// What --list-devices shows: each device with its number, the default
+// marked.
+std::string sound_devices_text(const std::vector<SoundDevice>& devices);
+// The device a name of --audio device:NAME means: the one of that number,
+// of that name, else the only one whose name holds it (case ignored);
+// nothing, with a message, when there is none or more than one.
+std::optional<SoundDevice> sound_device_choose(const std::vector<SoundDevice>& devices,
+                                               std::string_view name, std::string& error);
+
 // Opens the sink that the option names. The default output is started by
 // `start` in the background (it can take a while) and plays nothing until
 // it runs; if there is no sound device, or it fails, the sink stays silent. It reads
 // the monotonic clock (CLOCK_MONOTONIC) itself: `clock_origin` is the time
 // on it at which the machine's clock reads 0. A WAV file that cannot be
-// created gives nullptr and a message.
+// created, or a named device that is not there, gives nullptr and a
+// message. The sound is rendered at the pitch and volume of `sound`.
 std::unique_ptr<SidetoneSink> sidetone_sink_open(const AudioChoice& choice,
-                                                 Nanoseconds clock_origin, SidetoneReport report,
-                                                 std::string& error);
+                                                 const SoundChoice& sound, Nanoseconds clock_origin,
+                                                 SidetoneReport report, std::string& error);
 
 }  // namespace beeplo::platform

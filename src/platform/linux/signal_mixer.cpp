@@ -52,8 +52,9 @@ void SignalInbox::band_noise(Nanoseconds time, std::optional<double> level_db) {
   push(command);
 }
 
-SignalMixer::SignalMixer(double sample_rate)
+SignalMixer::SignalMixer(double sample_rate, double pitch_shift_hz)
     : sample_rate_(sample_rate),
+      pitch_shift_hz_(pitch_shift_hz),
       edge_samples_(
           std::max(1, static_cast<int>(std::lround(sample_rate * sidetone_edge_seconds)))),
       envelope_(static_cast<std::size_t>(edge_samples_) + 1) {
@@ -62,7 +63,9 @@ SignalMixer::SignalMixer(double sample_rate)
         0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(k) / edge_samples_));
   }
   // A band-pass of constant peak gain around the sidetone's pitch.
-  const double w0 = two_pi * tone_frequency_hz(sidetone_initial_divisor) / sample_rate;
+  const double w0 = two_pi *
+                    pitch_shifted_hz(tone_frequency_hz(sidetone_initial_divisor), pitch_shift_hz) /
+                    sample_rate;
   const double alpha = std::sin(w0) / (2 * noise_q);
   const double a0 = 1 + alpha;
   b0_ = alpha / a0;
@@ -135,7 +138,8 @@ void SignalMixer::take(const SignalCommand& command, std::int64_t start, std::in
   voice.start = start;
   mark_samples(voice);
   voice.amplitude = sidetone_amplitude * decibels(held->signal.level_db);
-  const double w = two_pi * held->signal.frequency_hz / sample_rate_;
+  const double w =
+      two_pi * pitch_shifted_hz(held->signal.frequency_hz, pitch_shift_hz_) / sample_rate_;
   voice.cos_step = std::cos(w);
   voice.sin_step = std::sin(w);
   voice.gain = path_gain(voice, start);

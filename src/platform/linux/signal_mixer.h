@@ -85,7 +85,9 @@ class SignalMixer {
   // Control rate of the fading and the flutter, in samples.
   static constexpr int control_samples = 32;
 
-  explicit SignalMixer(double sample_rate);
+  // Every signal, and the band noise's centre, pitch_shift_hz above its
+  // own frequency (sidetone.h).
+  explicit SignalMixer(double sample_rate, double pitch_shift_hz = 0);
   ~SignalMixer();
   SignalMixer(const SignalMixer&) = delete;
   SignalMixer& operator=(const SignalMixer&) = delete;
@@ -159,6 +161,7 @@ class SignalMixer {
   void noise_render(std::span<float> out);
 
   double sample_rate_;
+  double pitch_shift_hz_;
   int edge_samples_;
   std::vector<float> envelope_;
   std::array<Voice, voices_max> voices_{};

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <stdexcept>
 
 namespace beeplo::platform {
@@ -21,6 +22,9 @@ int terminal_open() {
 }  // namespace
 
 TerminalDevice::TerminalDevice() : fd_(terminal_open()) {
+  if (fd_.get() < 0 && (errno == EMFILE || errno == ENFILE)) {
+    start_failure_throw("the terminal", errno);
+  }
   if (fd_.get() < 0 || tcgetattr(fd_.get(), &settings_) != 0) {
     throw std::runtime_error("this program needs a terminal");
   }

@@ -168,9 +168,15 @@ class TerminalPresenter::Screen {
 
  private:
   void terminal_start() {
-    screen_out_ = fdopen(fcntl(fd_, F_DUPFD_CLOEXEC, 3), "w");
-    screen_in_ = fdopen(fcntl(fd_, F_DUPFD_CLOEXEC, 3), "r");
-    if (screen_out_ == nullptr || screen_in_ == nullptr) {
+    for (FILE** stream : {&screen_out_, &screen_in_}) {
+      const int copy = fcntl(fd_, F_DUPFD_CLOEXEC, 3);
+      if (copy >= 0) *stream = fdopen(copy, stream == &screen_out_ ? "w" : "r");
+      if (*stream != nullptr) continue;
+      const int error = errno;
+      if (copy >= 0) close(copy);
+      if (error == EMFILE || error == ENFILE || error == ENOMEM) {
+        start_failure_throw("the terminal", error);
+      }
       throw std::runtime_error("cannot open the terminal");
     }
     // The terminal type is looked up before the screen is made: a failed

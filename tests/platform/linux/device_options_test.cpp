@@ -62,7 +62,7 @@ TEST(DeviceOptions, KeyLineDevicesAreTheMouseTheKeyboardAnInputDeviceAFifoOrASer
   }
 }
 
-TEST(DeviceOptions, SoundOutputsAreDefaultNoneOrAWavFile) {
+TEST(DeviceOptions, SoundOutputsAreDefaultNoneAWavFileOrANamedDevice) {
   struct Case {
     std::string_view text;
     std::optional<AudioChoice> choice;
@@ -72,6 +72,9 @@ TEST(DeviceOptions, SoundOutputsAreDefaultNoneOrAWavFile) {
       {"none", AudioChoice{AudioChoice::Kind::none, ""}},
       {"wav:out.wav", AudioChoice{AudioChoice::Kind::wav, "out.wav"}},
       {"wav:", std::nullopt},
+      {"device:USB Audio", AudioChoice{AudioChoice::Kind::device, "USB Audio"}},
+      {"device:3", AudioChoice{AudioChoice::Kind::device, "3"}},
+      {"device:", std::nullopt},
       {"alsa", std::nullopt},
       {"", std::nullopt},
   };
@@ -109,16 +112,60 @@ TEST(DeviceOptions, OptionsTakeTheirValuesAndNameThemselvesInMessages) {
             "--com2: \"ctrl\" is not a key: give leftctrl, rightctrl, leftbrace, rightbrace, "
             "space, or a number from 1 to 767 (a key code of the input device)");
   EXPECT_FALSE(device_option_apply(options, "--audio", "loud", error));
-  EXPECT_EQ(error, "--audio: \"loud\" is not a sound output: give default, none or wav:FILE");
+  EXPECT_EQ(error,
+            "--audio: \"loud\" is not a sound output: give default, none, wav:FILE or device:NAME");
   EXPECT_FALSE(device_option_apply(options, "--trace", "", error));
   EXPECT_EQ(error, "--trace: needs the name of the file to write");
   EXPECT_EQ(options.com1.kind, Kind::mouse) << "a refused value changes nothing";
 
-  for (const std::string_view name : {"--com1", "--com2", "--audio", "--trace"}) {
+  for (const std::string_view name :
+       {"--com1", "--com2", "--audio", "--trace", "--pitch", "--volume"}) {
     EXPECT_TRUE(device_option_known(name)) << name;
     EXPECT_NE(device_options_help.find(name), std::string_view::npos) << name;
   }
   EXPECT_FALSE(device_option_known("--com3"));
+}
+
+TEST(DeviceOptions, PitchAndVolumeAreWholeNumbersInTheirRanges) {
+  struct Case {
+    std::string_view name;
+    std::string_view value;
+    std::optional<SoundChoice> sound;  // nothing: refused
+  };
+  const Case cases[] = {
+      {"--pitch", "300", SoundChoice{300, 100}},
+      {"--pitch", "1500", SoundChoice{1500, 100}},
+      {"--pitch", "700", SoundChoice{700, 100}},
+      {"--pitch", "299", std::nullopt},
+      {"--pitch", "1501", std::nullopt},
+      {"--pitch", "700.5", std::nullopt},
+      {"--pitch", " 700", std::nullopt},
+      {"--pitch", "", std::nullopt},
+      {"--pitch", "99999999999999999999", std::nullopt},
+      {"--volume", "0", SoundChoice{std::nullopt, 0}},
+      {"--volume", "100", SoundChoice{std::nullopt, 100}},
+      {"--volume", "35", SoundChoice{std::nullopt, 35}},
+      {"--volume", "101", std::nullopt},
+      {"--volume", "-1", std::nullopt},
+      {"--volume", "50%", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    DeviceOptions options;
+    std::string error;
+    const bool taken = device_option_apply(options, c.name, c.value, error);
+    EXPECT_EQ(taken, c.sound.has_value()) << c.name << " " << c.value;
+    if (c.sound) {
+      EXPECT_EQ(options.sound, *c.sound) << c.name << " " << c.value;
+    } else {
+      EXPECT_EQ(options.sound, SoundChoice{}) << "a refused value changes nothing";
+      EXPECT_EQ(error.rfind(std::string(c.name) + ": \"" + std::string(c.value) + "\"", 0), 0u)
+          << error;
+    }
+  }
+  std::string error;
+  DeviceOptions options;
+  EXPECT_FALSE(device_option_apply(options, "--pitch", "2000", error));
+  EXPECT_EQ(error, "--pitch: \"2000\" is not a whole number from 300 to 1500 (Hz)");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/linux/sidetone_output.h"
 #include "support/program_test.h"
 #include "testkit/sound.h"
 #include "testkit/tone_edges.h"
@@ -372,10 +373,125 @@ TEST_F(MachineDevicesTest, TheWavFileMixesScheduledSignalsAndNoiseWithTheSideton
   EXPECT_EQ(loudness(1.93, 2.0), 0.0);
 }
 
+// The pitch and volume chosen are what the file holds: the sidetone at the
+// pitch (the program still sets its divisor), a station 200 Hz above the
+// divisor's tone still 200 Hz above the sidetone, both at the level.
+TEST_F(MachineDevicesTest, TheWavFileHoldsTheChosenPitchAndVolume) {
+  struct Case {
+    std::optional<int> pitch_hz;
+    int volume_percent;
+    double sidetone_hz;
+  };
+  const Case cases[] = {
+      {std::nullopt, 100, tone_frequency_hz(1331)},
+      {600, 50, 600},
+      {1500, 10, 1500},
+      {300, 0, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.pitch_hz.value_or(0) << " Hz, " << c.volume_percent << " %");
+    DeviceOptions options;
+    const auto wav = dir.path() / "pitch.wav";
+    options.audio = {AudioChoice::Kind::wav, wav.string()};
+    options.sound = {c.pitch_hz, c.volume_percent};
+    std::string error;
+    auto devices = open(options, error);
+    ASSERT_TRUE(devices) << error;
+    KeyedSignal station;
+    station.start = ms(600);
+    station.marks = {{0, ms(200)}};
+    station.frequency_hz = tone_frequency_hz(1331) + 200;
+    time = ms(10);
+    devices->tone_divisor_set(1331);
+    devices->signal_schedule(station);
+    time = ms(100);
+    devices->speaker_set(true);
+    time = ms(400);
+    devices->speaker_set(false);
+    time = ms(1000);
+    std::string finish_error;
+    ASSERT_TRUE(devices->finish(finish_error)) << finish_error;
+
+    const auto sound = sound_file_read(wav.string());
+    ASSERT_TRUE(sound);
+    const std::span<const float> samples(sound->samples);
+    const double level = 0.5 * c.volume_percent / 100.0;
+    const auto peak = [&](std::size_t from, std::size_t to) {
+      float most = 0;
+      for (const float x : samples.subspan(from, to - from)) most = std::max(most, std::abs(x));
+      return most;
+    };
+    // The steady middle of the sidetone and of the station.
+    const auto sidetone = samples.subspan(150 * 48, 200 * 48);
+    const auto other = samples.subspan(650 * 48, 100 * 48);
+    EXPECT_NEAR(peak(150 * 48, 350 * 48), level, 2.0 / 32768);
+    EXPECT_NEAR(peak(650 * 48, 750 * 48), level, 2.0 / 32768);
+    if (c.volume_percent == 0) continue;
+    EXPECT_NEAR(testkit::crossing_frequency(sidetone, 48000), c.sidetone_hz, 5);
+    EXPECT_NEAR(testkit::crossing_frequency(other, 48000), c.sidetone_hz + 200, 5);
+    // Keyed at their samples at those pitches.
+    const double half_edge = 48000 * sidetone_edge_seconds / 2 - 1;
+    const auto edges = tone_edges(samples.subspan(0, 500 * 48), 48000, c.sidetone_hz, level);
+    ASSERT_EQ(edges.size(), 2u);
+    EXPECT_NEAR(edges[0].sample - half_edge, 100 * 48, 0.55);
+    EXPECT_NEAR(edges[1].sample - half_edge, 400 * 48, 0.55);
+  }
+}
+
 // Whatever sound system this machine has (none, usually, on a build
 // machine), the default output starts in the background, says what came of
 // it in the trace, keeps the sound libraries' messages off standard error,
 // and tone events do not wait for it.
+// A device named in --audio device:NAME is the one that plays: here one of
+// two null outputs of ALSA, neither of them the default; one that is not
+// there is refused at once.
+TEST_F(MachineDevicesTest, ANamedSoundDevicePlaysAndAMissingOneIsRefused) {
+  const auto config = dir.path() / "asound.conf";
+  std::ofstream(config) << "pcm.!default { type hw card 99 }\npcm.beeplo_null { type null }\n"
+                           "pcm.beeplo_other { type null }\n";
+  ::setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+  ::setenv("JACK_NO_START_SERVER", "1", 1);
+  struct Unset {
+    ~Unset() {
+      ::unsetenv("ALSA_CONFIG_PATH");
+      ::unsetenv("JACK_NO_START_SERVER");
+    }
+  } unset;
+  std::vector<SoundDevice> found;
+  std::string error;
+  ASSERT_TRUE(sound_devices_find(found, error)) << error;
+  const auto named = sound_device_choose(found, "beeplo_null", error);
+  ASSERT_TRUE(named) << error << "\n" << sound_devices_text(found);
+
+  DeviceOptions options;
+  options.trace_path = (dir.path() / "trace").string();
+  options.audio = {AudioChoice::Kind::device, std::to_string(named->index)};
+  const Nanoseconds start = monotonic_now();
+  auto devices = MachineDevices::open(
+      options, [start] { return monotonic_now() - start; }, error);
+  ASSERT_TRUE(devices) << error;
+  devices->sound_start();
+  bool playing = false;
+  for (int i = 0; i < 500 && !playing; ++i) {
+    devices->tone_divisor_set(1331);
+    const auto lines = lines_of(dir.path() / "trace");
+    playing = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.find(" audio playing latency_us ") != l.npos;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::string finish_error;
+  EXPECT_TRUE(devices->finish(finish_error)) << finish_error;
+  EXPECT_TRUE(playing) << "the named device did not play";
+
+  options.audio = {AudioChoice::Kind::device, "beeplo_missing"};
+  EXPECT_FALSE(MachineDevices::open(
+      options, [] { return Nanoseconds{0}; }, error));
+  EXPECT_EQ(error,
+            "--audio: no sound output device \"beeplo_missing\"; beeplo --list-devices lists them");
+}
+
 TEST_F(MachineDevicesTest, TheDefaultOutputStartsAsideAndKeepsStandardErrorClean) {
   DeviceOptions options;
   options.trace_path = (dir.path() / "trace").string();

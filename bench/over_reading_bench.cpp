@@ -1,0 +1,304 @@
+// How well the hand key's overs are read: live, by the receiver as the
+// trainers run it, and whole at the over's end (read_over), beside libcw's
+// adaptive receiver on the very same timelines (when the build found
+// libcw; it is used here only, to compare).
+//
+// A corpus of QSO and contest overs is keyed by seeded human fists
+// (testkit/human_fist.h: jitter, a weight of 45 to 60, a dash of 2.6 to
+// 3.6 dots, word gaps of 4 to 5 units, a drift within +-20 %, a slow first
+// word for every other seed) at 12, 20, 28 and 35 wpm, to the key line of
+// COM1 of the simulated machine. The receiver starts at the over's speed,
+// as a trainer starts it at the station's.
+//
+//   over_reading_bench [--seeds N] [--seed S] [--show]
+//     (default 6 seeds per over and case; --seed replays one seed;
+//     --show prints every over not read completely)
+//
+// Prints, per jitter and speed, for each reader: the share of overs read
+// completely (every word right) and the character error rate (edit distance
+// over the over's length, word gaps counting as characters), and the share
+// of the keyed word gaps found where the characters were read right.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "morse/over_reading.h"
+#include "morse/over_receiver.h"
+#include "platform/sim/sim_machine.h"
+#include "qso/words.h"
+#include "screen/output_pane.h"
+#include "screen/screen.h"
+#include "settings/settings.h"
+#include "shell/program_state.h"
+#include "testkit/human_fist.h"
+#include "text/text.h"
+
+#ifdef BEEPLO_HAVE_LIBCW
+#include <libcw.h>
+#include <sys/time.h>
+
+#include <cerrno>
+#endif
+
+namespace {
+
+using beeplo::platform::Nanoseconds;
+
+struct Over {
+  const char* text;
+  bool contest;
+};
+
+// The operator's overs; DL1ABC is the operator, the others the stations.
+const Over corpus[] = {
+    {"CQ CQ CQ DE DL1ABC DL1ABC K", false},
+    {"W1AW DE DL1ABC DL1ABC K", false},
+    {"W1AW DE DL1ABC GM OM TNX FER CALL UR RST 579 579 NAME IS PETER PETER QTH MUNICH MUNICH HW "
+     "CPY W1AW DE DL1ABC K",
+     false},
+    {"R FB JOHN TNX FER RPT RIG IS IC7300 ES ANT DIPOLE PWR 100 W WX SUNNY TEMP 22 C BK", false},
+    {"TNX FER QSO JOHN 73 ES GL W1AW DE DL1ABC SK", false},
+    {"GE JOHN UR 599 5NN NAME PETER QTH BERLIN HW K", false},
+    {"QRZ DE DL1ABC K", false},
+    {"OK JOHN FB 73 CUL SK", false},
+    {"W1AW DE DL1ABC R TNX ES 73 TU", false},
+    {"PSE AGN NAME", false},
+    {"CQ TEST DL1ABC", true},
+    {"W1AW 5NN 001", true},
+    {"TU DL1ABC", true},
+    {"K1ABC 599 123", true},
+    {"DL1? AGN", true},
+    {"G4XYZ 5NN 045", true},
+    {"R TU DL1ABC TEST", true},
+    {"OH2BH 5NN 1TT", true},
+};
+
+const std::vector<std::string> station_calls = {"DL1ABC", "W1AW",   "K1ABC",  "G4XYZ",
+                                                "OH2BH",  "JA1XYZ", "VK2DEF", "PY1ABC"};
+
+beeplo::OverLexicon lexicon_for(const Over& over) {
+  beeplo::OverLexicon lexicon;
+  if (over.contest) {
+    lexicon.words = {"CQ", "TEST", "TU", "R", "AGN", "QRZ", "NR", "73", "DE", "K"};
+  } else {
+    for (std::string_view w : beeplo::qso::known_words()) lexicon.words.emplace_back(w);
+    lexicon.words.emplace_back("JOHN");  // the station's name
+  }
+  lexicon.calls = station_calls;
+  return lexicon;
+}
+
+std::string upper(std::string_view text) { return beeplo::text::upper(text); }
+
+std::size_t errors_of(const std::string& meant, const std::string& decoded) {
+  return static_cast<std::size_t>(beeplo::text::edit_distance(meant, decoded));
+}
+
+struct Reading {
+  std::string live;
+  std::string whole;
+  std::string libcw;
+};
+
+#ifdef BEEPLO_HAVE_LIBCW
+timeval tv_of(Nanoseconds t) {
+  const Nanoseconds us = t / 1000 + 1'000'000'000'000LL;  // well after the epoch
+  return {static_cast<time_t>(us / 1'000'000), static_cast<suseconds_t>(us % 1'000'000)};
+}
+
+// libcw's adaptive receiver fed the same edges, polled at the end of each
+// gap as its examples poll it.
+std::string libcw_read(const beeplo::testkit::KeyTimeline& timeline, double wpm) {
+  cw_reset_receive();
+  cw_set_receive_speed(static_cast<int>(std::clamp(wpm, 4.0, 60.0)));
+  cw_enable_adaptive_receive();
+  std::string out;
+  const auto poll = [&](Nanoseconds at) {
+    const timeval tv = tv_of(at);
+    char c = 0;
+    bool end_of_word = false;
+    bool error = false;
+    errno = 0;
+    const int got = cw_receive_character(&tv, &c, &end_of_word, &error);
+    if (got != CW_SUCCESS && errno == ENOENT) {
+      // A representation with no character: a sign not read.
+      out += '#';
+      cw_clear_receive_buffer();
+    } else if (got == CW_SUCCESS) {
+      out += error ? '#' : c;
+      if (end_of_word) out += ' ';
+      cw_clear_receive_buffer();
+    }
+  };
+  for (std::size_t i = 0; i + 1 < timeline.edges.size(); i += 2) {
+    const timeval down = tv_of(timeline.edges[i].time);
+    if (i > 0) poll(timeline.edges[i].time - 1000);
+    cw_start_receive_tone(&down);
+    const timeval up = tv_of(timeline.edges[i + 1].time);
+    cw_end_receive_tone(&up);
+  }
+  poll(timeline.end() + 2'000'000'000);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return upper(out);
+}
+#endif
+
+Reading read_all(const beeplo::testkit::KeyTimeline& timeline, double wpm,
+                 const beeplo::OverLexicon& lexicon) {
+  using namespace beeplo;
+  program_state_reset();
+  platform::SimMachine m;
+  settings = settings_default_values;
+  screen_init();
+  pane_open(0, 2, 79, 24, attribute_normal, 1, 1);
+  for (const testkit::KeyEdge& e : timeline.edges)
+    m.cts_at(platform::ComPort::com1, e.time, e.down);
+  Reading r;
+  std::vector<KeyMark> marks;
+  {
+    OverReceiver receiver(static_cast<int>(wpm));
+    const Nanoseconds until = timeline.end() + 3'000'000'000;
+    while (m.now() < until) {
+      if (auto over = receiver.poll()) {
+        if (!r.live.empty()) r.live += ' ';
+        r.live += over->text;
+        if (!marks.empty()) marks.back().up += 1e4;  // two overs: a word gap between
+        marks.insert(marks.end(), over->marks.begin(), over->marks.end());
+      }
+      m.wait_until(m.now() + OverReceiver::key_look_ns);
+    }
+  }
+  r.live = upper(r.live);
+  const OverReading reading = read_over(marks, lexicon);
+  r.whole = upper(reading.text);
+  if (std::getenv("OVER_TRACE") != nullptr) {
+    std::string line;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+      char part[48];
+      std::snprintf(part, sizeof part, "%c%.1f ", reading.dash[i] ? '-' : '.',
+                    reading.gap_units[i]);
+      line += part;
+    }
+    std::printf("unit %.1f ms: %s\n", reading.unit, line.c_str());
+  }
+#ifdef BEEPLO_HAVE_LIBCW
+  r.libcw = libcw_read(timeline, wpm);
+#endif
+  return r;
+}
+
+struct Tally {
+  int overs = 0;
+  int complete = 0;
+  double errors = 0;
+  double characters = 0;
+  int gaps = 0;
+  int gaps_found = 0;
+  void add(const std::string& meant, const std::string& read) {
+    ++overs;
+    complete += meant == read;
+    errors += static_cast<double>(errors_of(meant, read));
+    characters += static_cast<double>(meant.size());
+    std::string a = meant;
+    std::string b = read;
+    a.erase(std::remove(a.begin(), a.end(), ' '), a.end());
+    b.erase(std::remove(b.begin(), b.end(), ' '), b.end());
+    if (a != b) return;
+    // The characters are right: is each keyed word gap where it was?
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < meant.size(); ++i) {
+      if (meant[i] == ' ') {
+        ++gaps;
+        if (j < read.size() && read[j] == ' ') {
+          ++gaps_found;
+          ++j;
+        }
+        continue;
+      }
+      while (j < read.size() && read[j] == ' ') ++j;
+      ++j;
+    }
+  }
+  double complete_share() const { return overs == 0 ? 0 : 100.0 * complete / overs; }
+  double error_rate() const { return characters == 0 ? 0 : 100.0 * errors / characters; }
+  double gap_share() const { return gaps == 0 ? 0 : 100.0 * gaps_found / gaps; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int seeds = 6;
+  long only_seed = 0;
+  bool show = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--seeds") == 0 && i + 1 < argc) {
+      seeds = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
+      only_seed = std::atol(argv[++i]);
+    } else if (std::strcmp(argv[i], "--show") == 0) {
+      show = true;
+    } else {
+      std::fprintf(stderr, "usage: %s [--seeds N] [--seed S] [--show]\n", argv[0]);
+      return 2;
+    }
+  }
+  std::printf("over reading: %zu overs x %d seeds per case%s\n", std::size(corpus),
+              only_seed != 0 ? 1 : seeds, only_seed != 0 ? " (one seed replayed)" : "");
+#ifndef BEEPLO_HAVE_LIBCW
+  std::printf("libcw not found at configuration: its column is empty\n");
+#endif
+  std::printf("%-7s %-4s | %-17s | %-17s | %-17s | %s\n", "jitter", "wpm", "live: whole% cer%",
+              "read: whole% cer%", "libcw: whole% cer%", "gaps found: live/read/libcw %");
+  const double jitters[] = {0.10, 0.15, 0.20};
+  const double speeds[] = {12, 20, 28, 35};
+  for (const double jitter : jitters) {
+    Tally all_live, all_whole, all_cw;
+    for (const double wpm : speeds) {
+      Tally live, whole, cw;
+      for (int s = 1; s <= seeds; ++s) {
+        const auto seed = static_cast<std::uint64_t>(only_seed != 0 ? only_seed : s);
+        for (std::size_t o = 0; o < std::size(corpus); ++o) {
+          const std::uint64_t over_seed = seed * 1000 + o;
+          beeplo::testkit::Fist fist = beeplo::testkit::human_fist(over_seed, jitter);
+          const beeplo::testkit::KeyTimeline timeline = beeplo::testkit::key_text(
+              corpus[o].text,
+              beeplo::testkit::fist_keying(fist, corpus[o].text, wpm, 500'000'000, over_seed));
+          const Reading r = read_all(timeline, wpm, lexicon_for(corpus[o]));
+          const std::string meant = corpus[o].text;
+          live.add(meant, r.live);
+          whole.add(meant, r.whole);
+          cw.add(meant, r.libcw);
+          if (show && r.whole != meant) {
+            std::printf(
+                "  seed %llu %s at %.0f wpm\n    keyed %s\n    live  %s\n    read  %s\n"
+                "    libcw %s\n",
+                static_cast<unsigned long long>(over_seed), fist.describe().c_str(), wpm,
+                meant.c_str(), r.live.c_str(), r.whole.c_str(), r.libcw.c_str());
+          }
+        }
+        if (only_seed != 0) break;
+      }
+      std::printf("%5.0f%%  %4.0f | %6.1f %8.2f | %6.1f %8.2f | %6.1f %8.2f | %5.1f %5.1f %5.1f\n",
+                  jitter * 100, wpm, live.complete_share(), live.error_rate(),
+                  whole.complete_share(), whole.error_rate(), cw.complete_share(), cw.error_rate(),
+                  live.gap_share(), whole.gap_share(), cw.gap_share());
+      for (auto [from, to] : {std::pair{&live, &all_live}, {&whole, &all_whole}, {&cw, &all_cw}}) {
+        to->overs += from->overs;
+        to->complete += from->complete;
+        to->errors += from->errors;
+        to->characters += from->characters;
+        to->gaps += from->gaps;
+        to->gaps_found += from->gaps_found;
+      }
+    }
+    std::printf("%5.0f%%   all | %6.1f %8.2f | %6.1f %8.2f | %6.1f %8.2f | %5.1f %5.1f %5.1f\n",
+                jitter * 100, all_live.complete_share(), all_live.error_rate(),
+                all_whole.complete_share(), all_whole.error_rate(), all_cw.complete_share(),
+                all_cw.error_rate(), all_live.gap_share(), all_whole.gap_share(),
+                all_cw.gap_share());
+  }
+  return 0;
+}

@@ -1,0 +1,73 @@
+// The whole-over reading of the hand key: an over read again at its end
+// from its recorded marks and gaps, all at once, as a good operator reads a
+// person's fist.
+//
+// - The marks are told dot or dash, and the gaps element, character or
+//   word, from this over's own distribution: each length against the
+//   lengths around it (weighted by nearness), so a weight of up to a third
+//   of a unit, a dash of 2.5 to 4 dots, jitter of a fifth and a speed that
+//   drifts within the over are followed, and the first word is read at the
+//   speed of the keying around it, not at one assumed before.
+// - The gaps between a character's and a word's length are left open, and
+//   the words are chosen by dynamic programming over them so that the
+//   reading explains the most words of the lexicon the trainer gives (the
+//   vocabulary, the calls, numbers, reports, cut numbers); a gap that is
+//   clearly one or the other stays as keyed.
+// - A character with no code is split at a gap inside it into two that
+//   have one (BK keyed as one sign), preferring a known word.
+// - The error sign (seven or more dots in one character, or a run of five
+//   or more E's standing as a word) takes back the word before it.
+//
+// Pure: the standard library and the Morse code table.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace beeplo {
+
+// A key-down and the key-up after it, in any one unit of time (the
+// receiver's are ms). The last key-up is the pause that ended the over.
+struct KeyMark {
+  double down = 0;
+  double up = 0;
+};
+
+// What this over can hold, as the trainer knows it (upper case).
+struct OverLexicon {
+  std::vector<std::string> words;  // the vocabulary: abbreviations, Q codes, prosigns, names
+  std::vector<std::string> calls;  // the operator's, the station's, the call list
+  bool numbers = true;             // digits: serials, power, age
+  bool reports = true;             // 599, 57N, 5NN
+  bool cut_numbers = true;         // serials in cut numbers: 1TT, 5N9
+};
+
+struct ReadWord {
+  std::string text;  // as the receiver writes it: lower case, '#' not read
+  bool known = false;
+  // The gap before it in units of the over (0 for the first word), and
+  // whether that gap was closer to a character's gap than to a word's
+  // (a word run together with the one before, split by the lexicon).
+  double gap_units = 0;
+  bool run_together = false;
+};
+
+struct OverReading {
+  std::string text;  // the words apart by one blank
+  std::vector<ReadWord> words;
+  std::vector<std::string> taken_back;  // the words the error sign took back
+  // The over's unit fitted (the lengths' unit, the same as KeyMark's).
+  double unit = 0;
+  // Each mark's class, and each gap's in units, in the order of the marks.
+  std::vector<bool> dash;
+  std::vector<double> gap_units;
+};
+
+OverReading read_over(const std::vector<KeyMark>& marks, const OverLexicon& lexicon);
+
+// A word's worth to the lexicon: 0 for none; more for a word of the
+// vocabulary or a call than for a number or a word with one fault.
+double lexicon_value(std::string_view upper_word, const OverLexicon& lexicon);
+
+}  // namespace beeplo
