@@ -18,9 +18,11 @@ constexpr std::uint8_t lines_dtr_rts = platform::modem_control_dtr | platform::m
 // One element: tone and RTS on for `units`, then off for one unit. The tone
 // is switched before the lines, both on and off.
 void send_element(int units) {
+  send_schedule_mark(true);
   tone_on();
   lines_set(lines_dtr_rts);
   for (int i = 0; i < units; ++i) morse_unit();
+  send_schedule_mark(false);
   tone_off();
   lines_set(lines_dtr);
   morse_unit();

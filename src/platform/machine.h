@@ -286,8 +286,13 @@ class Machine {
   // ended. So a loop may wait here only for what an interrupt brings.
   void idle_wait() {
     wait_allowed_check("idle_wait");
+    idle_waits_.fetch_add(1, std::memory_order_relaxed);
     do_idle_wait();
   }
+  // How many idle and key-line waits the program has begun: a timing loop
+  // that finds the count changed knows the program waited for something
+  // in between (a pause, a dialog, an idle).
+  std::uint64_t idle_waits() const { return idle_waits_.load(std::memory_order_relaxed); }
   // For the waits at the key, which are not timing loops either: waits
   // until an interrupt (a key or a tick, as idle_wait), a change of the
   // port's modem status from `status` (the key line's edge, as the machine
@@ -305,6 +310,7 @@ class Machine {
   KeyLineWake key_line_wait(ComPort port, std::uint8_t status,
                             std::optional<Nanoseconds> deadline) {
     wait_allowed_check("key_line_wait");
+    idle_waits_.fetch_add(1, std::memory_order_relaxed);
     return do_key_line_wait(port, status, deadline);
   }
   // Whether the program has been asked to end. Once it has, wait_until and
@@ -314,6 +320,9 @@ class Machine {
   // How late a timed wait may start and still be chained to the deadline of
   // the one before it, so that lateness does not add up over a run.
   virtual Nanoseconds timing_chain_slack() const { return 0; }
+  // A timed wait of a send schedule woke this much later than its deadline
+  // (the Linux machine traces it as "late us N").
+  virtual void timing_late(Nanoseconds) {}
 
   // ---- Sounder.
   virtual void tone_divisor_set(std::uint16_t divisor) = 0;
@@ -500,6 +509,7 @@ class Machine {
   // The port whose key edges switch the sidetone (its number), 0: none.
   std::atomic<std::uint8_t> key_sidetone_port_{0};
   std::atomic<Nanoseconds> send_unit_{60'000'000};
+  std::atomic<std::uint64_t> idle_waits_{0};
   GraphicsPage graphics_page_;
   DataFiles data_files_;
   std::optional<std::uint64_t> seed_base_;

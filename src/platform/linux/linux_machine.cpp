@@ -253,6 +253,8 @@ std::uint8_t LinuxMachine::modem_status_read(ComPort port) {
   return impl_->devices->modem_status_read(port);
 }
 
+void LinuxMachine::timing_late(Nanoseconds lateness) { impl_->devices->late_traced(lateness); }
+
 void LinuxMachine::do_key_sidetone_set(std::optional<ComPort> port) {
   impl_->devices->key_sidetone_set(port);
 }

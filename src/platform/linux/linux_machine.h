@@ -55,6 +55,7 @@ class LinuxMachine final : public Machine {
 
   Nanoseconds now() const override;
   Nanoseconds timing_chain_slack() const override { return 2'000'000; }
+  void timing_late(Nanoseconds lateness) override;
 
   // The sidetone, the key line devices and the trace (machine_devices.h).
   void tone_divisor_set(std::uint16_t divisor) override;

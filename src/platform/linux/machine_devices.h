@@ -69,6 +69,10 @@ class MachineDevices final : private ComDevice::Listener {
   bool reports_edges(ComPort port) const { return ports_[index(port)]->reports_edges(); }
   // A display mode switched to, or refused.
   void display_mode_traced(std::uint8_t mode, bool switched);
+  // A wake-up of the send schedule came late by this much.
+  void late_traced(Nanoseconds lateness) {
+    trace(clock_(), TraceKind::late, 0, static_cast<std::uint32_t>(lateness / 1000));
+  }
   // How the graphics page is shown: as cells, or as sixel images scaled to
   // a terminal cell of the size given.
   void graphics_traced(bool sixel, int cell_width, int cell_height);

@@ -246,6 +246,10 @@ void SimMachine::advance_to(Nanoseconds until) {
 void SimMachine::do_wait_until(Nanoseconds deadline) {
   if (shutdown_requested()) throw ShutdownRequested();
   stall_check();
+  if (!late_wakes_.empty() && late_wakes_.begin()->first <= deadline) {
+    deadline += late_wakes_.begin()->second;
+    late_wakes_.erase(late_wakes_.begin());
+  }
   advance_to(deadline);
   if (shutdown_requested()) throw ShutdownRequested();
 }

@@ -50,6 +50,7 @@ enum class SimEventKind {
   signal,            // value: the signal's index in signals()
   signals_silenced,  //
   band_noise,        // value: 1 on, 0 off; y: the level in hundredths of a dB
+  late,              // value: how late a send schedule's wake-up came, in ns
 };
 
 struct SimEvent {
@@ -79,6 +80,9 @@ class SimMachine : public Machine, private MachineRecorder {
   void key_code_at(Nanoseconds time, std::uint8_t key_code);
   // Types each character of text, one every `spacing` from `time` on.
   void type_text_at(Nanoseconds time, std::string_view text, Nanoseconds spacing = 50'000'000);
+  // The first timed wait that ends at or after `from` ends `by` late (a
+  // wake-up that a loaded system gives late).
+  void late_wake_at(Nanoseconds from, Nanoseconds by) { late_wakes_[from] = by; }
   // The key line (CTS) of a port from a virtual time on.
   void cts_at(ComPort port, Nanoseconds time, bool down);
   // A paddle on a port from now on: its levers (levers_at) go through a
@@ -153,6 +157,9 @@ class SimMachine : public Machine, private MachineRecorder {
   void signal_schedule(const KeyedSignal& signal) override;
   void signals_silence() override;
   void band_noise_set(std::optional<double> level_db) override;
+  void timing_late(Nanoseconds lateness) override {
+    record(SimEventKind::late, 0, static_cast<int>(std::min<Nanoseconds>(lateness, 2'000'000'000)));
+  }
   SoundOutput sound_output() const override { return sound_output_; }
   void standard_output_write(std::string_view text) override;
   std::int64_t calendar_seconds() const override { return calendar_seconds_; }
@@ -210,6 +217,7 @@ class SimMachine : public Machine, private MachineRecorder {
   std::uint64_t ticks_delivered_ = 0;
   std::uint64_t system_ticks_ = 0;
   std::uint64_t interrupts_delivered_ = 0;
+  std::map<Nanoseconds, Nanoseconds> late_wakes_;
   std::vector<ScriptedInterrupt> keys_;
   std::size_t next_key_ = 0;
   Nanoseconds last_scripted_ = 0;
