@@ -54,6 +54,13 @@ void trainer_file_reader_check(Bytes data);
 // trainer's, on any text and calls.
 void qso_over_reader_check(Bytes data);
 void contest_over_reader_check(Bytes data);
+// PRACTICE.LOG of any bytes: every record read holds counts in order and
+// reads back as written, and the file written reads back as the records.
+void practice_history_reader_check(Bytes data);
+// The copy check of any two texts (cut at the first NUL): the lined-up
+// rows are the two texts with gaps, never a gap against a gap, and the
+// counts add up.
+void copy_check_check(Bytes data);
 
 // Every check, by the name of its fuzzer and corpus folder.
 struct NamedCheck {

@@ -43,7 +43,8 @@ Keying fist_keying(const Fist& fist, std::string_view text, double wpm, Nanoseco
   keying.drift = fist.drift;
   if (fist.first_word != 1) {
     // The characters of the first word.
-    const std::vector<std::string> symbols = text_symbols(text, MorseTable::international());
+    const std::vector<std::string> symbols =
+        text_symbols(text, MorseTable::international(), UnknownCharacters::keep);
     std::size_t first_word = 0;
     while (first_word < symbols.size() && symbols[first_word] != " ") ++first_word;
     keying.steps = {{0, fist.first_word}, {first_word, 1 / fist.first_word}};

@@ -11,7 +11,7 @@ namespace beeplo {
 
 namespace {
 
-void scores_column(int column, std::string_view title, contest::Mode mode) {
+void scores_column(int column, const std::string& title, contest::Mode mode) {
   text_put(6, column, 34, title, attribute_normal | attribute_bright);
   text_put(8, column, 34, " #   Score    Speed    Date");
   const auto& list = contest_trainer.settings.best.of(mode);
@@ -30,7 +30,12 @@ void scores_column(int column, std::string_view title, contest::Mode mode) {
 void best_scores_screen() {
   full_frame("* * * *  B E S T   S C O R E S  * * * *");
   scores_column(5, "Single Calls", contest::Mode::single_calls);
-  scores_column(43, "Pile-Up", contest::Mode::pile_up);
+  // The Pile-Up's list of the contest chosen in the settings.
+  const contest::ContestKind kind = contest_trainer.settings.contest.contest;
+  const contest::Mode mode = kind == contest::ContestKind::wpx    ? contest::Mode::pile_up_wpx
+                             : kind == contest::ContestKind::cqww ? contest::Mode::pile_up_cqww
+                                                                  : contest::Mode::pile_up;
+  scores_column(43, "Pile-Up: " + std::string(contest::contest_name(kind)), mode);
   text_put(24, centred_column(7), 7, "< KEY >");
   key_wait();
 }

@@ -20,7 +20,7 @@ namespace {
 
 using contest::ContestSettings;
 
-enum class Value { call, number, yes_no };
+enum class Value { call, number, yes_no, contest };
 
 struct SettingItem {
   const char* label;
@@ -40,8 +40,9 @@ constexpr int bar_column = 17;
 constexpr int bar_width = 46;
 constexpr int prompt_row = 22;
 
-const std::array<SettingItem, 13> setting_items = {{
+const std::array<SettingItem, 14> setting_items = {{
     {"^C~all", Value::call, nullptr, nullptr, 0, 0, "", ""},
+    {"c^O~ntest", Value::contest, nullptr, nullptr, 0, 0, "", ""},
     {"^S~tart speed", Value::number, &ContestSettings::start_wpm, nullptr, 5, 99, " wpm",
      "Start speed, 5 to 99 wpm: "},
     {"^P~itch spread", Value::number, &ContestSettings::pitch_spread_hz, nullptr, 0, 1000, " Hz",
@@ -72,6 +73,8 @@ std::string value_text(const SettingItem& item, const ContestSettings& s) {
       return std::to_string(s.*item.number) + item.unit;
     case Value::yes_no:
       return s.*item.flag ? "yes" : "no";
+    case Value::contest:
+      return std::string(contest::contest_name(s.contest));
   }
   return {};
 }
@@ -89,7 +92,7 @@ void settings_draw(const std::string& said) {
   screen_write(first_row + item_exit - 1, label_column, attribute_normal, exit_label);
   if (said.empty()) {
     text_put(prompt_row - 1, label_column, 60,
-             "Enter or a letter changes an item; yes/no switches.");
+             "Enter or a letter changes an item; yes/no and the contest switch.");
   } else {
     text_put(prompt_row - 1, label_column, 60, said, attribute_normal | attribute_bright);
   }
@@ -151,6 +154,13 @@ void contest_settings_screen() {
         break;
       case Value::yes_no:
         s.*item.flag = !(s.*item.flag);
+        contest_settings_save();
+        break;
+      case Value::contest:
+        // RST + serial, CQ WPX, CQ WW in turn.
+        s.contest = s.contest == contest::ContestKind::serial ? contest::ContestKind::wpx
+                    : s.contest == contest::ContestKind::wpx  ? contest::ContestKind::cqww
+                                                              : contest::ContestKind::serial;
         contest_settings_save();
         break;
     }

@@ -40,6 +40,7 @@ constexpr Nanoseconds start_pause = 500'000'000;
 constexpr Nanoseconds stale_after = 250'000'000;
 
 constexpr int status_row = 5;
+constexpr int score_row = 6;
 constexpr int header_row = 7;
 constexpr int first_log_row = 8;
 constexpr int log_rows = 10;
@@ -58,12 +59,32 @@ std::optional<double> noise_level_db(int noise) {
   return -33.0 + 3.0 * noise;
 }
 
-std::string exchange_sent(const contest::Pileup& pile, int serial) {
-  return "5NN " + contest::serial_text(serial, pile.config().cut_numbers);
-}
-
 std::string since_start(const contest::Pileup& pile, Nanoseconds t) {
   return clock_text(t - pile.start_ns());
+}
+
+// The place of a call from the country list.
+std::optional<contest::Place> place_in_book(const callbook::Callbook& book, std::string_view call) {
+  const callbook::CallCountry country = book.country(call);
+  if (!country) return std::nullopt;
+  return contest::Place{country.entity->name, country.continent, country.cq_zone};
+}
+
+// A country and its continent in `width` cells: "Germany        EU".
+std::string place_text(const std::optional<contest::Place>& place, std::size_t width) {
+  if (!place) return "?";
+  std::string name = place->country.substr(0, width - 3);
+  name.resize(width - 2, ' ');
+  return name + std::string(callbook::continent_abbreviation(place->continent));
+}
+
+// A typed call is complete when a letter follows its digit: K1A, not K1.
+bool call_complete(std::string_view call) {
+  const std::string normal = contest::normalize_call(call);
+  if (normal.empty() || contest::is_partial_call(normal)) return false;
+  const std::size_t digit = normal.find_first_of("0123456789");
+  return digit != std::string::npos &&
+         normal.find_first_not_of("0123456789/", digit) != std::string::npos;
 }
 
 class PileupRun {
@@ -85,6 +106,8 @@ class PileupRun {
   // The hand key: an over keyed and read; false when Esc during the keying
   // asks the run to end.
   bool hand_key_poll(OverReceiver& receiver);
+  // What the operator's over can hold: the contest's words, the calls.
+  OverLexicon over_lexicon() const;
   void keyed_pane_clear();
   // Clears both fields and puts the cursor in the call.
   void wipe();
@@ -107,7 +130,7 @@ class PileupRun {
 
 void PileupRun::draw() {
   full_frame("* * * *  P I L E - U P  * * * *");
-  text_put(header_row, 5, 72, " Nr   Time   Call            Sent       Rcvd");
+  text_put(header_row, 5, 72, " Nr   Time   Call            Sent       Rcvd           Country");
   text_put(sent_row, 5, 6, "Sent:");
   text_put(fields_row, 5, 6, "Call:");
   text_put(fields_row, 31, 10, "Exchange:");
@@ -137,6 +160,15 @@ void PileupRun::status_draw(Nanoseconds now) {
                 config.my_call.c_str(), config.wpm, qsos, rate.c_str(),
                 clock_text(pile_.end_ns() - now).c_str());
   text_put(status_row, 5, 72, line);
+  // The score as logged, before the check.
+  const contest::ContestScore claimed = pile_.claimed();
+  std::string score = std::string(contest::contest_name(config.contest)) + "    QSOs " +
+                      std::to_string(claimed.qsos) + "    Points " + std::to_string(claimed.points);
+  if (config.contest != contest::ContestKind::serial) {
+    score += "    Mult. " + std::to_string(claimed.multipliers);
+  }
+  score += "    Score " + std::to_string(claimed.score);
+  text_put(score_row, 5, 72, score);
 }
 
 void PileupRun::log_draw() {
@@ -150,8 +182,9 @@ void PileupRun::log_draw() {
     text_put_right(row, 5, 3, std::to_string(index + 1));
     text_put(row, 10, 5, since_start(pile_, entry.time_ns));
     text_put(row, 17, 15, entry.call);
-    text_put(row, 33, 10, exchange_sent(pile_, entry.serial));
+    text_put(row, 33, 10, pile_.exchange_text(entry.serial));
     text_put(row, 44, 14, entry.exchange_text);
+    text_put(row, 59, 19, place_text(pile_.place_of(entry.call), 19));
   }
 }
 
@@ -163,8 +196,21 @@ void PileupRun::wipe() {
 }
 
 void PileupRun::info_draw() {
-  text_put(info_row, call_column, 66, pile_.is_dupe(call_.text()) ? "DUPE" : "",
+  const std::string& call = call_.text();
+  text_put(info_row, call_column, 6, pile_.is_dupe(call) ? "DUPE" : "",
            attribute_normal | attribute_bright);
+  std::string where;
+  if (call_complete(call)) {
+    if (const std::optional<contest::Place> place = pile_.place_of(call)) {
+      where = place->country + "  " +
+              std::string(callbook::continent_abbreviation(place->continent)) + "  zone " +
+              std::to_string(place->cq_zone);
+      if (pile_.config().contest == contest::ContestKind::wpx) {
+        where += "  prefix " + contest::wpx_prefix(contest::normalize_call(call));
+      }
+    }
+  }
+  text_put(info_row, call_column + 6, 60, where);
 }
 
 void PileupRun::keyed_pane_clear() {
@@ -172,15 +218,26 @@ void PileupRun::keyed_pane_clear() {
   pane_open(call_column - 1, keyed_row - 1, 76, keyed_row - 1, attribute_normal, 1, 1);
 }
 
+OverLexicon PileupRun::over_lexicon() const {
+  OverLexicon lexicon;
+  lexicon.words = {"CQ", "TEST", "TU", "R", "RR", "AGN", "QRZ", "NR", "DE", "K", "73", "EE", "?"};
+  lexicon.calls.push_back(pile_.config().my_call);
+  for (const contest::Station& s : pile_.stations()) lexicon.calls.push_back(s.call);
+  for (const contest::Station& s : pile_.qrm_stations()) lexicon.calls.push_back(s.call);
+  return lexicon;
+}
+
 bool PileupRun::hand_key_poll(OverReceiver& receiver) {
   if (!OverReceiver::key_down()) return true;
   keyed_pane_clear();
-  const std::optional<KeyedOver> keyed = receiver.poll();
+  std::optional<KeyedOver> keyed = receiver.poll();
   if (keyed) {
+    read_whole(*keyed, over_lexicon());
     const contest::Over over = contest::read_over(keyed->text, pile_.config().my_call);
     if (pile_.keyed(over, fields(), keyed->start, keyed->end)) {
       wipe();
       log_draw();
+      status_draw(platform::machine().now());
     }
   }
   if (receiver.stop_key() == key_escape) return !question_box("End the Pile-Up now (y/n)");
@@ -199,6 +256,7 @@ void PileupRun::send(Message message, Nanoseconds now) {
   if (result.logged) {
     wipe();
     log_draw();
+    status_draw(now);
   } else if (from_enter && result.message == Message::call_and_exchange) {
     // As loggers do: the call and exchange are out, the exchange is next.
     on_call_ = false;
@@ -311,6 +369,7 @@ const char* verdict_text(contest::Verdict verdict) {
 void check_show(const contest::Pileup& pile, const contest::RunCheck& check, bool finished,
                 int rank) {
   full_frame("* * * *  P I L E - U P :  T H E   L O G   C H E C K E D  * * * *");
+  const contest::ContestKind kind = pile.config().contest;
   char line[128];
   std::snprintf(line, sizeof line,
                 "QSOs %d   good %d   wrong call %d   not in log %d   wrong exch. %d   dupes %d",
@@ -320,10 +379,12 @@ void check_show(const contest::Pileup& pile, const contest::RunCheck& check, boo
   std::string standing = finished ? (rank > 0 ? "best scores: place " + std::to_string(rank)
                                               : std::string("not among the best scores"))
                                   : std::string("ended early: no best score");
-  std::snprintf(line, sizeof line, "Score %d    Rate %d/h (logged %d/h)    %s", check.score,
-                check.rate_per_hour, check.raw_rate_per_hour, standing.c_str());
-  text_put(6, 5, 72, line, attribute_normal | attribute_bright);
-  text_put(8, 5, 72, " Nr   Time   Call            Rcvd            Check");
+  std::snprintf(line, sizeof line, "%s    Rate %d/h (logged %d/h)    %s",
+                std::string(contest::contest_name(kind)).c_str(), check.rate_per_hour,
+                check.raw_rate_per_hour, standing.c_str());
+  text_put(6, 5, 72, line);
+  text_put(7, 5, 72, check.how, attribute_normal | attribute_bright);
+  text_put(8, 5, 72, " Nr   Time   Call         Rcvd      Pts Country        Check");
   constexpr int rows = 13;
   const std::size_t count = check.qsos.size();
   const std::size_t last = count > rows ? count - rows : 0;
@@ -341,17 +402,22 @@ void check_show(const contest::Pileup& pile, const contest::RunCheck& check, boo
       const bool good = qso.verdict == contest::Verdict::good;
       text_put_right(row, 5, 3, std::to_string(index + 1));
       text_put(row, 10, 5, since_start(pile, qso.entry.time_ns));
-      text_put(row, 17, 15, qso.entry.call);
-      text_put(row, 33, 14, qso.entry.exchange_text);
+      text_put(row, 17, 12, qso.entry.call);
+      text_put(row, 30, 9, qso.entry.exchange_text);
+      text_put_right(row, 40, 3, std::to_string(qso.points));
+      text_put(row, 44, 14, place_text(qso.place, 14));
       std::string verdict = verdict_text(qso.verdict);
       if (qso.verdict == contest::Verdict::wrong_call && qso.real_call != qso.entry.call) {
         verdict += ": " + qso.real_call;
       }
       if (qso.verdict == contest::Verdict::wrong_exchange && qso.real_exchange) {
-        verdict += ": " + std::to_string(qso.real_exchange->rst) + " " +
-                   contest::serial_text(qso.real_exchange->nr);
+        verdict +=
+            ": " + std::to_string(qso.real_exchange->rst) + " " +
+            (kind == contest::ContestKind::cqww ? std::to_string(qso.real_exchange->nr)
+                                                : contest::serial_text(qso.real_exchange->nr));
       }
-      text_put(row, 49, 29, verdict, good ? attribute_normal : attribute_normal | attribute_bright);
+      if (good && !qso.new_multipliers.empty()) verdict += ", new " + qso.new_multipliers;
+      text_put(row, 59, 19, verdict, good ? attribute_normal : attribute_normal | attribute_bright);
     }
     const auto k = static_cast<std::uint8_t>(key_wait());
     if (k == key_up && first > 0) {
@@ -378,8 +444,10 @@ void pileup_screen() {
   }
   sound_check();
   const callbook::Callbook& book = *trainer_files.callbook;
+  contest::PileupConfig config = contest::pileup_config(s);
+  config.place_of = [&book](std::string_view call) { return place_in_book(book, call); };
   contest::Pileup pile(
-      contest::pileup_config(s),
+      std::move(config),
       [&book](std::uint64_t draw) {
         callbook::CallRandom random(draw);
         return book.call_draw(random);

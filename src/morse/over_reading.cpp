@@ -37,8 +37,12 @@ constexpr double word_cost = 1;
 constexpr double unknown_cost = 1.5;
 // And a word that is one word twice, this more.
 constexpr double doubled_cost = 5;
+// A word that repeats the characters before it gains this for each.
+constexpr double repeat_value = 1.5;
 // A word of one character explains less than a longer one.
 constexpr double value_single = 1.2;
+// And a word of two, which a split finds by chance more often.
+constexpr double value_short = 1.6;
 constexpr std::size_t longest_word = 16;
 // A mark or gap this near (in the logarithm of its length) to the limit
 // of its class may be read as the other to make a known word, at a cost.
@@ -131,7 +135,9 @@ struct Lexicon {
   // Known as it is: a word, call, number, report or cut number.
   double exact_value(std::string_view w) const {
     if (w.empty()) return 0;
-    if (known.count(std::string(w)) != 0) return w.size() == 1 ? value_single : value_known;
+    if (known.count(std::string(w)) != 0) {
+      return w.size() == 1 ? value_single : w.size() == 2 ? value_short : value_known;
+    }
     if (given.numbers && std::all_of(w.begin(), w.end(), text::is_digit) && w.size() <= 4) {
       return value_number;
     }
@@ -141,9 +147,18 @@ struct Lexicon {
   }
   double value(std::string_view w) const {
     if (w.empty()) return 0;
+    if (w == "?") return value_single;
+    // A known word asked ("QRZ?", "RST?") is known.
+    if (w.size() > 1 && w.back() == '?' && w.find('?') == w.size() - 1 &&
+        !text::is_partial_call(w.substr(0, w.size() - 1))) {
+      const double asked = value(w.substr(0, w.size() - 1));
+      if (asked >= value_number) return asked;
+    }
     if (w.size() == 1 && is_prosign_character(w[0])) return value_known;
     const std::string key(w);
-    if (known.count(key) != 0) return w.size() == 1 ? value_single : value_known;
+    if (known.count(key) != 0) {
+      return w.size() == 1 ? value_single : w.size() == 2 ? value_short : value_known;
+    }
     if (given.numbers && std::all_of(w.begin(), w.end(), text::is_digit) && w.size() <= 4) {
       return value_number;
     }
@@ -431,19 +446,20 @@ OverReading read_over(const std::vector<KeyMark>& given, const OverLexicon& over
     c_char = std::clamp(c_char, std::log(2.2), std::log(4.0));
     c_word = std::max(c_word, c_char + std::log(1.3));
   }
-  double s_char = 0, s_word = 0;
-  int n_char = 0, n_word = 0;
+  // Each class's spread, robust to the odd long pause: the median of the
+  // distances from its centre. A fist spreads its word gaps about as much
+  // as its character gaps.
+  std::vector<double> d_char, d_word;
   for (double x : between) {
     if (x < (c_char + c_word) / 2) {
-      s_char += (x - c_char) * (x - c_char);
-      ++n_char;
+      d_char.push_back(std::abs(x - c_char));
     } else {
-      s_word += (x - c_word) * (x - c_word);
-      ++n_word;
+      d_word.push_back(std::abs(x - c_word));
     }
   }
-  const double sd_char = std::max(0.12, n_char > 1 ? std::sqrt(s_char / (n_char - 1)) : 0.15);
-  const double sd_word = std::max(0.15, n_word > 1 ? std::sqrt(s_word / (n_word - 1)) : 0.2);
+  const double sd_char = std::max(0.1, d_char.size() > 2 ? 1.4826 * percentile(d_char, 0.5) : 0.15);
+  const double sd_word =
+      std::clamp(d_word.size() > 2 ? 1.4826 * percentile(d_word, 0.5) : 0.2, 0.12, 1.3 * sd_char);
   std::vector<double> cost_char(between.size());
   std::vector<double> cost_word(between.size());
   for (std::size_t k = 0; k < between.size(); ++k) {
@@ -454,6 +470,11 @@ OverReading read_over(const std::vector<KeyMark>& given, const OverLexicon& over
     nc -= low;
     nw -= low;
     if (std::exp(x) >= certain_word_units) nc = forbidden;
+    // The error sign stands alone: it takes back a whole word.
+    if (is_error_character(characters[k]) || is_error_character(characters[k + 1])) {
+      nc = forbidden;
+      nw = 0;
+    }
     if (std::find(forced_char_gap.begin(), forced_char_gap.end(), characters[k].last) !=
         forced_char_gap.end()) {
       nw = forbidden;
@@ -545,6 +566,15 @@ OverReading read_over(const std::vector<KeyMark>& given, const OverLexicon& over
       if (plain < value_known && half >= 2 && word.size() % 2 == 0 &&
           word.compare(0, half, word, half, half) == 0) {
         value -= doubled_cost;
+      }
+      // The same characters just before: a word said twice.
+      const std::size_t length = end - start;
+      if (plain < value_known && length >= 2 && start >= length) {
+        bool same = true;
+        for (std::size_t k = 0; same && k < length; ++k) {
+          same = characters[start - length + k].c == characters[start + k].c;
+        }
+        if (same) value += repeat_value * static_cast<double>(length);
       }
       std::string text_repaired;
       if (plain < value_cut) {

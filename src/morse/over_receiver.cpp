@@ -7,6 +7,8 @@
 #include "machine/loop_timing.h"
 #include "morse/morse_state.h"
 #include "morse/receiver.h"
+#include "screen/output_pane.h"
+#include "screen/toolkit_state.h"
 #include "settings/settings.h"
 #include "text/text.h"
 
@@ -100,6 +102,21 @@ std::optional<KeyedOver> OverReceiver::poll() {
   morse.received_marks.clear();
   if (over.text.empty()) return std::nullopt;
   return over;
+}
+
+OverReading read_whole(KeyedOver& over, const OverLexicon& lexicon) {
+  OverReading reading = read_over(over.marks, lexicon);
+  over.live_text = over.text;
+  if (!reading.text.empty()) over.text = reading.text;
+  // The echo's pane, from its start: the reading written over it.
+  const OutputPane pane = toolkit.output_pane;
+  if (pane.width == 0) return reading;
+  const int left = pane.origin % 80;
+  const int top = pane.origin / 80;
+  pane_open(left, top, left + pane.width - 1, top + pane.last_row, pane.attribute, pane.cursor_flag,
+            pane.wrap_flag);
+  for (const char c : over.text) pane_put(static_cast<std::uint8_t>(c));
+  return reading;
 }
 
 }  // namespace beeplo

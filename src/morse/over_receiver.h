@@ -48,7 +48,16 @@ struct KeyedOver {
   // Every key-down and the key-up after it, in ms, as the receiver
   // measured them: the over's timeline, read again whole by read_over.
   std::vector<KeyMark> marks;
+  // The text as the receiver decoded it live, kept when `text` is the
+  // whole-over reading (read_whole).
+  std::string live_text;
 };
+
+// The over read again whole from its marks (read_over) for what this over
+// can hold: `text` becomes the reading (the live text goes to live_text),
+// and the pane the receiver echoed into shows the reading in place of the
+// live text. Gives the reading.
+OverReading read_whole(KeyedOver& over, const OverLexicon& lexicon);
 
 class OverReceiver {
  public:

@@ -182,6 +182,11 @@ void Machine::deliver_interrupt(Vector v) {
   interrupt_delivered();
 }
 
+bool Machine::keyboard_room() {
+  const InterruptsDisabled disabled(*this);
+  return !keyboard_buffer_.full();
+}
+
 bool Machine::console_char_waiting() {
   const InterruptsDisabled disabled(*this);
   return pending_extended_scan_ >= 0 || !keyboard_buffer_.empty();
@@ -190,6 +195,8 @@ bool Machine::console_char_waiting() {
 std::uint8_t Machine::console_read() {
   wait_allowed_check("console_read");
   for (;;) {
+    std::uint16_t entry = 0;
+    bool taken = false;
     {
       const InterruptsDisabled disabled(*this);
       if (pending_extended_scan_ >= 0) {
@@ -198,23 +205,28 @@ std::uint8_t Machine::console_read() {
         return scan;
       }
       if (!keyboard_buffer_.empty()) {
-        const std::uint16_t entry = keyboard_buffer_.pop();
+        entry = keyboard_buffer_.pop();
+        taken = true;
         const auto character = static_cast<std::uint8_t>(entry & 0xFF);
-        if (character == 0x00 || character == 0xE0) {
-          pending_extended_scan_ = entry >> 8;
-          return 0;
-        }
-        return character;
+        if (character == 0x00 || character == 0xE0) pending_extended_scan_ = entry >> 8;
       }
+    }
+    if (taken) {
+      keyboard_room_made();
+      const auto character = static_cast<std::uint8_t>(entry & 0xFF);
+      return character == 0xE0 ? 0 : character;
     }
     idle_wait();
   }
 }
 
 void Machine::console_flush() {
-  const InterruptsDisabled disabled(*this);
-  keyboard_buffer_.clear();
-  pending_extended_scan_ = -1;
+  {
+    const InterruptsDisabled disabled(*this);
+    keyboard_buffer_.clear();
+    pending_extended_scan_ = -1;
+  }
+  keyboard_room_made();
 }
 
 void Machine::console_read_line(LineInputBlock& block) {

@@ -128,6 +128,7 @@ struct KeyboardBuffer {
   std::size_t tail = 0;
 
   bool empty() const { return head == tail; }
+  bool full() const { return (tail + 1) % size == head; }
   // Appends an entry; false when the buffer is full (the key is lost).
   bool push(std::uint16_t entry);
   // Takes the oldest entry; the buffer must not be empty.
@@ -254,6 +255,11 @@ class Machine {
   // The keyboard buffer; touch only with interrupts disabled (or from a
   // handler, which runs with them disabled).
   KeyboardBuffer& keyboard_buffer() { return keyboard_buffer_; }
+
+  // Whether the keyboard buffer can take another key. A machine whose keys
+  // come as a stream (a terminal's paste) delivers the next one only then,
+  // and is told when a key was taken (keyboard_room_made).
+  bool keyboard_room();
 
   // ---- Console services, built on the keyboard buffer and the cells. The
   // reads wait for keys, so not with interrupts disabled.
@@ -486,6 +492,9 @@ class Machine {
   void deliver_interrupt(Vector v);
   // Called after every cell write (the Linux machine wakes its drawing).
   virtual void screen_changed() {}
+  // Called after the console took keys out of the keyboard buffer, with
+  // interrupts enabled (the Linux machine's input reader goes on).
+  virtual void keyboard_room_made() {}
   // Called after an interrupt has been delivered.
   virtual void interrupt_delivered() {}
   // What this machine's own routines do is shown to `recorder` from now on

@@ -14,6 +14,10 @@ namespace beeplo::qso {
 
 namespace {
 
+constexpr int beginner_wpm_most = 15;
+constexpr int beginner_wpm_least = 10;
+constexpr int beginner_extra_space_least = 2;
+
 // Appends words to a text with one space between.
 void add(std::string& text, std::string_view words) {
   if (words.empty()) return;
@@ -46,6 +50,18 @@ int speed_after(int wpm, const OverReading& r, double operator_wpm) {
 }
 
 }  // namespace
+
+std::string_view level_name(Level level) {
+  switch (level) {
+    case Level::beginner:
+      return "beginner";
+    case Level::intermediate:
+      return "intermediate";
+    case Level::advanced:
+      return "advanced";
+  }
+  return "intermediate";
+}
 
 int qso_start_speed(const QsoSettings& settings, int send_speed_wpm) {
   return settings.speed_wpm > 0 ? speed_clamped(settings.speed_wpm)
@@ -83,8 +99,11 @@ Contact::Contact(ContactSetup setup) : setup_(std::move(setup)), rng_(setup_.see
   const std::size_t count = std::min<std::size_t>(setup_.stations.size(), 2);
   for (std::size_t i = 0; i < count; ++i) {
     stations_.push_back(station_draw(setup_.stations[i], setup_.time, rng_));
+    if (setup_.level == Level::advanced) stations_.back().cut_numbers = true;
   }
   wpm_ = speed_clamped(setup_.speed_wpm);
+  if (setup_.level == Level::beginner) wpm_ = std::min(wpm_, beginner_wpm_most);
+  if (setup_.level == Level::advanced) wpm_ = speed_faster(wpm_);
   callers_.push_back({wpm_, 0});
   if (stations_.size() > 1) {
     // The second station calls at a speed of its own, off the first one's
@@ -132,12 +151,17 @@ Transmission Contact::from_station(std::string text) {
   t.call = station().call;
   t.text = std::move(text);
   t.wpm = wpm_;
+  if (setup_.level == Level::beginner) {
+    t.extra_space = std::max(setup_.extra_space, beginner_extra_space_least);
+  }
   t.pitch_offset_hz = callers_[static_cast<std::size_t>(worked_)].pitch_offset_hz;
   t.delay_ms = rng_.between(4, 12) * 100;
   return t;
 }
 
 StationOver Contact::repeat_last() {
+  // Patient with a beginner: each repeat a step slower.
+  if (setup_.level == Level::beginner) wpm_ = std::max(speed_slower(wpm_), beginner_wpm_least);
   StationOver over = last_over_;
   for (Transmission& t : over.transmissions) {
     if (t.call == station().call) t.wpm = wpm_;
@@ -344,7 +368,10 @@ std::string Contact::first_over_text(const OverReading& r) {
   const Station& s = station();
   sent_.call = s.call;
   std::string text = frame();
-  if (setup_.start_mode == StartMode::station_calls) {
+  if (setup_.level == Level::beginner) {
+    // Plain words, what a log needs.
+    add(text, "TNX FER CALL");
+  } else if (setup_.start_mode == StartMode::station_calls) {
     add(text, greeting());
     add(text, heard_.name && heard_.name->clear
                   ? heard_.name->value
@@ -373,6 +400,15 @@ std::string Contact::first_over_text(const OverReading& r) {
   sent_.location = s.location;
   sent_.city = s.city;
   first_over_sent_ = true;
+  if (setup_.level == Level::advanced) {
+    // All at once: the rig and antenna, the weather and the years.
+    add(text, "=");
+    add(text, rig_text());
+    add(text, "=");
+    add(text, weather_text());
+    add(text, "=");
+    add(text, years_text());
+  }
   // What else was asked: the rig, the weather.
   OverReading rest = r;
   std::erase_if(rest.questions, [](Question q) {
@@ -712,6 +748,29 @@ StationOver Contact::on_contact(const OverReading& r) {
       add(body, "=");
       add(body, missing);
     }
+  }
+  if (setup_.level == Level::beginner && first_answer_read_) {
+    // Short: what is missing asked for, then the 73 after the report,
+    // name and QTH.
+    if (body.find("PSE UR") != std::string::npos) {
+      return reply({from_station(wrapped(body, "KN", true))});
+    }
+    phase_ = Phase::station_closed;
+    std::string text = frame();
+    add(text, body);
+    add(text, "= TNX FER QSO");
+    add(text, operator_name_or_om());
+    add(text, "= 73");
+    add(text, frame());
+    add(text, "SK");
+    return reply({from_station(text)});
+  }
+  if (setup_.level == Level::advanced && qrq_given_ < 2 && r.unread.empty() &&
+      operator_wpm_ >= wpm_ * 0.9 && wpm_ < speed_steps_wpm.back()) {
+    // The operator keys well at its speed: it goes faster.
+    ++qrq_given_;
+    wpm_ = speed_faster(wpm_);
+    add(body, "= QRQ");
   }
   std::string topic;
   if (!rig_sent_) {

@@ -22,12 +22,27 @@ enum class StartMode {
   operator_calls,  // the operator calls CQ and a station (none, or two) answers
 };
 
+// How demanding the station is.
+//   beginner: slow (at most 15 wpm) with Farnsworth spacing (the character
+//     and word gaps longer by the code trainer's extra space, at least 2
+//     units), short overs (RST, name, QTH, then 73), plain words, and each
+//     repeat asked for a step slower;
+//   intermediate: the usual contact;
+//   advanced: a quarter faster, the first over long (rig, antenna,
+//     weather and years with the report, name and QTH), cut numbers, and
+//     faster (QRQ) while the operator keys well at the station's speed.
+enum class Level { beginner, intermediate, advanced };
+
+// "beginner", "intermediate", "advanced".
+std::string_view level_name(Level level);
+
 // The QSO trainer's settings. The caller keeps them in the trainers'
 // settings file beside the contest trainer's.
 struct QsoSettings {
   StartMode start_mode = StartMode::station_calls;
   int speed_wpm = 0;      // the station's speed; 0: the code trainer's send speed
   bool show_copy = true;  // show each of the station's overs as text when it ends
+  Level level = Level::intermediate;
 };
 
 // The station's starting speed for the settings: their speed (any whole
@@ -41,7 +56,11 @@ struct ContactSetup {
   // operator's CQ as well. At least one.
   std::vector<StationIdentity> stations;
   StartMode start_mode = StartMode::station_calls;
+  Level level = Level::intermediate;
   int speed_wpm = 20;
+  // The code trainer's extra space (units added to each character gap),
+  // for the beginner's Farnsworth spacing.
+  int extra_space = 0;
   ContactTime time;
   std::uint64_t seed = 1;
   // With operator_calls: the first station already called (it waited
@@ -56,6 +75,9 @@ struct Transmission {
   std::string call;  // who sends
   std::string text;
   int wpm = 20;
+  // Units added to each character gap (and three times to each word gap):
+  // Farnsworth spacing at the speed of the characters.
+  int extra_space = 0;
   int pitch_offset_hz = 0;  // from the sidetone pitch; 0 for the first station
   // The pause before it: after the operator's over ended, or, with
   // after_previous, after the transmission before it ended.
@@ -183,6 +205,7 @@ class Contact {
   bool first_answer_read_ = false;  // the operator's over after the first one
   bool rig_sent_ = false, weather_sent_ = false, years_sent_ = false;
   bool missing_asked_ = false;
+  int qrq_given_ = 0;  // the advanced station's own QRQs
   SentRecord sent_;
   OperatorRecord heard_;
   StationOver last_over_;

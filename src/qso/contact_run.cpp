@@ -14,9 +14,11 @@
 #include "morse/over_receiver.h"
 #include "morse/own_keyer.h"
 #include "platform/keyed_signal.h"
+#include "qso/over_pause.h"
 #include "qso/qso_storage.h"
 #include "qso/qso_trainer_state.h"
 #include "qso/speed.h"
+#include "qso/station_keying.h"
 #include "qso/words.h"
 #include "screen/entry_field.h"
 #include "screen/keyboard.h"
@@ -72,6 +74,17 @@ void rows_put(int first_row, int rows, const std::vector<std::string>& lines,
   lines_put(first_row, text_column, text_width, rows, lines, kept);
 }
 
+// What the operator's over can hold, for its whole-over reading: the words
+// the station understands, the calls and the station's name.
+OverLexicon over_lexicon(const qso::ReadingContext& context) {
+  OverLexicon lexicon;
+  for (const std::string_view word : qso::known_words()) lexicon.words.emplace_back(word);
+  if (!context.station_name.empty()) lexicon.words.push_back(context.station_name);
+  if (!context.own_call.empty()) lexicon.calls.push_back(context.own_call);
+  for (const std::string& call : context.station_calls) lexicon.calls.push_back(call);
+  return lexicon;
+}
+
 Nanoseconds unit_ns_of(int wpm) { return text::unit_ns_at_wpm(wpm); }
 
 double sidetone_hz() {
@@ -121,6 +134,9 @@ class ContactRun {
   // The hand key: an over keyed and read; false when Esc during the keying
   // asks the contact to end.
   bool hand_key_poll();
+  // The live texts of the overs keyed, as the receiver decoded them before
+  // the whole-over reading (kept to tell them apart).
+  std::vector<std::string> live_overs_;
   // The operator goes on before the station's answer began: it is taken
   // back, and the next over is read with the last one.
   void goes_on(Nanoseconds now);
@@ -261,7 +277,7 @@ void ContactRun::mode_switch() {
       return;
     }
     typed_ = false;
-    if (!receiver_) receiver_.emplace(contact_.speed_wpm());
+    if (!receiver_) receiver_.emplace(contact_.speed_wpm(), qso::over_pause_given_units);
     if (focus_ == over_field) focus_ = 0;
   } else {
     typed_ = true;
@@ -308,7 +324,7 @@ void ContactRun::schedule(const qso::StationOver& over, Nanoseconds after, bool 
     platform::KeyedSignal signal;
     signal.start = (t.after_previous ? previous_end : base) + t.delay_ms * ms_ns;
     signal.start = std::max(signal.start, m.now() + signal_lead);
-    signal.marks = keyed_marks(qso::keyed_text(t.text), unit_ns_of(t.wpm));
+    signal.marks = qso::station_marks(t);
     signal.frequency_hz = sidetone_hz() + t.pitch_offset_hz;
     signal.level_db = t.pitch_offset_hz == 0 ? 0 : second_caller_db;
     m.signal_schedule(signal);
@@ -418,8 +434,10 @@ bool ContactRun::hand_key_poll() {
   rows_put(understood_row, understood_rows, {});
   cursor_hide();
   cursor_moved_ = true;
-  const std::optional<KeyedOver> keyed = receiver_->poll();
+  std::optional<KeyedOver> keyed = receiver_->poll();
   if (keyed) {
+    read_whole(*keyed, over_lexicon(contact_.reading_context()));
+    live_overs_.push_back(keyed->live_text);
     double unit_sum = 0;
     for (const double unit : keyed->word_units_ms) {
       unit_sum += unit;
@@ -430,7 +448,12 @@ bool ContactRun::hand_key_poll() {
         keyed->word_units_ms.empty()
             ? 0
             : qso::wpm_of_unit_ms(unit_sum / static_cast<double>(keyed->word_units_ms.size()));
-    over_in(keyed->text, wpm, keyed->end);
+    // The receiver ends the over after two word gaps; an over without K
+    // and its kin waits longer before the station answers. Keyed on
+    // before then, it is read whole (goes_on).
+    const Nanoseconds extra =
+        (qso::over_pause_units(keyed->text) - qso::over_pause_given_units) * receiver_->unit_ns();
+    over_in(keyed->text, wpm, keyed->end + extra);
   }
   if (receiver_->stop_key() == key_escape) return !question_box("End the contact now (y/n)");
   if (receiver_->stop_key() == key_f1 && m.now() >= reply_end_) {
@@ -460,7 +483,7 @@ ContactResult ContactRun::run() {
   }
   focus_ = typed_ ? over_field : 0;
   tone_set(sidetone_divisor);
-  if (!typed_) receiver_.emplace(contact_.speed_wpm());
+  if (!typed_) receiver_.emplace(contact_.speed_wpm(), qso::over_pause_given_units);
   draw();
   if (!typed_) own_pane_open();
   // The station's CQ, when it calls.

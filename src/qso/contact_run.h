@@ -5,7 +5,8 @@
 // (two callers at two pitches); the upper pane shows each as text once it
 // has ended, or, with the copy hidden, only when the operator asks (F2).
 // The operator answers on the hand key, decoded by the receiver in the
-// lower pane as it comes (an over ends after a pause of three word gaps),
+// lower pane as it comes (an over ends after a pause: two word gaps after
+// K, KN or BK, five to seven without, qso/over_pause.h),
 // or types the over, which the program keys on the sidetone and RTS at
 // the station's speed. Each over is read as the station reads it, shown on
 // the "understood:" line, and answered. Meanwhile the operator types the

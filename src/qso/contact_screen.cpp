@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "morse/morse_state.h"
 #include "qso/contact_check_screen.h"
 #include "qso/contact_run.h"
 #include "qso/contact_stations.h"
@@ -28,6 +29,8 @@ void contact_screen() {
   setup.operator_call = s.call;
   setup.start_mode = s.qso.start_mode;
   setup.speed_wpm = qso::qso_start_speed(s.qso, send_speed_wpm());
+  setup.level = s.qso.level;
+  setup.extra_space = morse.extra_space;
   setup.seed = qso_contact_seed();
   const std::int64_t calendar = m.calendar_seconds();
   const std::string date = date_text(calendar);

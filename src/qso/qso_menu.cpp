@@ -64,7 +64,8 @@ void qso_menu_draw() {
                (s.qso.show_copy ? ", text shown" : ", copied by ear"));
   text_put(16, info_column, info_width,
            std::string("Answers    ") +
-               (s.typed ? "typed, and keyed by the program" : "keyed on the hand key"));
+               (s.typed ? "typed, and keyed by the program" : "keyed on the hand key") +
+               ", level " + std::string(qso::level_name(s.qso.level)));
   text_put(18, info_column, info_width, callbook_calls_line());
   text_put(19, info_column, info_width, callbook_countries_line());
   text_put(21, info_column, info_width,

@@ -74,6 +74,17 @@ QsoTrainerSettings qso_settings_read(const TrainerFile& file, bool& damaged) {
       damaged = true;
     }
   }
+  if (const std::string* value = file.find(section, "level")) {
+    const std::string v = lower_case(*value);
+    bool known = false;
+    for (const Level level : {Level::beginner, Level::intermediate, Level::advanced}) {
+      if (v == level_name(level)) {
+        s.qso.level = level;
+        known = true;
+      }
+    }
+    if (!known) damaged = true;
+  }
   if (const std::string* value = file.find(section, "show_copy")) {
     const std::string v = lower_case(*value);
     if (v == "yes" || v == "on" || v == "true" || v == "1") {
@@ -101,6 +112,7 @@ void qso_settings_put(const QsoTrainerSettings& s, TrainerFile& file) {
            s.qso.start_mode == StartMode::operator_calls ? "operator" : "station");
   file.set(section, "speed", std::to_string(s.qso.speed_wpm));
   file.set(section, "show_copy", s.qso.show_copy ? "yes" : "no");
+  file.set(section, "level", std::string(level_name(s.qso.level)));
   file.set(section, "answers", s.typed ? "typed" : "keyed");
 }
 

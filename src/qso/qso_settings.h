@@ -8,6 +8,7 @@
 //   speed      0, or 10 to 45 wpm   0: the code trainer's send speed
 //                                   (6 to 9, from older files, read as 10)
 //   show_copy  yes / no             yes: the station's overs as text
+//   level      beginner / intermediate / advanced    intermediate
 //   answers    keyed / typed        keyed: on the hand key
 //
 // A missing key takes its default; a value out of range or unreadable takes
@@ -29,7 +30,8 @@ struct QsoTrainerSettings {
 
   bool operator==(const QsoTrainerSettings& other) const {
     return qso.start_mode == other.qso.start_mode && qso.speed_wpm == other.qso.speed_wpm &&
-           qso.show_copy == other.qso.show_copy && call == other.call && typed == other.typed;
+           qso.show_copy == other.qso.show_copy && qso.level == other.qso.level &&
+           call == other.call && typed == other.typed;
   }
 };
 

@@ -21,7 +21,7 @@ namespace beeplo {
 
 namespace {
 
-enum class Item { call, start, speed, show_copy, answers };
+enum class Item { call, start, speed, show_copy, answers, level };
 
 struct SettingItem {
   const char* label;
@@ -35,12 +35,13 @@ constexpr int bar_column = 17;
 constexpr int bar_width = 46;
 constexpr int prompt_row = 21;
 
-const std::array<SettingItem, 5> setting_items = {{
+const std::array<SettingItem, 6> setting_items = {{
     {"^C~all", Item::call},
     {"^S~tart", Item::start},
     {"s^P~eed", Item::speed},
     {"sh^O~w copy", Item::show_copy},
     {"^A~nswers", Item::answers},
+    {"^L~evel", Item::level},
 }};
 constexpr int item_exit = static_cast<int>(setting_items.size()) + 1;
 constexpr const char* exit_label = "e^X~it to  Menu";
@@ -60,6 +61,16 @@ std::string value_text(Item item) {
       return s.qso.show_copy ? "yes, after each over" : "no, copy by ear (F2 shows it)";
     case Item::answers:
       return s.typed ? "typed, keyed by the program" : "keyed on the hand key";
+    case Item::level:
+      switch (s.qso.level) {
+        case qso::Level::beginner:
+          return "beginner: slow, spaced, short overs";
+        case qso::Level::intermediate:
+          return "intermediate: the usual contact";
+        case qso::Level::advanced:
+          return "advanced: faster, longer, cut numbers";
+      }
+      return {};
   }
   return {};
 }
@@ -138,6 +149,12 @@ void qso_settings_screen() {
         break;
       case Item::answers:
         s.typed = !s.typed;
+        qso_settings_save();
+        break;
+      case Item::level:
+        s.qso.level = s.qso.level == qso::Level::beginner       ? qso::Level::intermediate
+                      : s.qso.level == qso::Level::intermediate ? qso::Level::advanced
+                                                                : qso::Level::beginner;
         qso_settings_save();
         break;
     }

@@ -19,13 +19,17 @@ constexpr std::size_t trainer_file_bytes_max = 1u << 20;
 constexpr std::array<int, 16> send_speed_labels_wpm = {6,  8,  10, 12, 14, 16, 18, 20,
                                                        22, 24, 26, 28, 30, 35, 40, 45};
 
-// A path cut at its start to fit.
+}  // namespace
+
 std::string path_fit(const std::string& path, std::size_t room) {
   if (path.size() <= room) return path;
-  return "..." + path.substr(path.size() - (room - 3));
+  if (room <= 3) return path.substr(path.size() - room);
+  const std::size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash);
+  // The name alone does not fit: its end, as much as there is room for.
+  if (name.size() + 3 >= room) return "..." + path.substr(path.size() - (room - 3));
+  return path.substr(0, room - 3 - name.size()) + "..." + name;
 }
-
-}  // namespace
 
 std::string trainer_file_path() {
   const std::string& path = settings.settings_path;

@@ -49,6 +49,11 @@ bool trainer_file_save();
 // named (data_files()), else hamradio-files'.
 void trainer_callbook_load();
 
+// A path in at most `room` characters: shortened in the middle, its start
+// and its file name kept ("/usr/share/.../MASTER.SCP"); a name too long
+// for the room keeps its end.
+std::string path_fit(const std::string& path, std::size_t room);
+
 // What the trainers' menus say of the lists in use (read first), in 72
 // characters: "Calls      2345 calls from /usr/share/...", "Countries  ...",
 // or that the generator or the built-in table is in use and why.

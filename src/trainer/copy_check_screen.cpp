@@ -44,18 +44,34 @@ constexpr int pad_top = 14;
 constexpr int pad_bottom = 24;
 constexpr int pad_columns = 80;
 
+std::size_t lined_up_row_count(const CopyCheck& check) {
+  return (check.sent_row.size() + text_width - 1) / text_width;
+}
+
+// The first row shown at first: the one of the first error, as far down
+// as three rows can be shown.
+std::size_t lined_up_first(const CopyCheck& check) {
+  const std::size_t rows = lined_up_row_count(check);
+  if (rows <= lined_up_rows.size()) return 0;
+  std::size_t at = 0;
+  while (at < check.sent_row.size() && check.sent_row[at] == check.copied_row[at]) ++at;
+  return std::min(at / text_width, rows - lined_up_rows.size());
+}
+
 std::string lesson_text(int lesson) {
   return "lesson " + std::to_string(lesson) + " (" + trainer.course.characters(lesson) + ")";
 }
 
-// The two texts lined up, 62 columns a row: differing cells in inverse, a
-// missing character as a shaded cell.
-void lined_up_draw(const CopyCheck& check) {
+// The two texts lined up, 62 columns a row, from row `first` of them:
+// differing cells in inverse, a missing character as a shaded cell. Where
+// there are more rows than three, which are shown and that Up and Down
+// move.
+void lined_up_draw(const CopyCheck& check, std::size_t first) {
   platform::Machine& m = platform::machine();
   const std::size_t length = check.sent_row.size();
   for (std::size_t line = 0; line < lined_up_rows.size(); ++line) {
     const int row = lined_up_rows[line];
-    const std::size_t from = line * text_width;
+    const std::size_t from = (first + line) * text_width;
     if (from >= length && line > 0) break;
     text_put(row, label_column, text_column - label_column, "Sent");
     text_put(row + 1, label_column, text_column - label_column, "Copied");
@@ -75,8 +91,12 @@ void lined_up_draw(const CopyCheck& check) {
       m.cell_write(screen_index(row + 1, text_column + k), {copied, attribute});
     }
   }
-  if (length > lined_up_rows.size() * text_width) {
-    text_put(lined_up_rows.back() + 1, text_column + text_width, 3, "...");
+  const std::size_t rows = lined_up_row_count(check);
+  if (rows > lined_up_rows.size()) {
+    const std::size_t last = std::min(rows, first + lined_up_rows.size());
+    text_put(lined_up_rows.back() + 2, text_column, text_width,
+             "rows " + std::to_string(first + 1) + " to " + std::to_string(last) + " of " +
+                 std::to_string(rows) + ", Up and Down for more");
   }
 }
 
@@ -179,9 +199,9 @@ PracticeRecord practice_record(const CopyCheck& check) {
 
 }  // namespace
 
-void copy_check_draw(const CopyCheck& check) {
+void copy_check_draw(const CopyCheck& check, std::size_t first_row) {
   full_frame(title);
-  lined_up_draw(check);
+  lined_up_draw(check, first_row);
   std::string accuracy = std::to_string(check.percent()) + " %   " + std::to_string(check.right) +
                          " of " + std::to_string(check.sent) + " characters right, " +
                          std::to_string(check.copied) + " copied";
@@ -215,9 +235,17 @@ void copy_check_after_practice() {
   const bool start_lost = toolkit.edit_pane.rows_lost > 0 || trainer.practice_sent_cut;
   const CopyCheck check = copy_check(copy_words(trainer.practice_sent), copy, start_lost);
   history_add(practice_record(check));
+  std::size_t first = lined_up_first(check);
+  const std::size_t rows = lined_up_row_count(check);
   for (;;) {
-    copy_check_draw(check);
+    copy_check_draw(check, first);
     switch (key_wait()) {
+      case key_up:
+        if (first > 0) --first;
+        break;
+      case key_down:
+        if (first + lined_up_rows.size() < rows) ++first;
+        break;
       case key_enter:
       case key_escape:
         return;

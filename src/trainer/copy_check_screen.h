@@ -4,7 +4,9 @@
 //
 //   rows 5/6, 8/9, 11/12  the sent and the copied text lined up, 62 columns
 //                         a row; a cell that differs in inverse, a missing
-//                         character as a shaded cell
+//                         character as a shaded cell; of a longer text
+//                         three rows from the first error's, Up and Down
+//                         move them (row 13 says which)
 //   row 14                the accuracy and the lesson the practice counts as
 //   rows 16 to 18         the errors, "S→H   TEST→(none)"
 //   row 20                the characters to work on, the worst first
@@ -14,6 +16,8 @@
 //                         (trainer/history_screen.h), K the course's next
 //                         step, W groups of the characters missed lately
 #pragma once
+
+#include <cstddef>
 
 #include "trainer/copy_check.h"
 
@@ -26,7 +30,8 @@ namespace beeplo {
 // practice text); with an empty pad it does nothing.
 void copy_check_after_practice();
 
-// The results window of a check, drawn over the whole screen.
-void copy_check_draw(const CopyCheck& check);
+// The results window of a check, drawn over the whole screen, the lined-up
+// text from its row `first_row`.
+void copy_check_draw(const CopyCheck& check, std::size_t first_row = 0);
 
 }  // namespace beeplo

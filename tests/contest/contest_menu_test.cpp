@@ -113,8 +113,8 @@ TEST_F(ContestMenuTest, SettingsChangeAtOnceInTheFileAndKeepWhatOthersWrote) {
   press({'e'});
   probe([&] {
     EXPECT_TRUE(shows("C O N T E S T   S E T T I N G S"));
-    EXPECT_EQ(text_at(6, 39), "26 wpm");
-    EXPECT_EQ(text_at(10, 39), "yes") << "fading";
+    EXPECT_EQ(text_at(7, 39), "26 wpm");
+    EXPECT_EQ(text_at(11, 39), "yes") << "fading";
   });
   press({'s'});
   type("35\r");
@@ -130,11 +130,11 @@ TEST_F(ContestMenuTest, SettingsChangeAtOnceInTheFileAndKeepWhatOthersWrote) {
   type("\r");  // kept as it is: the word goes
   probe([&] {
     EXPECT_TRUE(shows("Enter or a letter changes an item"));
-    EXPECT_EQ(text_at(6, 39), "35 wpm");
-    EXPECT_EQ(text_at(8, 39), "10 minutes");
-    EXPECT_EQ(text_at(9, 39), "none") << "no noise";
-    EXPECT_EQ(text_at(10, 39), "no");
-    EXPECT_EQ(text_at(15, 39), "yes") << "the hand key";
+    EXPECT_EQ(text_at(7, 39), "35 wpm");
+    EXPECT_EQ(text_at(9, 39), "10 minutes");
+    EXPECT_EQ(text_at(10, 39), "none") << "no noise";
+    EXPECT_EQ(text_at(11, 39), "no");
+    EXPECT_EQ(text_at(16, 39), "yes") << "the hand key";
   });
   press({'x', key_escape});
   contest_menu();

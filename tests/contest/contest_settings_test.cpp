@@ -62,9 +62,13 @@ TEST(ContestSettingsTest, RoundTripKeepsEveryFieldTheScoresAndOtherTrainersKeys)
   c.activity = 7;
   c.hand_key = true;
   c.fixed_speed = true;
+  c.cut_numbers = true;
+  c.contest = ContestKind::cqww;
   settings.best.add({41'234, 310, 1'700'000'000, Mode::single_calls});
   settings.best.add({12'000, 250, 1'700'000'100, Mode::single_calls});
   settings.best.add({87, 150, 1'700'000'200, Mode::pile_up});
+  settings.best.add({4'410, 150, 1'700'000'300, Mode::pile_up_wpx});
+  settings.best.add({9'999, 150, 1'700'000'400, Mode::pile_up_cqww});
 
   const std::string text = text_written(settings, file_of(file));
   const TrainerSettings again = read_trainer_settings(text, 20);
@@ -76,6 +80,9 @@ TEST(ContestSettingsTest, RoundTripKeepsEveryFieldTheScoresAndOtherTrainersKeys)
   EXPECT_NE(text.find("[contest.best.single_calls]\n1 = 41234 310 1700000000\n"
                       "2 = 12000 250 1700000100\n"),
             std::string::npos)
+      << text;
+  EXPECT_NE(text.find("contest = cqww\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[contest.best.pile_up.wpx]\n1 = 4410 150 1700000300\n"), std::string::npos)
       << text;
   EXPECT_EQ(text.rfind("# ", 0), 0U);
   EXPECT_NE(text.find("\nversion = 1\n"), std::string::npos);

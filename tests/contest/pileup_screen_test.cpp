@@ -188,6 +188,8 @@ TEST_F(PileupScreenTest, EnterMovesToTheExchangeAndLogsAndTheWipeKeysClear) {
   std::string logged;
   std::string dupe;
   sim.probe_at(t + ms(20), [&] { logged = text_at(first_log); });
+  std::string score;
+  sim.probe_at(t + ms(20), [&] { score = text_at(5); });
   t = keys_at(t + seconds(2), "k1abc");
   sim.probe_at(t + ms(20), [&] { dupe = text_at(info); });
   std::vector<std::string> after_wipe;
@@ -211,6 +213,13 @@ TEST_F(PileupScreenTest, EnterMovesToTheExchangeAndLogsAndTheWipeKeysClear) {
   EXPECT_NE(logged.find("5NN 001"), std::string::npos) << logged;
   EXPECT_NE(logged.find("123"), std::string::npos) << logged;
   EXPECT_NE(dupe.find("DUPE"), std::string::npos) << dupe;
+  // The typed call's country once complete, and the logged call's.
+  EXPECT_NE(dupe.find("United States"), std::string::npos) << dupe;
+  EXPECT_NE(dupe.find("NA  zone 5"), std::string::npos) << dupe;
+  EXPECT_NE(logged.find("United States"), std::string::npos) << logged;
+  EXPECT_TRUE(logged.ends_with("NA")) << logged;
+  // The score as logged, live.
+  EXPECT_EQ(score, "  RST + serial    QSOs 1    Points 1    Score 1") << score;
   ASSERT_EQ(after_wipe.size(), std::size(wipes));
   for (std::size_t i = 0; i < after_wipe.size(); ++i) {
     EXPECT_EQ(after_wipe[i], "  Call:                     Exchange:|") << wipes[i].name;

@@ -318,6 +318,31 @@ TEST(PileupTest, CutNumbersAreSentAndTakenBothWays) {
   }
 }
 
+// CQ WW: the operator sends his CQ zone, the callers theirs from the
+// country list; the log's score counts as it stands.
+TEST(PileupTest, InCqWwTheZonesAreTheExchange) {
+  PileupConfig config = plain_config(2);
+  config.contest = ContestKind::cqww;
+  config.place_of = [](std::string_view call) -> std::optional<Place> {
+    if (call.starts_with("DL")) return Place{"Germany", callbook::Continent::europe, 14};
+    if (call.starts_with("K")) return Place{"United States", callbook::Continent::north_america, 5};
+    return std::nullopt;  // DL2XYZ's zone is drawn
+  };
+  Script run(config);
+  run.send(Message::cq);
+  run.answers();
+  EXPECT_EQ(run.send(Message::enter, {"K1ABC", ""}).own.text, "K1ABC 5NN 14");
+  const Station& k1abc = run.station("K1ABC");
+  EXPECT_EQ(k1abc.nr, 5);
+  EXPECT_EQ(run.answers(), Texts{"K1ABC: " + k1abc.report_text + " 5"});
+  run.send(Message::enter, {"K1ABC", "5NN 5"});
+  EXPECT_EQ(run.pileup.claimed(), (ContestScore{1, 3, 2, 6}));
+  const RunCheck check = run.pileup.check();
+  EXPECT_EQ(check.good, 1);
+  EXPECT_EQ(check.score, 6);  // 3 points x (zone 5 + United States)
+  EXPECT_EQ(run.pileup.best_entry(0).mode, Mode::pile_up_cqww);
+}
+
 TEST(PileupTest, QueryAndAgnBringRepeats) {
   Script run(plain_config(2));
   run.send(Message::cq);

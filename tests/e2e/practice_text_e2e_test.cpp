@@ -139,6 +139,39 @@ TEST_F(PracticeTextOnTerminal, GeneratedGroupsAreSavedAndSent) {
   EXPECT_EQ(upper(file).substr(0, text.size()), text) << "as generated, up to the Escape";
 }
 
+// A name pasted at the prompt with its Enter, in one write, longer than the
+// keyboard buffer's 15 keys: it arrives whole (a terminal in bracketed paste
+// mode marks the paste; the marks are no keys).
+TEST_F(PracticeTextOnTerminal, ANamePastedAtThePromptArrivesWholeWithItsEnter) {
+  start();
+  // The page editor takes a pasted line whole too.
+  const std::string line = "cq cq cq de dl1abc dl1abc dl1abc pse k 5nn 599 tu 73 es gl";
+  text_typed({line});
+  struct Case {
+    const char* name;
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"practice-2026-12-25.txt", "", ""},
+      {"practice-2026-12-26.txt", "\x1b[200~", "\x1b[201~"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t().type("d");
+    when_shown("uffer to File", "b");
+    when_shown("Write File:", std::string(c.before) + c.name + c.after + "\r");
+    ASSERT_TRUE(t().wait_for(
+        [&] { return t().screen_text().find("Write File:") == std::string::npos; }, 5s))
+        << t().screen_text();
+    ASSERT_TRUE(std::filesystem::exists(dir_.path() / c.name)) << t().screen_text();
+    const Bytes written = file_bytes(dir_.path() / c.name);
+    EXPECT_EQ(std::string(written.begin(), written.end()).substr(0, line.size()), line);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "practice-2026-1"));
+  leave();
+}
+
 TEST_F(PracticeTextOnTerminal, TheShellGetsTheTerminalAndTheScreenComesBack) {
   start({{"SHELL", ""}});                      // none named: /bin/sh
   for (int i = 0; i < 4; ++i) t().type(down);  // the bar on Disk i/o, Dos

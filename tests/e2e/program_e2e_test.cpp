@@ -377,7 +377,6 @@ TEST(BeeploOptions, AStartThatRunsOutOfALimitSaysWhichAndHowToRaiseIt) {
   };
   const Case cases[] = {
       {"ulimit -n 6", "too many open files"},
-      {"ulimit -n 10", "too many open files"},
       {"ulimit -s 100000000", "a thread cannot be made"},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,8 @@
 // The receive practice of the built program in a pseudo-terminal, keyed in
 // real time through a named pipe, the mouse button, an input device (a pipe
-// of input event records) and the terminal's keyboard (with key releases):
+// of input event records) and the terminal's keyboard (with key releases),
+// and with a paddle's levers through the keyer (the pipe, an input device's
+// two keys, the mouse's two buttons):
 // the decoded text on the screen, F1, Escape, a key line held down, and the
 // sidetone following the key in the trace.
 #include <fcntl.h>
@@ -65,7 +67,8 @@ class Fifo {
     if (fd_ >= 0) ::close(fd_);
   }
   bool open() const { return fd_ >= 0; }
-  void key(bool down) { EXPECT_EQ(::write(fd_, down ? "1" : "0", 1), 1); }
+  void key(bool down) { write(down ? '1' : '0'); }
+  void write(char byte) { EXPECT_EQ(::write(fd_, &byte, 1), 1); }
   // Whether the program has read everything written (it reads the pipe on
   // a thread of its own), within five seconds.
   bool taken() const {
@@ -330,6 +333,117 @@ TEST_F(ReceivePracticeOnTerminal, AFifoRemovedWhileKeyedReadsAbsentAndAFifoMadeA
   // lasted: a V first brings the automatic speed back to the keying.
   key_in_real_time("V EE", [&](bool down) { fifo->key(down); });
   EXPECT_TRUE(pane_shows("v ee")) << t().screen_text();
+  leave();
+}
+
+// ---- Paddles: the levers played in real time, the keyer in the program.
+
+// A paddle's levers from a time on, in units of the keyer's speed (bit 0
+// the dit lever, bit 1 the dah lever).
+struct LeverStep {
+  double at;
+  int levers;
+};
+
+// "CQ" by squeezes in iambic B: C from a dah with the dit squeezed in
+// during it, let go in the second dah (B adds the last dit); Q from a dah
+// held, the dit squeezed in during the second dah, let go in the dit (B
+// adds the dah it held). Each release falls a unit or so inside its
+// window, so a late write still keys the same.
+std::vector<LeverStep> cq_squeezed() {
+  // C: dah 0-3, dit 4-5, dah 6-9, dit 10-11; Q from 14: dah, dah, dit, dah.
+  return {{0, 2}, {1, 3}, {7.5, 0}, {14, 2}, {19.5, 3}, {22.8, 0}};
+}
+
+void play_levers(const std::vector<LeverStep>& steps, int wpm,
+                 const std::function<void(int)>& set) {
+  const std::int64_t unit = 1'200'000'000 / wpm;
+  const std::int64_t start = monotonic_ns();
+  for (const LeverStep& s : steps) {
+    sleep_until_ns(start + static_cast<std::int64_t>(s.at * static_cast<double>(unit)));
+    set(s.levers);
+  }
+}
+
+TEST_F(ReceivePracticeOnTerminal, KeyedWithAPaddleThroughAFifoItDecodesAndTracesLeversAndKeyer) {
+  start({"--com1", "fifo:paddle", "--keyer", "b", "--keyer-speed", "20"});
+  open_practice();
+  Fifo fifo(dir_.path() / "paddle");
+  ASSERT_TRUE(fifo.open());
+  play_levers(cq_squeezed(), 20, [&](int levers) { fifo.write(static_cast<char>('0' + levers)); });
+  EXPECT_TRUE(pane_shows("cq")) << t().screen_text();
+  leave();
+
+  // The trace: the levers as written, the keyer's eight elements,
+  // and the key line the program read changing as often as the keyer's
+  // output did.
+  std::vector<int> levers;
+  std::vector<int> keyer;
+  int cts_changes = 0;
+  for (const std::string& line : lines_of(dir_.path() / "trace")) {
+    std::istringstream words(line);
+    long long us = 0;
+    std::string event;
+    std::string port;
+    int value = 0;
+    if (!(words >> us >> event >> port >> value) || port != "com1") continue;
+    if (event == "levers") levers.push_back(value);
+    if (event == "keyer") keyer.push_back(value);
+    if (event == "cts") ++cts_changes;
+  }
+  std::vector<int> written;
+  for (const LeverStep& s : cq_squeezed()) written.push_back(s.levers);
+  EXPECT_EQ(levers, written);
+  ASSERT_EQ(keyer.size(), 2u * 8u);
+  for (std::size_t i = 0; i < keyer.size(); ++i) EXPECT_EQ(keyer[i], i % 2 == 0 ? 1 : 0) << i;
+  EXPECT_EQ(cts_changes, static_cast<int>(keyer.size()));
+}
+
+TEST_F(ReceivePracticeOnTerminal, KeyedWithAPaddleOnAnInputDevicesTwoKeysItDecodes) {
+  // The device: a pipe of the records a dual-lever adapter gives, left
+  // Ctrl for the dit lever and right Ctrl for the dah lever; naming two
+  // keys makes it a paddle, in iambic B.
+  const auto device = dir_.path() / "event";
+  ASSERT_EQ(::mkfifo(device.c_str(), 0600), 0);
+  start({"--com1", "input:event:leftctrl,rightctrl", "--keyer-speed", "20"});
+  open_practice();
+  const int fd = ::open(device.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  int held = 0;
+  play_levers(cq_squeezed(), 20, [&](int levers) {
+    std::vector<input_event> events;
+    for (const auto& [bit, code] : {std::pair{1, KEY_LEFTCTRL}, {2, KEY_RIGHTCTRL}}) {
+      if ((levers & bit) != (held & bit)) {
+        events.push_back({{}, EV_MSC, MSC_SCAN, 0x700e0});
+        events.push_back(
+            {{}, EV_KEY, static_cast<std::uint16_t>(code), (levers & bit) != 0 ? 1 : 0});
+      }
+    }
+    events.push_back({{}, EV_SYN, SYN_REPORT, 0});
+    held = levers;
+    const auto size = static_cast<ssize_t>(events.size() * sizeof(input_event));
+    EXPECT_EQ(::write(fd, events.data(), static_cast<std::size_t>(size)), size);
+  });
+  EXPECT_TRUE(pane_shows("cq")) << t().screen_text();
+  ::close(fd);
+  leave();
+}
+
+TEST_F(ReceivePracticeOnTerminal, KeyedWithAPaddleOnTheMouseButtonsItDecodes) {
+  start({"--keyer", "b", "--keyer-speed", "20"});  // the mouse: left dit, right dah
+  open_practice();
+  int held = 0;
+  play_levers(cq_squeezed(), 20, [&](int levers) {
+    std::string reports;
+    for (const auto& [bit, button] : {std::pair{1, "0"}, {2, "2"}}) {
+      if ((levers & bit) != (held & bit)) {
+        reports += std::string("\x1b[<") + button + ";40;12" + ((levers & bit) != 0 ? "M" : "m");
+      }
+    }
+    held = levers;
+    t().type(reports);
+  });
+  EXPECT_TRUE(pane_shows("cq")) << t().screen_text();
   leave();
 }
 

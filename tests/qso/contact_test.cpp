@@ -558,6 +558,87 @@ TEST(ContactTest, TakesAnyOverAndStillEnds) {
   }
 }
 
+// Each level's first over: the beginner's short, plain, slow and spaced;
+// the advanced station's long, faster and in cut numbers.
+TEST(ContactTest, EachLevelsFirstOver) {
+  struct Case {
+    Level level;
+    int wpm;          // of its first over, from a setting of 20 wpm
+    int extra_space;  // with the code trainer's extra space 0
+    bool long_over;   // rig, antenna, weather and years in it
+  };
+  const Case cases[] = {
+      {Level::beginner, 15, 2, false},
+      {Level::intermediate, 20, 0, false},
+      {Level::advanced, 24, 0, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(level_name(k.level)));
+    for (std::uint64_t seed = 1; seed <= 10; ++seed) {
+      ContactSetup s = setup(StartMode::station_calls, seed);
+      s.level = k.level;
+      s.speed_wpm = k.level == Level::beginner ? 24 : 20;
+      Contact c(s);
+      c.start();
+      const StationOver first = c.operator_over("DL1ABC DE W1AW W1AW K");
+      ASSERT_EQ(first.transmissions.size(), 1u);
+      const Transmission& t = first.transmissions[0];
+      const std::string& text = t.text;
+      expect_first_over(text, c.station());
+      EXPECT_EQ(t.wpm, k.wpm);
+      EXPECT_EQ(t.extra_space, k.extra_space);
+      for (const char* topic : {"RIG", "ANT", "WX", "YRS"}) {
+        EXPECT_EQ(has(text, topic), k.long_over) << topic << ": " << text;
+      }
+      if (k.level == Level::advanced) {
+        EXPECT_TRUE(c.station().cut_numbers);
+        EXPECT_TRUE(has(text, report_text(c.station().report, true))) << text;
+      }
+      if (k.level == Level::beginner) {
+        EXPECT_FALSE(has(text, "DR OM") || has(text, " GM ") || has(text, " GA ")) << text;
+      }
+    }
+  }
+}
+
+// The beginner's contact is short and patient: a repeat comes a step
+// slower, and after the operator's report, name and QTH the station sends
+// its 73.
+TEST(ContactTest, ABeginnersContactIsShortAndPatient) {
+  ContactSetup s = setup(StartMode::station_calls);
+  s.level = Level::beginner;
+  s.speed_wpm = 14;
+  s.extra_space = 4;
+  Contact c(s);
+  c.start();
+  const StationOver first = c.operator_over("DL1ABC DE W1AW W1AW K");
+  EXPECT_EQ(first.transmissions.at(0).extra_space, 4) << "the code trainer's extra space";
+  const StationOver again = c.operator_over("PSE AGN");
+  EXPECT_TRUE(again.repeated);
+  EXPECT_EQ(again.transmissions.at(0).wpm, 10);
+  const std::string closing = text_of(c.operator_over(first_answer));
+  EXPECT_TRUE(has(closing, "73")) << closing;
+  EXPECT_FALSE(has(closing, "RIG")) << closing;
+  EXPECT_EQ(c.phase(), Phase::station_closed);
+}
+
+// The advanced station goes faster while the operator keys well at its
+// speed.
+TEST(ContactTest, TheAdvancedStationGoesFasterWhileTheOperatorKeysWell) {
+  ContactSetup s = setup(StartMode::station_calls);
+  s.level = Level::advanced;
+  Contact c(s);
+  c.start();
+  c.operator_over("DL1ABC DE W1AW W1AW K", 26);
+  const StationOver well = c.operator_over(first_answer, 26);
+  EXPECT_EQ(well.transmissions.at(0).wpm, 30);
+  Contact slow(s);
+  slow.start();
+  slow.operator_over("DL1ABC DE W1AW W1AW K", 20);
+  EXPECT_EQ(slow.operator_over(first_answer, 20).transmissions.at(0).wpm, 24)
+      << "not for an operator keying slower";
+}
+
 TEST(ContactTest, StartSpeedFromTheSettings) {
   EXPECT_EQ(qso_start_speed(QsoSettings{}, 18), 18) << "0: the send speed";
   EXPECT_EQ(qso_start_speed({StartMode::operator_calls, 33, false}, 18), 33) << "any whole wpm";

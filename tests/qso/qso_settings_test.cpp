@@ -52,6 +52,9 @@ TEST(QsoSettingsTest, ReadsEachKeyAndTakesTheDefaultForABadOne) {
       // An older file's slow speeds are the slowest one now.
       {"[qso]\nspeed = 8\n", false, with([](QsoTrainerSettings& s) { s.qso.speed_wpm = 10; })},
       {"[qso]\nspeed = 46\n", true, {}},
+      {"[qso]\nlevel = Beginner\n", false,
+       with([](QsoTrainerSettings& s) { s.qso.level = Level::beginner; })},
+      {"[qso]\nlevel = expert\n", true, {}},
       {"[qso]\nspeed = fast\n", true, {}},
       {"[qso]\nstart = nobody\n", true, {}},
       {"[qso]\nshow_copy = perhaps\n", true, {}},
@@ -80,12 +83,13 @@ TEST(QsoSettingsTest, WrittenBesideTheOtherTrainersKeysAndReadBackTheSame) {
   s.qso.start_mode = StartMode::operator_calls;
   s.qso.speed_wpm = 30;
   s.typed = true;
+  s.qso.level = Level::advanced;
   qso_settings_put(s, file);
   EXPECT_EQ(file.text(),
             "# BEEPLO: settings and best scores of the interactive trainers\nversion = 1\n"
             "\n[contest]\ncall = DL1ABC\n"
             "\n[qso]\nlater = kept\ncall = W1AW\nstart = operator\nspeed = 30\n"
-            "show_copy = yes\nanswers = typed\n");
+            "show_copy = yes\nlevel = advanced\nanswers = typed\n");
   bool damaged = false;
   EXPECT_EQ(qso_settings_read(file, damaged), s);
   EXPECT_FALSE(damaged);

@@ -15,6 +15,27 @@
 namespace beeplo {
 namespace {
 
+// The lists' notices shorten a long path in the middle and keep the file's
+// name whole.
+TEST(PathFitTest, APathTooLongIsShortenedInTheMiddleKeepingItsName) {
+  const struct {
+    const char* path;
+    std::size_t room;
+    const char* shown;
+  } cases[] = {
+      {"/usr/share/hamradio-files/MASTER.SCP", 40, "/usr/share/hamradio-files/MASTER.SCP"},
+      {"/home/operator/contest/lists/2026/MASTER.SCP", 30, "/home/operator/c.../MASTER.SCP"},
+      {"/home/operator/contest/lists/2026/MASTER.SCP", 15, "/.../MASTER.SCP"},
+      {"/a/a-list-with-a-very-long-name.dat", 20, "...ery-long-name.dat"},
+      {"MASTER.SCP", 6, "...SCP"},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = path_fit(c.path, c.room);
+    EXPECT_EQ(shown, c.shown) << c.path;
+    EXPECT_LE(shown.size(), c.room);
+  }
+}
+
 TEST(TrainerFileTest, ADamagedFileIsRefusedAndLeftEmpty) {
   const char* damaged[] = {
       "[contest]\ncall = K1ABC\n",  // no version

@@ -14,6 +14,7 @@
 #include "interrupt/interrupt_state.h"
 #include "machine/loop_timing.h"
 #include "settings/trainer_files.h"
+#include "trainer/course_storage.h"
 #include "trainer/random_groups.h"
 #include "trainer/send_practice.h"
 #include "trainer/trainer_screen_test.h"
@@ -203,6 +204,128 @@ TEST_F(CopyCheckScreen, WFillsGroupsOfTheCharactersMissed) {
   EXPECT_GT(std::count(groups.begin(), groups.end(), 'K'),
             5 * std::count(groups.begin(), groups.end(), 'M'));
   EXPECT_EQ(trainer.practice_lesson, 0);
+}
+
+}  // namespace
+}  // namespace beeplo
+
+namespace beeplo {
+namespace {
+
+// The pad holds 11 rows: a copy longer than that scrolls its first rows
+// away, and the check takes what was sent before the copy's first
+// character as not copied over rather than missed; blank rows scrolled
+// away lose nothing.
+TEST_F(CopyCheckScreen, AScrolledPadIsCheckedAgainstTheTailOfWhatWasSent) {
+  struct Case {
+    const char* what;
+    std::string copy;
+    const char* accuracy;
+    const char* errors;
+  };
+  std::string lines;
+  for (int i = 0; i < 13; ++i) lines += "ab\r";
+  const Case cases[] = {
+      {"13 rows of text: three scrolled away", lines,
+       "100 %   20 of 20 characters right, 20 copied", "none"},
+      {"three blank rows, then 9 of text: only blank ones scrolled away",
+       "\r\r\r" + lines.substr(12), "69 %   18 of 26 characters right, 18 copied",
+       "AB AB AB AB\x1A(none)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text;
+    for (int i = 0; i < 13; ++i) text += "AB ";
+    buffer_fill(text);
+    const platform::Nanoseconds from = at_ + ms(10);
+    sim.type_text_at(from, c.copy, ms(20));
+    at_ += seconds(120);
+    sim.type_at(at_, ' ');  // the end line
+    std::vector<std::string> shown;
+    probe([&] { shown = {text_at(13, 13, 44), text_at(15, 13, 20)}; });
+    press({key_escape});
+    send_practice();
+    EXPECT_EQ(shown[0].substr(0, shown[0].find_last_not_of(' ') + 1), c.accuracy);
+    EXPECT_EQ(shown[1].substr(0, shown[1].find_last_not_of(' ') + 1), c.errors);
+  }
+}
+
+}  // namespace
+}  // namespace beeplo
+
+namespace beeplo {
+namespace {
+
+// The course as TRAINERS.INI's [course] has it: the learner's own order
+// and the lesson reached, or the usual order and lesson 1 where the file
+// says nothing that can be taken.
+TEST_F(CopyCheckScreen, TheCourseIsReadFromTrainersIni) {
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string order;
+    int lesson;
+  };
+  const Case cases[] = {
+      {"an order of the learner's own", "[course]\norder = a b c d\nlesson = 2\n", "ABCD", 2},
+      {"an order with a character twice", "[course]\norder = ABCA\nlesson = 2\n",
+       std::string(koch_order_default), 2},
+      {"a lesson past the order's end", "[course]\norder = ABCD\nlesson = 4\n", "ABCD", 1},
+      {"a lesson that is no number", "[course]\nlesson = 2x\n", std::string(koch_order_default), 1},
+      {"no [course]", "[contest]\nnoise = 4\n", std::string(koch_order_default), 1},
+  };
+  settings.settings_path = (dir.path() / "BEEPLO.INI").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    trainer.reset();
+    trainer_files.reset();
+    std::ofstream(dir.path() / "TRAINERS.INI") << "version = 1\n" << c.file;
+    course_load();
+    EXPECT_EQ(trainer.course.order, c.order);
+    EXPECT_EQ(trainer.course.lesson, c.lesson);
+  }
+  // The learner's order makes the lessons.
+  EXPECT_EQ(trainer.course.lesson_of("ab"), 0);
+  trainer.course.order = "ABCD";
+  EXPECT_EQ(trainer.course.lesson_of("cab"), 2);
+}
+
+}  // namespace
+}  // namespace beeplo
+
+namespace beeplo {
+namespace {
+
+// A longer practice: three of its lined-up rows show, from the first
+// error's (as far down as three fill), and Up and Down move them.
+TEST_F(CopyCheckScreen, ALongCopyShowsTheRowsOfTheFirstErrorAndScrolls) {
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += "PARIS ";
+  std::string copy = text;
+  copy[35 * 6] = 'x';  // in the fourth row of five
+  practice(text, copy, seconds(200));
+  std::vector<std::string> seen;
+  const auto look = [&] {
+    probe([&] {
+      const std::string note = text_at(12, 13, 40);
+      seen.push_back(note.substr(0, note.find_last_not_of(' ') + 1) + " | " + text_at(5, 13, 10));
+    });
+  };
+  look();
+  press({key_up});
+  look();
+  press({key_up, key_up, key_up});
+  look();
+  press({key_down, key_down, key_down, key_down});
+  look();
+  press({key_enter});
+  send_practice();
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "rows 3 to 5 of 5, Up and Down for more | S PARIS PA",
+                      "rows 2 to 4 of 5, Up and Down for more | RIS PARIS ",
+                      "rows 1 to 3 of 5, Up and Down for more | PARIS PARI",
+                      "rows 3 to 5 of 5, Up and Down for more | S PARIS PA",
+                  }));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@ namespace beeplo::contest {
 
 int BestScores::add(const BestScore& entry) {
   if (entry.score <= 0) return 0;
-  std::vector<BestScore>& list = entry.mode == Mode::single_calls ? single_calls_ : pile_up_;
+  std::vector<BestScore>& list = lists_[static_cast<std::size_t>(entry.mode)];
   std::size_t rank = 0;
   while (rank < list.size() && list[rank].score >= entry.score) ++rank;
   if (rank >= kept) return 0;
@@ -14,7 +14,7 @@ int BestScores::add(const BestScore& entry) {
 }
 
 const std::vector<BestScore>& BestScores::of(Mode mode) const {
-  return mode == Mode::single_calls ? single_calls_ : pile_up_;
+  return lists_[static_cast<std::size_t>(mode)];
 }
 
 }  // namespace beeplo::contest

@@ -1,13 +1,17 @@
-// The best scores of the two modes, kept with the speed and the date.
+// The best scores of Single Calls and of the Pile-Up in each contest, kept
+// with the speed and the date.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace beeplo::contest {
 
-enum class Mode { single_calls, pile_up };
+// The Pile-Up's lists: pile_up for RST + serial, and one for each contest.
+enum class Mode { single_calls, pile_up, pile_up_wpx, pile_up_cqww };
+inline constexpr std::size_t mode_count = 4;
 
 struct BestScore {
   int score = 0;
@@ -36,8 +40,7 @@ class BestScores {
   bool operator==(const BestScores&) const = default;
 
  private:
-  std::vector<BestScore> single_calls_;
-  std::vector<BestScore> pile_up_;
+  std::array<std::vector<BestScore>, mode_count> lists_;
 };
 
 }  // namespace beeplo::contest

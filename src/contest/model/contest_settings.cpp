@@ -15,6 +15,8 @@ namespace {
 constexpr std::string_view section_name = "contest";
 constexpr std::string_view single_calls_section = "contest.best.single_calls";
 constexpr std::string_view pile_up_section = "contest.best.pile_up";
+constexpr std::string_view pile_up_wpx_section = "contest.best.pile_up.wpx";
+constexpr std::string_view pile_up_cqww_section = "contest.best.pile_up.cqww";
 
 std::optional<std::int64_t> parse_integer(std::string_view text) {
   if (text.empty() || text.size() > 18) return std::nullopt;
@@ -56,6 +58,16 @@ class Reader {
     if (value == nullptr) return;
     if (const std::optional<bool> on = parse_switch(*value)) {
       field = *on;
+    } else {
+      damaged_ = true;
+    }
+  }
+
+  void contest(std::string_view key, ContestKind& field) {
+    const std::string* value = file_.find(section_name, key);
+    if (value == nullptr) return;
+    if (const std::optional<ContestKind> kind = contest_from_key(*value)) {
+      field = *kind;
     } else {
       damaged_ = true;
     }
@@ -132,8 +144,11 @@ TrainerSettings read_trainer_settings(const TrainerFile& file, int send_wpm) {
   read.on_off("hand_key", c.hand_key);
   read.on_off("fixed_speed", c.fixed_speed);
   read.on_off("cut_numbers", c.cut_numbers);
+  read.contest("contest", c.contest);
   read.scores(single_calls_section, Mode::single_calls, settings.best);
   read.scores(pile_up_section, Mode::pile_up, settings.best);
+  read.scores(pile_up_wpx_section, Mode::pile_up_wpx, settings.best);
+  read.scores(pile_up_cqww_section, Mode::pile_up_cqww, settings.best);
   return settings;
 }
 
@@ -153,8 +168,11 @@ void trainer_settings_put(const TrainerSettings& settings, TrainerFile& file) {
   file.set(section_name, "hand_key", on_off(c.hand_key));
   file.set(section_name, "fixed_speed", on_off(c.fixed_speed));
   file.set(section_name, "cut_numbers", on_off(c.cut_numbers));
+  file.set(section_name, "contest", std::string(contest_key(c.contest)));
   write_scores(file, single_calls_section, settings.best.of(Mode::single_calls));
   write_scores(file, pile_up_section, settings.best.of(Mode::pile_up));
+  write_scores(file, pile_up_wpx_section, settings.best.of(Mode::pile_up_wpx));
+  write_scores(file, pile_up_cqww_section, settings.best.of(Mode::pile_up_cqww));
 }
 
 PileupConfig pileup_config(const ContestSettings& settings) {
@@ -170,6 +188,7 @@ PileupConfig pileup_config(const ContestSettings& settings) {
   config.lids = settings.lids;
   config.activity = settings.activity;
   config.cut_numbers = settings.cut_numbers;
+  config.contest = settings.contest;
   return config;
 }
 

@@ -21,6 +21,10 @@
 //   hand_key       yes / no      no
 //   fixed_speed    yes / no      no: Single Calls at the start speed throughout
 //   cut_numbers    yes / no      no: the operator's serials sent cut (TT7)
+//   contest        serial / wpx / cqww   serial: RST + serial, CQ WPX, CQ WW
+//
+// The Pile-Up's best scores are kept per contest: [contest.best.pile_up]
+// (RST + serial), [contest.best.pile_up.wpx], [contest.best.pile_up.cqww].
 //
 // A missing key takes its default. A value out of range or unreadable takes
 // its default and marks the settings damaged, and so does a damaged score
@@ -34,6 +38,7 @@
 #include <string_view>
 
 #include "contest/model/best_scores.h"
+#include "contest/model/contests.h"
 #include "contest/model/pileup.h"
 #include "settings/trainer_file.h"
 
@@ -53,6 +58,7 @@ struct ContestSettings {
   bool hand_key = false;
   bool fixed_speed = false;
   bool cut_numbers = false;
+  ContestKind contest = ContestKind::serial;
 
   bool operator==(const ContestSettings&) const = default;
 };

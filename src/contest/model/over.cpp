@@ -98,8 +98,13 @@ void Over::merge(const Over& later) {
 
 Over over_of(Message message, std::string_view my_call, std::string_view his_call, int serial,
              bool cut) {
+  return over_of(message, my_call, his_call, "5NN " + serial_text(serial, cut));
+}
+
+Over over_of(Message message, std::string_view my_call, std::string_view his_call,
+             std::string_view exchange) {
   Over over;
-  const std::string report = "5NN " + serial_text(serial, cut);
+  const std::string report(exchange);
   switch (message) {
     case Message::cq:
       over.cq = true;

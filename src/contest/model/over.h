@@ -53,6 +53,9 @@ struct Over {
 // serial cut ("5NN TT7") when `cut` is set.
 Over over_of(Message message, std::string_view my_call, std::string_view his_call, int serial,
              bool cut = false);
+// The same with the exchange as it is sent ("5NN 14").
+Over over_of(Message message, std::string_view my_call, std::string_view his_call,
+             std::string_view exchange);
 
 // What an over is, for the screen's echo and for tests.
 enum class OverKind {

@@ -60,8 +60,8 @@ SendResult Pileup::send(Message message, const Fields& fields, std::int64_t t_ns
   run_until(t_ns);
   SendResult result;
   result.message = message == Message::enter ? enter_message(fields) : message;
-  result.over = over_of(result.message, config_.my_call, copy_form(fields.call), serial(),
-                        config_.cut_numbers);
+  result.over =
+      over_of(result.message, config_.my_call, copy_form(fields.call), exchange_text(serial()));
   if (result.over.text.empty()) return result;
 
   // A message asked for while the last one is still sent follows it after
@@ -459,6 +459,12 @@ Station& Pileup::add_station(std::int64_t t_ns) {
   station.lid = config_.lids && random_.chance_per_mille(b.lid_per_mille);
   station.calls_twice = random_.chance_per_mille(b.calls_twice_per_mille);
   station.cut_numbers = random_.chance_per_mille(b.cut_numbers_per_mille);
+  if (config_.contest == ContestKind::cqww) {
+    // The zone it sends: its country's from the list.
+    const std::optional<Place> place = place_of(station.call);
+    station.nr = place && place->cq_zone > 0 ? place->cq_zone : random_.between(1, 40);
+    station.cut_numbers = false;
+  }
   station.joined_ns = t_ns;
   stations_.push_back(std::move(station));
   return stations_.back();
@@ -588,11 +594,31 @@ void Pileup::qrm_event(std::int64_t t_ns) {
 RunCheck Pileup::check() const {
   std::vector<Station> heard = stations_;
   heard.insert(heard.end(), qrm_stations_.begin(), qrm_stations_.end());
-  return check_log(log_, heard, config_.run_minutes);
+  return check_log(log_, heard, config_.run_minutes, scoring());
 }
 
 BestScore Pileup::best_entry(std::int64_t date) const {
-  return {check().score, config_.wpm * 5, date, Mode::pile_up};
+  const Mode mode = config_.contest == ContestKind::wpx    ? Mode::pile_up_wpx
+                    : config_.contest == ContestKind::cqww ? Mode::pile_up_cqww
+                                                           : Mode::pile_up;
+  return {check().score, config_.wpm * 5, date, mode};
+}
+
+std::optional<Place> Pileup::place_of(std::string_view call) const {
+  if (!config_.place_of) return std::nullopt;
+  return config_.place_of(call);
+}
+
+Scoring Pileup::scoring() const {
+  return {config_.contest, place_of(config_.my_call), config_.place_of};
+}
+
+std::string Pileup::exchange_text(int serial) const {
+  if (config_.contest == ContestKind::cqww) {
+    const std::optional<Place> mine = place_of(config_.my_call);
+    return "5NN " + std::to_string(mine ? mine->cq_zone : 0);
+  }
+  return "5NN " + serial_text(serial, config_.cut_numbers);
 }
 
 }  // namespace beeplo::contest

@@ -99,6 +99,10 @@ struct PileupConfig {
   bool lids = false;
   int activity = 3;          // callers in the pile-up
   bool cut_numbers = false;  // the operator sends the serial cut ("5NN TT7")
+  ContestKind contest = ContestKind::serial;
+  // The places of calls, for the CQ zones, QSO points and multipliers (and
+  // the countries the screen shows); empty: none known.
+  PlaceOf place_of;
   Behaviour behaviour;
 };
 
@@ -158,6 +162,14 @@ class Pileup {
   bool finished(std::int64_t t_ns) const { return t_ns >= end_ns_; }
   // The serial the operator's exchange sends now.
   int serial() const { return static_cast<int>(log_.size()) + 1; }
+  // The operator's exchange as sent with a serial: "5NN 007", cut "5NN TT7";
+  // in CQ WW the operator's CQ zone ("5NN 14").
+  std::string exchange_text(int serial) const;
+  // The place of a call (the operator's, a caller's, a typed one).
+  std::optional<Place> place_of(std::string_view call) const;
+  // The scoring of the run's contest, and the log's score as it stands.
+  Scoring scoring() const;
+  ContestScore claimed() const { return claimed_score(log_, scoring()); }
   const PileupConfig& config() const { return config_; }
 
   const std::vector<LogEntry>& log() const { return log_; }

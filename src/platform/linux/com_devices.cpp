@@ -2,18 +2,24 @@
 
 #include <fcntl.h>
 #include <linux/major.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
+
+#include "platform/linux/precise_wait.h"
 
 namespace beeplo::platform {
 
 ComDevice::~ComDevice() = default;
+LeverSink::~LeverSink() = default;
 
 // ---- Named pipe.
 
@@ -62,12 +68,14 @@ bool FifoKey::pipe_open(std::string& error) {
   down_.store(false, std::memory_order_release);
   present_.store(true, std::memory_order_release);
   changed();
+  if (levers_) levers_->levers_present(true);
   return true;
 }
 
 void FifoKey::pipe_close() {
   const bool was_present = present_.load(std::memory_order_relaxed);
   if (was_present) changing(modem_status_absent);
+  if (levers_ && was_present) levers_->levers_present(false);
   present_.store(false, std::memory_order_release);
   down_.store(false, std::memory_order_release);
   if (read_fd_ >= 0) ::close(read_fd_);
@@ -102,8 +110,13 @@ void FifoKey::input_take() {
     const ssize_t n = ::read(read_fd_, bytes.data(), bytes.size());
     if (n <= 0) break;
     for (ssize_t i = 0; i < n; ++i) {
-      if (bytes[static_cast<std::size_t>(i)] == '1') down = true;
-      if (bytes[static_cast<std::size_t>(i)] == '0') down = false;
+      const char byte = bytes[static_cast<std::size_t>(i)];
+      if (levers_ && byte >= '0' && byte <= '3') {
+        levers_->levers_changed(static_cast<std::uint8_t>(byte - '0'));
+        down = byte == '1' || byte == '3';
+      }
+      if (byte == '1') down = true;
+      if (byte == '0') down = false;
     }
     if (static_cast<std::size_t>(n) < bytes.size()) break;
   }
@@ -131,10 +144,19 @@ std::string input_open_problem(const std::string& path, int error_number) {
   }
 }
 
-InputKey::InputKey(std::string path, std::optional<std::uint32_t> key, std::string& problem)
+InputKey::InputKey(std::string path, std::optional<std::uint32_t> key, std::string& problem,
+                   std::optional<std::uint32_t> second_key)
     : path_(std::move(path)), decoder_(key) {
+  if (second_key) second_.emplace(second_key);
   problem.clear();
   device_open(problem);
+}
+
+void InputKey::levers_tell() {
+  if (!levers_) return;
+  const std::uint8_t now = levers();
+  if (now != levers_told_) levers_->levers_changed(now);
+  levers_told_ = now;
 }
 
 InputKey::~InputKey() {
@@ -176,25 +198,36 @@ bool InputKey::device_open(std::string& problem) {
     pipe_write_fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   }
   decoder_.reset();
+  if (second_) second_->reset();
   fd_ = fd;
   event_device_ = input_device;
   stream_.clear();
   // A key already held when the device opens is down.
   if (event_device_) held_ask();
   status_publish();
+  if (levers_) {
+    levers_->levers_present(true);
+    levers_told_ = 0;
+    levers_tell();
+  }
   return true;
 }
 
 void InputKey::held_ask() {
   std::array<std::uint8_t, InputEventDecoder::key_bitmap_bytes> held{};
-  if (::ioctl(fd_, EVIOCGKEY(held.size()), held.data()) >= 0) decoder_.held_set(held);
+  if (::ioctl(fd_, EVIOCGKEY(held.size()), held.data()) >= 0) {
+    decoder_.held_set(held);
+    if (second_) second_->held_set(held);
+  }
 }
 
 void InputKey::device_close() {
+  const bool was_open = fd_ >= 0;
   if (fd_ >= 0) ::close(fd_);  // which ends the grab
   if (pipe_write_fd_ >= 0) ::close(pipe_write_fd_);
   fd_ = pipe_write_fd_ = -1;
   status_publish();
+  if (levers_ && was_open) levers_->levers_present(false);
 }
 
 void InputKey::input_retry() {
@@ -217,13 +250,22 @@ void InputKey::input_take() {
     }
     events_.clear();
     stream_.feed(std::span(bytes.data(), static_cast<std::size_t>(n)), events_);
-    for (const input_event& event : events_) decoder_.take(event);
+    for (const input_event& event : events_) {
+      decoder_.take(event);
+      if (second_) {
+        second_->take(event);
+        levers_tell();
+      }
+    }
     if (static_cast<std::size_t>(n) < bytes.size()) break;
   }
   // Events were lost: the device's own record of its keys covers every
   // event it has made, the lost ones included. (A pipe cannot be asked:
   // its keys count as up from the end of the lost stretch.)
-  if (event_device_ && decoder_.resync_needed()) held_ask();
+  if (event_device_ && (decoder_.resync_needed() || (second_ && second_->resync_needed()))) {
+    held_ask();
+  }
+  levers_tell();
   status_publish();
 }
 
@@ -313,15 +355,187 @@ std::uint8_t SerialKey::modem_status_read(Nanoseconds now) {
   }
   std::uint8_t status = 0;
   if ((bits & TIOCM_CTS) != 0) status |= modem_status_cts;
-  if ((bits & TIOCM_DSR) != 0) status |= 0x20;
+  if ((bits & TIOCM_DSR) != 0) status |= modem_status_dsr;
   if ((bits & TIOCM_RNG) != 0) status |= 0x40;
   if ((bits & TIOCM_CAR) != 0) status |= 0x80;
   return status;
 }
 
+// ---- Levers the terminal reports.
+
+TerminalLevers::TerminalLevers() {
+  wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wake_fd_ < 0) {
+    throw std::runtime_error(std::string("cannot make an eventfd: ") + std::strerror(errno));
+  }
+}
+
+TerminalLevers::~TerminalLevers() { ::close(wake_fd_); }
+
+void TerminalLevers::set(int lever, bool down) {
+  const auto bit = static_cast<std::uint8_t>(lever == 0 ? 1 : 2);
+  const std::uint8_t old = levers_now_.load(std::memory_order_relaxed);
+  const auto now = static_cast<std::uint8_t>(down ? old | bit : old & ~bit);
+  if (now == old) return;
+  levers_now_.store(now, std::memory_order_release);
+  // A full queue loses the changes between, never the state: the drain
+  // takes the state last.
+  changes_.push(now);
+  const std::uint64_t one = 1;
+  while (::write(wake_fd_, &one, sizeof one) < 0 && errno == EINTR) {
+  }
+}
+
+void TerminalLevers::input_take() {
+  std::uint64_t count = 0;
+  while (::read(wake_fd_, &count, sizeof count) < 0 && errno == EINTR) {
+  }
+  std::optional<std::uint8_t> last;
+  while (const std::optional<std::uint8_t> change = changes_.pop()) {
+    last = change;
+    if (levers_) levers_->levers_changed(*change);
+  }
+  const std::uint8_t now = levers_now_.load(std::memory_order_acquire);
+  if (levers_ && last && *last != now) levers_->levers_changed(now);
+}
+
+// ---- Paddle.
+
+PaddleKey::PaddleKey(std::shared_ptr<ComDevice> source, bool serial, KeyerSettings settings,
+                     Hooks hooks)
+    : source_(std::move(source)), serial_(serial), keyer_(settings), hooks_(std::move(hooks)) {
+  edges_.reserve(16);
+  if (auto* fifo = dynamic_cast<FifoKey*>(source_.get())) {
+    fifo->levers_to(this);
+    if (fifo->input_descriptor() < 0) levers_present(false);
+  } else if (auto* input = dynamic_cast<InputKey*>(source_.get())) {
+    input->levers_to(this);
+    if (input->input_descriptor() < 0) levers_present(false);
+  } else if (auto* terminal = dynamic_cast<TerminalLevers*>(source_.get())) {
+    terminal->levers_to(this);
+  }
+  if (serial_) present_ = false;  // until its lines are read
+  publish();
+}
+
+PaddleKey::~PaddleKey() {
+  if (auto* fifo = dynamic_cast<FifoKey*>(source_.get())) fifo->levers_to(nullptr);
+  if (auto* input = dynamic_cast<InputKey*>(source_.get())) input->levers_to(nullptr);
+  if (auto* terminal = dynamic_cast<TerminalLevers*>(source_.get())) terminal->levers_to(nullptr);
+}
+
+void PaddleKey::input_take() {
+  source_->input_take();
+  publish();
+}
+
+std::optional<ComDevice::Wake> PaddleKey::wake_time() const {
+  const std::optional<Nanoseconds> element = keyer_.next_deadline();
+  if (serial_ && (!element || next_look_ < *element - serial_look_interval / 2)) {
+    return Wake{next_look_, false};
+  }
+  if (element) return Wake{*element, true};
+  return std::nullopt;
+}
+
+void PaddleKey::wake(Nanoseconds now) {
+  if (serial_ && now >= next_look_) serial_look(now);
+  keyer_.send_unit_set(send_unit_.load(std::memory_order_relaxed));
+  keyer_.run_to(now, &edges_);
+  publish();
+}
+
+void PaddleKey::serial_look(Nanoseconds now) {
+  next_look_ = now + serial_look_interval;
+  const std::uint8_t control = control_.load(std::memory_order_relaxed);
+  if (control != control_applied_) {
+    source_->modem_control_write(control, now);
+    control_applied_ = control;
+  }
+  const std::uint8_t status = source_->modem_status_read(now);
+  if (status == modem_status_absent) {
+    levers_present(false);
+    return;
+  }
+  if (!present_) levers_present(true);
+  const auto levers = static_cast<std::uint8_t>(((status & modem_status_cts) != 0 ? 1 : 0) |
+                                                ((status & modem_status_dsr) != 0 ? 2 : 0));
+  if (levers != levers_) levers_at(now, levers);
+}
+
+void PaddleKey::levers_changed(std::uint8_t levers) { levers_at(monotonic_ns(), levers); }
+
+void PaddleKey::levers_at(Nanoseconds now, std::uint8_t levers) {
+  levers_ = levers;
+  keyer_.send_unit_set(send_unit_.load(std::memory_order_relaxed));
+  keyer_.levers_set(now, (levers & 1) != 0, (levers & 2) != 0, &edges_);
+  if (hooks_.levers) hooks_.levers(now, levers);
+}
+
+void PaddleKey::levers_present(bool present) {
+  if (!present && levers_ != 0) levers_at(monotonic_ns(), 0);
+  present_ = present;
+  publish();
+}
+
+void PaddleKey::publish() {
+  // The listener (the sidetone) hears of every edge, in order, before a
+  // reading can see the state they leave.
+  const std::uint8_t status = !present_       ? modem_status_absent
+                              : keyer_.down() ? modem_status_cts
+                                              : 0;
+  if (present_) {
+    for (const KeyerEdge& e : edges_) changing(e.down ? modem_status_cts : 0);
+  }
+  const bool edge = !edges_.empty() || status != status_.load(std::memory_order_relaxed);
+  if (status != status_.load(std::memory_order_relaxed) && (edges_.empty() || !present_)) {
+    changing(status);
+  }
+  status_.store(status, std::memory_order_release);
+  // The waits at the key hear of it once it can be read.
+  if (edge) changed();
+  if (edges_.empty()) return;
+  const Nanoseconds made = monotonic_ns();
+  if (hooks_.output) {
+    for (const KeyerEdge& e : edges_) hooks_.output(std::max(made, e.time), e.down);
+  }
+  edges_.clear();
+}
+
 std::shared_ptr<ComDevice> com_device_open(const ComDeviceChoice& choice,
                                            const std::shared_ptr<TerminalKey>& mouse,
-                                           std::string& error, std::string& warning) {
+                                           std::string& error, std::string& warning,
+                                           const std::shared_ptr<TerminalLevers>& mouse_levers,
+                                           const KeyerSettings& keyer,
+                                           const PaddleKey::Hooks& hooks) {
+  if (choice.paddle) {
+    std::shared_ptr<ComDevice> source;
+    switch (choice.kind) {
+      case ComDeviceChoice::Kind::mouse:
+        source = mouse_levers;
+        break;
+      case ComDeviceChoice::Kind::keyboard:
+        source = std::make_shared<TerminalLevers>();
+        break;
+      case ComDeviceChoice::Kind::input: {
+        std::string problem;
+        source = std::make_shared<InputKey>(choice.path, choice.key, problem, choice.second_key);
+        if (!problem.empty()) {
+          warning = problem + "; it reads as a port that does not answer until it can be opened";
+        }
+        break;
+      }
+      case ComDeviceChoice::Kind::fifo:
+        source = FifoKey::open(choice.path, error);
+        break;
+      case ComDeviceChoice::Kind::serial:
+        source = std::make_shared<SerialKey>(choice.path);
+        break;
+    }
+    if (!source) return nullptr;
+    return std::make_shared<PaddleKey>(std::move(source),
+                                       choice.kind == ComDeviceChoice::Kind::serial, keyer, hooks);
+  }
   switch (choice.kind) {
     case ComDeviceChoice::Kind::mouse:
       return mouse;

@@ -13,15 +13,21 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/keyer.h"
 #include "platform/linux/device_options.h"
+#include "platform/linux/event_queue.h"
 #include "platform/linux/input_events.h"
 #include "platform/machine.h"
 
 namespace beeplo::platform {
+
+// DSR in the modem status: a serial paddle's second lever.
+inline constexpr std::uint8_t modem_status_dsr = 0x20;
 
 class ComDevice {
  public:
@@ -49,6 +55,16 @@ class ComDevice {
   // is still there (a device whose going away its descriptor does not
   // show), and lets it go when it is not.
   virtual void input_check() {}
+  // When the drain is to call wake() next, on the monotonic clock: a
+  // keyer's element end, waited for with the sender's precision, or a
+  // serial paddle's next look at its lines (`precise` false, about then).
+  struct Wake {
+    Nanoseconds time;
+    bool precise;
+  };
+  virtual std::optional<Wake> wake_time() const { return std::nullopt; }
+  // `now` on the monotonic clock.
+  virtual void wake(Nanoseconds) {}
 
   // Hears of the key's edges as the device takes them, on the thread that
   // takes them (the drain's, or the terminal reader's): each change of
@@ -88,6 +104,17 @@ class ComDevice {
   std::atomic<Listener*> listener_{nullptr};
 };
 
+// Where a device that carries a paddle's two levers hands every change of
+// them, in order, on the key line drain's thread: the first lever (bit 0)
+// and the second (bit 1), as the paddle is wired.
+class LeverSink {
+ public:
+  virtual ~LeverSink();
+  virtual void levers_changed(std::uint8_t levers) = 0;
+  // The device stopped answering (both levers count as up) or answers again.
+  virtual void levers_present(bool present) = 0;
+};
+
 // A key that the terminal's reader reports from its own thread: the left
 // mouse button, or the keying key of the keyboard device. Down sets CTS.
 // DTR and RTS go nowhere.
@@ -111,7 +138,10 @@ class TerminalKey final : public ComDevice {
 };
 
 // A named pipe for automation: each byte '1' written to it sets CTS, each
-// '0' clears it, other bytes are ignored. The pipe is created if missing and
+// '0' clears it, other bytes are ignored. Carrying a paddle's levers
+// (levers_to), each byte '0' to '3' is the state of both levers from then
+// on: bit 0 the first (dit) lever, bit 1 the second (dah); so '1' and '0'
+// key a single lever as they key the straight key. The pipe is created if missing and
 // read without blocking, by the key line drain; a key sample reads the state
 // the last byte taken left. The device holds a write end of its own open,
 // so the pipe never reads as ended when a writer closes.
@@ -140,9 +170,12 @@ class FifoKey final : public ComDevice {
   void input_take() override;
   void input_retry() override;
   void input_check() override;
+  // Hands each lever byte to `sink` (drain thread; set before it starts).
+  void levers_to(LeverSink* sink) { levers_ = sink; }
 
  private:
   explicit FifoKey(std::string path) : path_(std::move(path)) {}
+  LeverSink* levers_ = nullptr;
   // Opens the named pipe at the path; the error when it cannot.
   bool pipe_open(std::string& error);
   void pipe_close();
@@ -173,8 +206,11 @@ class FifoKey final : public ComDevice {
 class InputKey final : public ComDevice {
  public:
   // `key`: its key code, or none for any key of the device. `problem` says
-  // why the device could not be opened, or is left empty.
-  InputKey(std::string path, std::optional<std::uint32_t> key, std::string& problem);
+  // why the device could not be opened, or is left empty. With a
+  // `second_key`, the device is a paddle's two levers (levers_to): `key`
+  // the first, `second_key` the second.
+  InputKey(std::string path, std::optional<std::uint32_t> key, std::string& problem,
+           std::optional<std::uint32_t> second_key = std::nullopt);
   ~InputKey() override;
   InputKey(const InputKey&) = delete;
   InputKey& operator=(const InputKey&) = delete;
@@ -187,8 +223,16 @@ class InputKey final : public ComDevice {
   int input_descriptor() const override { return fd_; }
   void input_take() override;
   void input_retry() override;
+  // Hands each change of the two levers to `sink` (drain thread; set
+  // before it starts).
+  void levers_to(LeverSink* sink) { levers_ = sink; }
 
  private:
+  std::uint8_t levers() const {
+    return static_cast<std::uint8_t>((decoder_.down() ? 1 : 0) |
+                                     (second_ && second_->down() ? 2 : 0));
+  }
+  void levers_tell();
   bool device_open(std::string& problem);
   void device_close();
   // The keys the device holds, asked of it (EVIOCGKEY).
@@ -205,12 +249,116 @@ class InputKey final : public ComDevice {
 
   const std::string path_;
   InputEventDecoder decoder_;
+  std::optional<InputEventDecoder> second_;
+  LeverSink* levers_ = nullptr;
+  std::uint8_t levers_told_ = 0;
   InputEventStream stream_;
   std::vector<input_event> events_;
   int fd_ = -1;
   int pipe_write_fd_ = -1;
   bool event_device_ = false;
   std::atomic<std::uint8_t> status_{modem_status_absent};
+};
+
+// A paddle's two levers as keys that the terminal's reader reports from its
+// own thread: the mouse's left and right buttons, or two keys of the
+// keyboard. Every change is queued and handed on by the key line drain,
+// which the reader wakes, so a lever tapped between two looks is not lost.
+class TerminalLevers final : public ComDevice {
+ public:
+  // std::runtime_error when its wake-up cannot be made.
+  TerminalLevers();
+  ~TerminalLevers() override;
+  TerminalLevers(const TerminalLevers&) = delete;
+  TerminalLevers& operator=(const TerminalLevers&) = delete;
+
+  // From the reader's thread: lever 0 (the first) or 1 went down or up.
+  void set(int lever, bool down);
+  void modem_control_write(std::uint8_t, Nanoseconds) override {}
+  std::uint8_t modem_status_read(Nanoseconds) override { return 0; }
+  bool drained() const override { return true; }
+  int input_descriptor() const override { return wake_fd_; }
+  void input_take() override;
+  void levers_to(LeverSink* sink) { levers_ = sink; }
+
+ private:
+  int wake_fd_ = -1;
+  std::atomic<std::uint8_t> levers_now_{0};
+  EventQueue<std::uint8_t, 1024> changes_;
+  LeverSink* levers_ = nullptr;
+};
+
+// A paddle: its two levers, from a device that carries them (a named pipe,
+// an input device with two keys, two keys the terminal reports) or from a
+// serial device's CTS (first lever) and DSR (second), go through the keyer
+// (keyer.h), whose output is this port's CTS. The keyer runs on the key
+// line drain's thread, on the monotonic clock: a lever's change is taken
+// when it comes in, and the drain wakes for the end of each mark and space
+// with the sender's precision (wake_time). A serial device's lines are
+// looked at every `serial_look_interval`, and its DTR and RTS, which supply
+// the levers, follow the program's modem control writes there.
+class PaddleKey final : public ComDevice, private LeverSink {
+ public:
+  static constexpr Nanoseconds serial_look_interval = 1'000'000;
+
+  // What the trace is told, on the drain's thread, with times on the
+  // monotonic clock: each change of the levers as it came in, and each
+  // edge of the keyer's output when it was made.
+  struct Hooks {
+    std::function<void(Nanoseconds, std::uint8_t levers)> levers;
+    std::function<void(Nanoseconds, bool down)> output;
+  };
+
+  // `source`: a FifoKey, InputKey with two keys or TerminalLevers, or
+  // (`serial`) a SerialKey, which this paddle then drives alone.
+  PaddleKey(std::shared_ptr<ComDevice> source, bool serial, KeyerSettings settings, Hooks hooks);
+  ~PaddleKey() override;
+  PaddleKey(const PaddleKey&) = delete;
+  PaddleKey& operator=(const PaddleKey&) = delete;
+
+  // The program's send unit, which the keyer keys at unless it has a
+  // speed of its own (any thread).
+  void send_unit_set(Nanoseconds unit) { send_unit_.store(unit, std::memory_order_relaxed); }
+  const std::shared_ptr<ComDevice>& source() const { return source_; }
+
+  void modem_control_write(std::uint8_t value, Nanoseconds) override {
+    control_.store(value, std::memory_order_relaxed);
+  }
+  std::uint8_t modem_status_read(Nanoseconds) override {
+    return status_.load(std::memory_order_acquire);
+  }
+  bool drained() const override { return true; }
+  int input_descriptor() const override { return serial_ ? -1 : source_->input_descriptor(); }
+  void input_take() override;
+  void input_retry() override {
+    if (!serial_) source_->input_retry();
+  }
+  void input_check() override {
+    if (!serial_) source_->input_check();
+  }
+  std::optional<Wake> wake_time() const override;
+  void wake(Nanoseconds now) override;
+
+ private:
+  void levers_changed(std::uint8_t levers) override;
+  void levers_present(bool present) override;
+  void levers_at(Nanoseconds now, std::uint8_t levers);
+  // Hands the keyer's new edges on and publishes its output.
+  void publish();
+  void serial_look(Nanoseconds now);
+
+  std::shared_ptr<ComDevice> source_;
+  const bool serial_;
+  Keyer keyer_;
+  Hooks hooks_;
+  std::vector<KeyerEdge> edges_;
+  std::uint8_t levers_ = 0;
+  bool present_ = true;
+  Nanoseconds next_look_ = 0;
+  std::atomic<Nanoseconds> send_unit_{keyer_unit_of_wpm(20)};
+  std::atomic<std::uint8_t> control_{0};
+  std::uint8_t control_applied_ = 0xFF;
+  std::atomic<std::uint8_t> status_{0};
 };
 
 // Why an input device could not be opened, for the operator: what the
@@ -266,9 +414,14 @@ class SerialKey final : public ComDevice {
 // cannot be made; a serial or input device that cannot be opened is not an
 // error (it reads as absent until it can be): for an input device,
 // `warning` says why. A mouse choice gives the shared mouse key, a
-// keyboard choice a key of its own.
+// keyboard choice a key of its own. A paddle choice (choice.paddle) gives
+// a PaddleKey with the keyer's settings and hooks, over its levers: the
+// shared mouse levers for the mouse, levers of its own for the keyboard.
 std::shared_ptr<ComDevice> com_device_open(const ComDeviceChoice& choice,
                                            const std::shared_ptr<TerminalKey>& mouse,
-                                           std::string& error, std::string& warning);
+                                           std::string& error, std::string& warning,
+                                           const std::shared_ptr<TerminalLevers>& mouse_levers = {},
+                                           const KeyerSettings& keyer = {},
+                                           const PaddleKey::Hooks& hooks = {});
 
 }  // namespace beeplo::platform

@@ -62,33 +62,61 @@ std::optional<std::uint32_t> key_parse(std::string_view text, bool input, std::u
   return std::nullopt;
 }
 
+// KEY or DIT,DAH into the choice's key and second key (and paddle).
+bool keys_parse(std::string_view text, bool input, std::uint32_t largest, ComDeviceChoice& choice,
+                std::string& error) {
+  const std::size_t comma = text.find(',');
+  choice.key = key_parse(text.substr(0, comma), input, largest, error);
+  if (!choice.key) return false;
+  if (comma == std::string_view::npos) return true;
+  choice.second_key = key_parse(text.substr(comma + 1), input, largest, error);
+  choice.paddle = true;
+  return choice.second_key.has_value();
+}
+
+bool is_keys(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  return is_word(text.substr(0, comma)) &&
+         (comma == std::string_view::npos || is_word(text.substr(comma + 1)));
+}
+
 }  // namespace
+
+ComDeviceChoice paddle_choice(ComDeviceChoice choice) {
+  choice.paddle = true;
+  const bool input = choice.kind == ComDeviceChoice::Kind::input;
+  if ((input || choice.kind == ComDeviceChoice::Kind::keyboard) && !choice.second_key) {
+    choice.key = input ? KEY_LEFTCTRL : key_names[0].terminal_code;
+    choice.second_key = input ? KEY_RIGHTCTRL : terminal_right_ctrl;
+  }
+  return choice;
+}
 
 std::optional<ComDeviceChoice> com_device_choice_parse(std::string_view text, std::string& error) {
   if (text == "mouse") return ComDeviceChoice{ComDeviceChoice::Kind::mouse, {}};
   if (text == keyboard_name ||
       (text.starts_with(keyboard_name) && text.substr(keyboard_name.size()).starts_with(':'))) {
-    std::optional<std::uint32_t> key = terminal_right_ctrl;
-    if (text.size() > keyboard_name.size()) {
-      key = key_parse(text.substr(keyboard_name.size() + 1), false, 0x10FFFF, error);
-      if (!key) return std::nullopt;
+    ComDeviceChoice choice{ComDeviceChoice::Kind::keyboard, {}, terminal_right_ctrl};
+    if (text.size() > keyboard_name.size() &&
+        !keys_parse(text.substr(keyboard_name.size() + 1), false, 0x10FFFF, choice, error)) {
+      return std::nullopt;
     }
-    return ComDeviceChoice{ComDeviceChoice::Kind::keyboard, {}, key};
+    return choice;
   }
   if (text.starts_with(input_prefix)) {
     std::string_view path = text.substr(input_prefix.size());
-    std::optional<std::uint32_t> key;
+    ComDeviceChoice choice{ComDeviceChoice::Kind::input};
     if (const std::size_t colon = path.rfind(':');
-        colon != std::string_view::npos && is_word(path.substr(colon + 1))) {
-      key = key_parse(path.substr(colon + 1), true, KEY_MAX, error);
-      if (!key) return std::nullopt;
+        colon != std::string_view::npos && is_keys(path.substr(colon + 1))) {
+      if (!keys_parse(path.substr(colon + 1), true, KEY_MAX, choice, error)) return std::nullopt;
       path = path.substr(0, colon);
     }
     if (path.empty()) {
       error = "input: needs the path of an input event device, as in input:/dev/input/event5";
       return std::nullopt;
     }
-    return ComDeviceChoice{ComDeviceChoice::Kind::input, std::string(path), key};
+    choice.path = path;
+    return choice;
   }
   if (text.starts_with(fifo_prefix)) {
     const std::string_view path = text.substr(fifo_prefix.size());
@@ -148,8 +176,58 @@ std::optional<int> number_in(std::string_view text, int lowest, int highest, std
 
 bool device_option_known(std::string_view name) {
   return name == "--com1" || name == "--com2" || name == "--audio" || name == "--trace" ||
-         name == "--pitch" || name == "--volume";
+         name == "--pitch" || name == "--volume" || name == "--keyer" || name == "--keyer-speed" ||
+         name == "--keyer-weight" || name == "--keyer-levers";
 }
+
+namespace {
+
+bool keyer_option_apply(DeviceOptions& options, std::string_view name, std::string_view value,
+                        std::string& problem) {
+  KeyerSettings& keyer = options.keyer;
+  if (name == "--keyer") {
+    if (value == "off") {
+      options.keyer_on = false;
+      return true;
+    }
+    const std::optional<KeyerMode> mode = keyer_mode_parse(value);
+    if (!mode) {
+      problem = quoted(value) + " is not a keyer mode: give a, b, ultimatic, straight or off";
+      return false;
+    }
+    keyer.mode = *mode;
+    options.keyer_on = true;
+    return true;
+  }
+  if (name == "--keyer-speed") {
+    if (value == "send") {
+      keyer.wpm.reset();
+      return true;
+    }
+    const std::optional<int> wpm =
+        number_in(value, keyer_wpm_min, keyer_wpm_max,
+                  " (words per minute), or send (the send speed)", problem);
+    if (wpm) keyer.wpm = wpm;
+    return wpm.has_value();
+  }
+  if (name == "--keyer-weight") {
+    const std::optional<int> weight =
+        number_in(value, keyer_weight_min, keyer_weight_max,
+                  " (percent of a dit's period; 50: dits as long as their spaces)", problem);
+    if (weight) keyer.weight = *weight;
+    return weight.has_value();
+  }
+  // --keyer-levers
+  if (value != "normal" && value != "swapped") {
+    problem =
+        quoted(value) + " is not a way round: give normal (dit on the left, on CTS) or swapped";
+    return false;
+  }
+  keyer.swapped = value == "swapped";
+  return true;
+}
+
+}  // namespace
 
 bool device_option_apply(DeviceOptions& options, std::string_view name, std::string_view value,
                          std::string& error) {
@@ -175,6 +253,8 @@ bool device_option_apply(DeviceOptions& options, std::string_view name, std::str
       options.sound.volume_percent = *percent;
       ok = true;
     }
+  } else if (name.starts_with("--keyer")) {
+    ok = keyer_option_apply(options, name, value, problem);
   } else if (name == "--trace") {
     if (!value.empty()) {
       options.trace_path = value;
@@ -209,6 +289,22 @@ const std::string_view device_options_help =
     "                  CTS = key in; an absent device reads as a port error and\n"
     "                  is opened again when it comes back\n"
     "      KEY: leftctrl, rightctrl, leftbrace, rightbrace, space or a number\n"
+    "      A paddle: keyboard:DIT,DAH or input:PATH:DIT,DAH name its two\n"
+    "      levers' keys; with --keyer every device is a paddle: the mouse's\n"
+    "      left and right buttons, a serial device's CTS (dit) and DSR (dah),\n"
+    "      a fifo's bytes '0' to '3' (bit 0 dit, bit 1 dah), the keyboard\n"
+    "      and input devices left and right Ctrl unless named\n"
+    "  --keyer MODE    the paddle's keyer: a or b (iambic A or B), ultimatic,\n"
+    "                  straight (either lever keys as a straight key) or off\n"
+    "                  (default: off; b for a device that names two keys)\n"
+    "  --keyer-speed WPM\n"
+    "                  the keyer's speed, 5 to 60 words per minute, or send\n"
+    "                  (default: the send speed)\n"
+    "  --keyer-weight PERCENT\n"
+    "                  the part of a dit's period keyed down, 25 to 75\n"
+    "                  (default: 50)\n"
+    "  --keyer-levers normal|swapped\n"
+    "                  swapped: the dah lever on the left (on CTS)\n"
     "  --audio SINK    where the sound goes: default (the system's sound output;\n"
     "                  the default), none, wav:FILE (a 48 kHz WAV file, written\n"
     "                  as the program runs and finished at exit), or device:NAME\n"

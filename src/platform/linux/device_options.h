@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/keyer.h"
+
 namespace beeplo::platform {
 
 // What a serial port of the key interface is on Linux.
@@ -25,8 +27,19 @@ struct ComDeviceChoice {
   // none for any key of the device; keyboard: its number in the terminal's
   // keyboard protocol (right Ctrl, 57448, unless another is named).
   std::optional<std::uint32_t> key;
+  // A paddle behind the port (keyer.h): its levers go through the keyer.
+  // input and keyboard: `key` the first lever's key, `second_key` the
+  // second's. Named two keys (input:PATH:DIT,DAH, keyboard:DIT,DAH), or
+  // any device with --keyer (paddle_choice).
+  bool paddle = false;
+  std::optional<std::uint32_t> second_key;
   bool operator==(const ComDeviceChoice&) const = default;
 };
+
+// The choice read as a paddle: a mouse's left and right buttons, a serial
+// device's CTS and DSR, a named pipe's lever bytes; an input device or the
+// keyboard with one key named or none gets left and right Ctrl.
+ComDeviceChoice paddle_choice(ComDeviceChoice choice);
 
 // The keys named in the options, with their codes on each device.
 struct KeyName {
@@ -59,6 +72,11 @@ inline constexpr int pitch_highest_hz = 1500;
 struct DeviceOptions {
   ComDeviceChoice com1;
   ComDeviceChoice com2;
+  // --keyer and the keyer's options: every port is read as a paddle with
+  // these settings when `keyer_on` (--keyer a, b, ultimatic or straight);
+  // a port whose device names two keys is a paddle in any case.
+  KeyerSettings keyer;
+  bool keyer_on = false;
   AudioChoice audio;
   SoundChoice sound;
   std::string trace_path;  // empty: no trace
@@ -66,7 +84,8 @@ struct DeviceOptions {
 
 // "mouse", "keyboard[:KEY]", "input:PATH[:KEY]", "fifo:PATH", or a serial
 // device path (it must contain a '/', such as /dev/ttyUSB0). KEY is a name
-// of key_names or a number (a code of the device). In input:PATH:KEY the
+// of key_names or a number (a code of the device); two keys, DIT,DAH, name
+// a paddle's levers. In input:PATH:KEY the
 // key is what follows the last ':' when that is a word of letters and
 // digits, as no event device's name ends so (those in /dev/input/by-path
 // hold colons of their own). Nothing, with a message, for anything else.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <deque>
 #include <vector>
 
 #include "platform/linux/precise_wait.h"
@@ -37,10 +38,11 @@ class InputReader::Decoding {
       std::array<pollfd, 2> fds{};
       fds[0] = {r_.wake_.fd(), POLLIN, 0};
       nfds_t count = 1;
-      if (reading_ && input_open_) fds[count++] = {r_.terminal_fd_, POLLIN, 0};
+      if (reading_ && input_open_ && waiting_.empty()) fds[count++] = {r_.terminal_fd_, POLLIN, 0};
       const int ready = poll(fds.data(), count, timeout_ms);
       if (ready < 0 && errno != EINTR && errno != EAGAIN) return;
       if (fds[0].revents != 0 && !requests_run()) return;
+      keys_deliver({});  // room may have been made
       if (count > 1 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) input_read();
       if (decoder_.holding() && monotonic_ns() >= input_last_ + escape_delay) {
         std::vector<KeyEvent> keys;
@@ -51,8 +53,14 @@ class InputReader::Decoding {
   }
 
  private:
+  // Delivers the keys after those still waiting, each once the keyboard
+  // buffer has room.
   void keys_deliver(const std::vector<KeyEvent>& keys) {
-    for (const KeyEvent& key : keys) r_.handlers_.key(key);
+    waiting_.insert(waiting_.end(), keys.begin(), keys.end());
+    while (!waiting_.empty() && (!r_.handlers_.key_room || r_.handlers_.key_room())) {
+      r_.handlers_.key(waiting_.front());
+      waiting_.pop_front();
+    }
   }
 
   void keying_deliver(const std::vector<KeyingEdge>& edges) {
@@ -72,15 +80,19 @@ class InputReader::Decoding {
     }
     std::vector<KeyEvent> keys;
     std::vector<bool> left_button;
+    std::vector<bool> right_button;
     std::vector<TerminalReport> reports;
     std::vector<KeyingEdge> keying;
     decoder_.feed(std::span(bytes.data(), static_cast<std::size_t>(n)), keys, &left_button,
-                  &reports, &keying);
+                  &reports, &keying, &right_button);
     input_last_ = monotonic_ns();
     for (const TerminalReport& report : reports) {
       if (r_.handlers_.report) r_.handlers_.report(report);
     }
     for (const bool down : left_button) r_.handlers_.mouse_button(down);
+    if (r_.handlers_.mouse_right_button) {
+      for (const bool down : right_button) r_.handlers_.mouse_right_button(down);
+    }
     keying_deliver(keying);
     keys_deliver(keys);
   }
@@ -95,6 +107,7 @@ class InputReader::Decoding {
       std::vector<KeyEvent> dropped;
       decoder_.time_out(dropped);
       r_.handlers_.mouse_button(false);
+      if (r_.handlers_.mouse_right_button) r_.handlers_.mouse_right_button(false);
       std::vector<KeyingEdge> released;
       decoder_.keys_released(released);
       keying_deliver(released);
@@ -110,6 +123,8 @@ class InputReader::Decoding {
   bool reading_ = true;
   // Cleared once the terminal's input has ended.
   bool input_open_ = true;
+  // Keys decoded that wait for room in the keyboard buffer, oldest first.
+  std::deque<KeyEvent> waiting_;
 };
 
 InputReader::InputReader(int terminal_fd, Handlers handlers, std::vector<std::uint32_t> keying_keys)

@@ -1,6 +1,9 @@
 // The input reader: the thread that reads the terminal while the program
 // has it, decodes what it reads into PC key presses (terminal_input.h) and
-// delivers each as a keyboard interrupt.
+// delivers each as a keyboard interrupt. Input waits, it is never dropped:
+// a key is delivered only while the keyboard buffer has room for it, and
+// while keys wait for room the terminal is not read, so a paste of any
+// length arrives whole and in order (what follows stays in the terminal).
 //
 // What the reader thread alone touches (the decoder and what it holds back)
 // is the state of its InputReader::Decoding, which lives on that thread; the
@@ -33,6 +36,11 @@ class InputReader {
     std::function<void(const TerminalReport&)> report;
     // A keying key of the keyboard protocol went down (true) or up.
     std::function<void(std::uint32_t, bool)> keying_key = {};
+    // The right mouse button went down or up (a paddle's second lever).
+    std::function<void(bool)> mouse_right_button = {};
+    // Whether a key can be delivered now (the keyboard buffer has room);
+    // none: always.
+    std::function<bool()> key_room = {};
   };
   // Starts the reader thread, reading `terminal_fd` at once (the terminal
   // has been taken). `keying_keys`: the keys of the keyboard protocol that
@@ -49,6 +57,9 @@ class InputReader {
   // keying keys count as up (their releases would not be seen).
   void pause() { requests_.ask(Request::pause); }
   void resume() { requests_.ask(Request::resume); }
+
+  // ---- Any thread: the keyboard buffer has room again (keys were taken).
+  void room_made() const { wake_.wake(); }
 
  private:
   class Decoding;

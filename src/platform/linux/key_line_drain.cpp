@@ -3,24 +3,29 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "platform/linux/precise_wait.h"
 
 namespace beeplo::platform {
 
 namespace {
 
-Nanoseconds monotonic_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+inline void spin_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
 }
 
 }  // namespace
@@ -53,6 +58,11 @@ KeyLineDrain::~KeyLineDrain() {
 
 void KeyLineDrain::run() {
   pthread_setname_np(pthread_self(), "key-line");
+  // The keyers' elements are timed here as the sender's are: a sleep to a
+  // margin before the deadline (learnt from the wake-ups seen), the rest
+  // spun, looking at the devices' input all the while.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  PreciseWaiter waiter;
   std::vector<pollfd> waits;
   std::vector<ComDevice*> readers;  // the device of each wait after the first
   Nanoseconds next_retry = monotonic_ns() + retry_interval;
@@ -60,18 +70,33 @@ void KeyLineDrain::run() {
     // A device's descriptor changes when it goes away and comes back.
     waits.assign(1, {wake_fd_, POLLIN, 0});
     readers.clear();
+    std::optional<ComDevice::Wake> wake;
     for (const auto& device : devices_) {
       if (const int fd = device->input_descriptor(); fd >= 0) {
         waits.push_back({fd, POLLIN, 0});
         readers.push_back(device.get());
       }
+      if (const auto w = device->wake_time(); w && (!wake || w->time < wake->time)) wake = w;
     }
     // A few times a second: a device without a descriptor is opened again,
     // one with a descriptor looks whether it is still there.
-    const int timeout_ms = static_cast<int>(
-        (std::max<Nanoseconds>(next_retry - monotonic_ns(), 0) + 999'999) / 1'000'000);
-    const int ready = ::poll(waits.data(), waits.size(), timeout_ms);
+    Nanoseconds until = next_retry;
+    if (wake) until = std::min(until, wake->precise ? wake->time - waiter.margin() : wake->time);
+    const Nanoseconds sleep = std::max<Nanoseconds>(until - monotonic_ns(), 0);
+    const timespec timeout{static_cast<time_t>(sleep / 1'000'000'000),
+                           static_cast<long>(sleep % 1'000'000'000)};
+    int ready = ::ppoll(waits.data(), waits.size(), &timeout, nullptr);
     if (ready < 0 && errno != EINTR) return;
+    if (ready == 0 && wake && wake->precise && sleep > 0 && until < next_retry) {
+      waiter.wake_up_seen(monotonic_ns() - until);
+      // The last stretch, spun; input that comes in meanwhile is taken
+      // first, as it may change the element due.
+      while (ready == 0 && monotonic_ns() < wake->time) {
+        spin_pause();
+        ready = ::poll(waits.data(), waits.size(), 0);
+      }
+      if (ready < 0 && errno != EINTR) return;
+    }
     for (std::size_t i = 1; ready > 0 && i < waits.size(); ++i) {
       if (waits[i].revents != 0) readers[i - 1]->input_take();
     }
@@ -80,7 +105,11 @@ void KeyLineDrain::run() {
       for (const auto& device : devices_) device->input_take();
       return;
     }
-    if (const Nanoseconds now = monotonic_ns(); now >= next_retry) {
+    Nanoseconds now = monotonic_ns();
+    for (const auto& device : devices_) {
+      if (const auto w = device->wake_time(); w && w->time <= now) device->wake(now);
+    }
+    if (now >= next_retry) {
       next_retry = now + retry_interval;
       for (const auto& device : devices_) {
         if (device->input_descriptor() < 0) {

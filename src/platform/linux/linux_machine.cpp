@@ -159,6 +159,8 @@ struct LinuxMachine::Impl {
             [this] { shutdown->terminal_lost(); },
             [this](const TerminalReport& report) { presenter->terminal_reported(report); },
             [this](std::uint32_t key, bool down) { devices->keyboard_key_set(key, down); },
+            [this](bool down) { devices->mouse_lever_set(1, down); },
+            [this] { return machine.keyboard_room(); },
         },
         devices->keyboard_keys());
     if (keyboard) keyboard_protocol_check();
@@ -250,6 +252,7 @@ void LinuxMachine::modem_control_write(ComPort port, std::uint8_t value) {
 }
 
 std::uint8_t LinuxMachine::modem_status_read(ComPort port) {
+  impl_->devices->send_unit_set(send_unit());
   return impl_->devices->modem_status_read(port);
 }
 
@@ -355,6 +358,10 @@ Machine::KeyLineWake LinuxMachine::do_key_line_wait(ComPort port, std::uint8_t s
 void LinuxMachine::interrupt_delivered() { impl_->idle.interrupt_came(); }
 
 void LinuxMachine::screen_changed() { impl_->presenter->changed(); }
+
+void LinuxMachine::keyboard_room_made() {
+  if (impl_->input) impl_->input->room_made();
+}
 
 std::int64_t LinuxMachine::calendar_seconds() const { return std::time(nullptr); }
 

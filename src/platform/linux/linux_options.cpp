@@ -23,7 +23,7 @@ namespace {
 enum OptionId : int {
   help_id = 'h',
   version_id = 'V',
-  device_id = 256,  // com1, com2, audio, trace, pitch, volume: by name
+  device_id = 256,  // com1, com2, audio, trace, pitch, volume, keyer...: by name
   calls_id,
   countries_id,
   list_devices_id,
@@ -39,6 +39,10 @@ constexpr ::option long_options[] = {
     {"pitch", required_argument, nullptr, device_id},
     {"volume", required_argument, nullptr, device_id},
     {"trace", required_argument, nullptr, device_id},
+    {"keyer", required_argument, nullptr, device_id},
+    {"keyer-speed", required_argument, nullptr, device_id},
+    {"keyer-weight", required_argument, nullptr, device_id},
+    {"keyer-levers", required_argument, nullptr, device_id},
     {"calls", required_argument, nullptr, calls_id},
     {"countries", required_argument, nullptr, countries_id},
     {"list-devices", no_argument, nullptr, list_devices_id},
@@ -198,7 +202,9 @@ LinuxOptions linux_options_with_file(int argc, const char* const* argv, const ch
 
 std::string linux_usage_line() {
   return "Usage: beeplo [--com1 DEVICE] [--com2 DEVICE] [--audio SINK] [--pitch HZ]\n"
-         "              [--volume PERCENT] [--trace FILE] [--calls FILE]\n"
+         "              [--volume PERCENT] [--trace FILE] [--keyer MODE]\n"
+         "              [--keyer-speed WPM] [--keyer-weight PERCENT]\n"
+         "              [--keyer-levers normal|swapped] [--calls FILE]\n"
          "              [--countries FILE] [--no-config] [--list-devices]\n"
          "              [-h|--help] [-V|--version]\n";
 }

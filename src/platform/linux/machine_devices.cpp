@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/linux/precise_wait.h"
+
 namespace beeplo::platform {
 
 namespace {
@@ -47,8 +49,32 @@ std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& option
       return nullptr;
     }
   }
-  const std::array<const ComDeviceChoice*, 2> choices = {&options.com1, &options.com2};
+  std::array<ComDeviceChoice, 2> paddle_choices = {options.com1, options.com2};
+  for (ComDeviceChoice& c : paddle_choices) {
+    if (options.keyer_on || c.paddle) c = paddle_choice(c);
+  }
+  const std::array<const ComDeviceChoice*, 2> choices = {&paddle_choices[0], &paddle_choices[1]};
+  try {
+    d.mouse_levers_ = std::make_shared<TerminalLevers>();
+  } catch (const std::runtime_error& e) {
+    error = e.what();
+    d.discard();
+    return nullptr;
+  }
+  // Where the machine's clock has its 0 on the monotonic clock.
+  const Nanoseconds origin = monotonic_ns() - d.clock_();
+  MachineDevices* self = &d;
   for (std::size_t i = 0; i < choices.size(); ++i) {
+    const auto number = static_cast<std::uint8_t>(i + 1);
+    PaddleKey::Hooks hooks;
+    hooks.levers = [self, number, origin](Nanoseconds at, std::uint8_t levers) {
+      self->trace(at - origin, TraceKind::levers, number, levers);
+    };
+    hooks.output = [self, number, origin](Nanoseconds at, bool down) {
+      self->trace(at - origin, TraceKind::keyer, number, down ? 1 : 0);
+    };
+    KeyerSettings keyer = options.keyer;
+    if (!options.keyer_on && choices[i]->paddle) keyer.mode = KeyerMode::iambic_b;
     // Both ports on one device share it, as two readers of one pipe would
     // each miss what the other took.
     if (i == 1 && *choices[1] == *choices[0]) {
@@ -56,7 +82,12 @@ std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& option
     } else {
       std::string problem;
       std::string warning;
-      d.ports_[i] = com_device_open(*choices[i], d.mouse_, problem, warning);
+      try {
+        d.ports_[i] =
+            com_device_open(*choices[i], d.mouse_, problem, warning, d.mouse_levers_, keyer, hooks);
+      } catch (const std::runtime_error& e) {
+        problem = e.what();
+      }
       const std::string option = i == 0 ? "--com1: " : "--com2: ";
       if (!d.ports_[i]) {
         error = option + problem;
@@ -64,10 +95,19 @@ std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& option
         return nullptr;
       }
       if (!warning.empty()) d.warnings_.push_back(option + warning);
+      if (auto* paddle = dynamic_cast<PaddleKey*>(d.ports_[i].get())) d.paddles_.push_back(paddle);
     }
     if (choices[i]->kind == ComDeviceChoice::Kind::mouse) d.mouse_in_use_ = true;
     if (choices[i]->kind == ComDeviceChoice::Kind::keyboard && choices[i]->key) {
       d.keyboard_port_keys_[i] = choices[i]->key;
+      if (auto* paddle = dynamic_cast<PaddleKey*>(d.ports_[i].get())) {
+        d.keyboard_levers_[i] = static_cast<TerminalLevers*>(paddle->source().get());
+        d.keyboard_second_keys_[i] = choices[i]->second_key;
+        if (std::find(d.keyboard_keys_.begin(), d.keyboard_keys_.end(), *choices[i]->second_key) ==
+            d.keyboard_keys_.end()) {
+          d.keyboard_keys_.push_back(*choices[i]->second_key);
+        }
+      }
       if (d.keyboard_keys_.empty()) d.keyboard_option_ = i == 0 ? "--com1" : "--com2";
       if (std::find(d.keyboard_keys_.begin(), d.keyboard_keys_.end(), *choices[i]->key) ==
           d.keyboard_keys_.end()) {
@@ -84,7 +124,6 @@ std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& option
     d.discard();
     return nullptr;
   }
-  MachineDevices* self = &d;
   SidetoneReport report = [self](const SidetoneStatus& status) {
     const Nanoseconds now = self->clock_();
     self->sound_output_.store(sound_output_of(status.kind));
@@ -104,11 +143,6 @@ std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& option
         break;
     }
   };
-  // Where the machine's clock has its 0 on the monotonic clock.
-  const Nanoseconds origin = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                 std::chrono::steady_clock::now().time_since_epoch())
-                                 .count() -
-                             d.clock_();
   std::string problem;
   d.sidetone_ =
       sidetone_sink_open(options.audio, options.sound, origin, std::move(report), problem);

@@ -78,7 +78,16 @@ class MachineDevices final : private ComDevice::Listener {
   void graphics_traced(bool sixel, int cell_width, int cell_height);
 
   // The terminal's left mouse button, from the terminal's reader.
-  void mouse_button_set(bool down) { mouse_->set(down); }
+  void mouse_button_set(bool down) {
+    mouse_->set(down);
+    mouse_levers_->set(0, down);
+  }
+  // The mouse's left (0) or right (1) button, for a paddle on the mouse.
+  void mouse_lever_set(int button, bool down) { mouse_levers_->set(button, down); }
+  // The program's send unit, for the paddles' keyers.
+  void send_unit_set(Nanoseconds unit) {
+    for (PaddleKey* paddle : paddles_) paddle->send_unit_set(unit);
+  }
   // Whether a port is the mouse key (the terminal then reports the mouse).
   bool mouse_in_use() const { return mouse_in_use_; }
 
@@ -90,7 +99,12 @@ class MachineDevices final : private ComDevice::Listener {
   // A keying key went down or up, from the terminal's reader.
   void keyboard_key_set(std::uint32_t key, bool down) {
     for (std::size_t i = 0; i < ports_.size(); ++i) {
-      if (keyboard_port_keys_[i] == key) static_cast<TerminalKey&>(*ports_[i]).set(down);
+      if (keyboard_levers_[i]) {
+        if (keyboard_port_keys_[i] == key) keyboard_levers_[i]->set(0, down);
+        if (keyboard_second_keys_[i] == key) keyboard_levers_[i]->set(1, down);
+      } else if (keyboard_port_keys_[i] == key) {
+        static_cast<TerminalKey&>(*ports_[i]).set(down);
+      }
     }
   }
 
@@ -132,6 +146,12 @@ class MachineDevices final : private ComDevice::Listener {
   std::string keyboard_option_;
   // The keying key of each port that is the keyboard.
   std::array<std::optional<std::uint32_t>, 2> keyboard_port_keys_{};
+  // A paddle on the keyboard: its second lever's key, and its levers.
+  std::array<std::optional<std::uint32_t>, 2> keyboard_second_keys_{};
+  std::array<TerminalLevers*, 2> keyboard_levers_{};
+  std::shared_ptr<TerminalLevers> mouse_levers_;
+  // The ports' paddles (each once).
+  std::vector<PaddleKey*> paddles_;
   std::vector<std::string> warnings_;
   std::array<std::shared_ptr<ComDevice>, 2> ports_;
   // Reads the ports' devices that deliver a stream, from the start on.

@@ -43,12 +43,14 @@ class PreciseWaiter {
   }
   // The current sleep margin, in nanoseconds.
   std::int64_t margin() const { return margin_; }
+  // A sleep of the caller's own that was to end at the margin before a
+  // deadline ended this late (so a waiter that sleeps in poll learns too).
+  void wake_up_seen(std::int64_t lateness);
 
  private:
   static constexpr std::int64_t piece = 20'000'000;
   // The last stretch: sleep to the margin, spin the rest.
   void finish(std::int64_t deadline);
-  void wake_up_seen(std::int64_t lateness);
 
   static constexpr std::size_t history_size = 64;
   std::array<std::int64_t, history_size> history_{};

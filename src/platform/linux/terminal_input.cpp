@@ -368,14 +368,16 @@ void TerminalInputDecoder::protocol_key(const ProtocolKey& k, std::vector<KeyEve
 void TerminalInputDecoder::feed(std::span<const std::uint8_t> bytes, std::vector<KeyEvent>& keys,
                                 std::vector<bool>* left_button,
                                 std::vector<TerminalReport>* reports,
-                                std::vector<KeyingEdge>* keying) {
+                                std::vector<KeyingEdge>* keying, std::vector<bool>* right_button) {
   left_button_ = left_button;
+  right_button_ = right_button;
   reports_ = reports;
   keying_ = keying;
   held_.insert(held_.end(), bytes.begin(), bytes.end());
   while (!held_.empty() && decode_one(keys)) {
   }
   left_button_ = nullptr;
+  right_button_ = nullptr;
   reports_ = nullptr;
   keying_ = nullptr;
 }
@@ -399,15 +401,19 @@ void TerminalInputDecoder::report(std::string_view parameters, std::uint8_t fina
 }
 
 void TerminalInputDecoder::mouse_report(int button, bool press) {
-  if (left_button_ == nullptr) return;
   constexpr int modifiers = 4 | 8 | 16;
   constexpr int motion = 32;
   constexpr int wheel = 64;
   const int which = button & ~modifiers;
-  if (press && which == 0) left_button_->push_back(true);
-  // X10 reports a release as button 3, whichever button it was.
-  if (!press && (which & (motion | wheel)) == 0 && ((which & 3) == 0 || (which & 3) == 3)) {
-    left_button_->push_back(false);
+  // X10 reports a release as button 3, whichever button it was: both.
+  const bool release = !press && (which & (motion | wheel)) == 0;
+  if (left_button_ != nullptr) {
+    if (press && which == 0) left_button_->push_back(true);
+    if (release && ((which & 3) == 0 || (which & 3) == 3)) left_button_->push_back(false);
+  }
+  if (right_button_ != nullptr) {
+    if (press && which == 2) right_button_->push_back(true);
+    if (release && ((which & 3) == 2 || (which & 3) == 3)) right_button_->push_back(false);
   }
 }
 

@@ -74,14 +74,15 @@ class TerminalInputDecoder {
       : keying_keys_(std::move(keying_keys)) {}
 
   // Decodes bytes; complete keys are appended to `keys`, the left mouse
-  // button's presses (true) and releases (false) to `left_button`, the
+  // button's presses (true) and releases (false) to `left_button` (the
+  // right button's to `right_button`, for a paddle on the mouse), the
   // terminal's replies that the presenter asks for to `reports` and the
   // keying keys' edges to `keying`, each if given. Bytes that may be the
   // start of a longer sequence are held back.
   void feed(std::span<const std::uint8_t> bytes, std::vector<KeyEvent>& keys,
             std::vector<bool>* left_button = nullptr,
             std::vector<TerminalReport>* reports = nullptr,
-            std::vector<KeyingEdge>* keying = nullptr);
+            std::vector<KeyingEdge>* keying = nullptr, std::vector<bool>* right_button = nullptr);
   // Every key counts as released (no one reads the terminal for a while):
   // the releases of the keying keys held are appended to `keying`.
   void keys_released(std::vector<KeyingEdge>& keying);
@@ -110,6 +111,7 @@ class TerminalInputDecoder {
   // The modifier bits that only keying keys hold.
   int keying_modifiers() const;
   std::vector<bool>* left_button_ = nullptr;
+  std::vector<bool>* right_button_ = nullptr;
   std::vector<TerminalReport>* reports_ = nullptr;
   std::vector<KeyingEdge>* keying_ = nullptr;
   const std::vector<std::uint32_t> keying_keys_;

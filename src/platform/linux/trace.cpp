@@ -30,6 +30,10 @@ std::string trace_line(const TraceRecord& record) {
              std::to_string(record.duration);
     case TraceKind::cts:
       return line + "cts " + port_name(record.port) + " " + value;
+    case TraceKind::levers:
+      return line + "levers " + port_name(record.port) + " " + value;
+    case TraceKind::keyer:
+      return line + "keyer " + port_name(record.port) + " " + value;
     case TraceKind::port_absent:
       return line + "port " + port_name(record.port) + " absent";
     case TraceKind::port_present:

@@ -47,6 +47,8 @@ enum class TraceKind : std::uint8_t {
   audio_none,         //
   audio_wav,          //
   audio_late,         // value: tone events that reached the output too late
+  levers,             // port, value: a paddle's levers as they came in (bit 0 dit, bit 1 dah)
+  keyer,              // port, value: the keyer's output went down (1) or up (0)
   late,               // value: how late a wake-up of the send schedule came, in us
 };
 

@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "platform/linux/key_line_drain.h"
+#include "platform/linux/precise_wait.h"
 #include "support/program_test.h"
 
 namespace beeplo::platform {
@@ -524,6 +526,186 @@ TEST(SerialKey, OpeningATerminalDoesNotMakeItTheControllingTerminal) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   ::close(master);
+}
+
+// ---- Paddles.
+
+// What a paddle's hooks saw: the levers as they came in, the keyer's edges.
+struct PaddleSeen {
+  std::mutex mutex;
+  std::vector<std::uint8_t> levers;
+  std::vector<bool> output;
+  PaddleKey::Hooks hooks() {
+    return {[this](Nanoseconds, std::uint8_t l) {
+              const std::lock_guard lock(mutex);
+              levers.push_back(l);
+            },
+            [this](Nanoseconds, bool down) {
+              const std::lock_guard lock(mutex);
+              output.push_back(down);
+            }};
+  }
+  std::size_t marks() {
+    const std::lock_guard lock(mutex);
+    return output.size() / 2;
+  }
+};
+
+// A named pipe for a paddle's levers, in a folder of its own.
+struct PaddleFifo {
+  TempDir dir;
+  std::filesystem::path path = dir.path() / "paddle";
+  std::shared_ptr<ComDevice> fifo;
+  PaddleFifo() {
+    std::string error;
+    fifo = FifoKey::open(path.string(), error);
+    EXPECT_TRUE(fifo) << error;
+  }
+};
+
+KeyerSettings fast(KeyerMode mode) {
+  KeyerSettings s;
+  s.mode = mode;
+  s.wpm = keyer_wpm_max;
+  return s;
+}
+
+// What the key line drain does with a paddle, on this thread: takes its
+// input, then wakes it at its times until its keyer is at rest.
+void run_to_rest(PaddleKey& paddle) {
+  paddle.input_take();
+  while (const auto wake = paddle.wake_time()) {
+    ASSERT_TRUE(wake->precise);
+    sleep_until(wake->time);
+    paddle.wake(monotonic_ns());
+  }
+}
+
+// Every lever source hands each change on in order, also a press and its
+// release in one read, and the keyer keys from them.
+TEST(PaddleKey, EachSourceHandsOnEveryLeverChangeAndTheKeyerKeysFromThem) {
+  struct Case {
+    const char* what;
+    KeyerMode mode;
+    std::vector<std::uint8_t> levers;
+    std::size_t marks;
+  };
+  const Case fifo_cases[] = {
+      {"fifo: a squeeze let go at once, B: dit and the dah it held",
+       KeyerMode::iambic_b,
+       {3, 0},
+       2},
+      {"fifo: the same in A: the dit", KeyerMode::iambic_a, {3, 0}, 1},
+      {"fifo: a tap of the dah lever", KeyerMode::iambic_a, {2, 0}, 1},
+  };
+  for (const Case& c : fifo_cases) {
+    const PaddleFifo pipe;
+    ASSERT_TRUE(pipe.fifo);
+    PaddleSeen seen;
+    PaddleKey paddle(pipe.fifo, false, fast(c.mode), seen.hooks());
+    EXPECT_EQ(paddle.input_descriptor(), pipe.fifo->input_descriptor()) << "drained through it";
+    std::string bytes;
+    for (const std::uint8_t l : c.levers) bytes += static_cast<char>('0' + l);
+    write_to(pipe.path, bytes + "x7");  // other bytes change nothing
+    run_to_rest(paddle);
+    EXPECT_EQ(seen.levers, c.levers) << c.what;
+    EXPECT_EQ(seen.marks(), c.marks) << c.what;
+    EXPECT_EQ(paddle.modem_status_read(0), 0) << c.what;
+  }
+  {
+    TempDir dir;
+    const auto path = dir.path() / "event";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    std::string problem;
+    auto input = std::make_shared<InputKey>(path.string(), KEY_LEFTCTRL, problem, KEY_RIGHTCTRL);
+    PaddleSeen seen;
+    PaddleKey paddle(input, false, fast(KeyerMode::iambic_a), seen.hooks());
+    // The dit lever, then the dah lever squeezed, both let go, in one read;
+    // other keys of the device are no lever.
+    write_to(path, bytes_of({press(KEY_LEFTCTRL), report, press(KEY_A), press(KEY_RIGHTCTRL),
+                             report, release(KEY_LEFTCTRL), release(KEY_RIGHTCTRL), report}));
+    run_to_rest(paddle);
+    EXPECT_EQ(seen.levers, (std::vector<std::uint8_t>{1, 3, 2, 0}));
+    EXPECT_EQ(seen.marks(), 2u) << "the dit, then the dah remembered";
+  }
+  {
+    auto levers = std::make_shared<TerminalLevers>();
+    PaddleSeen seen;
+    PaddleKey paddle(levers, false, fast(KeyerMode::ultimatic), seen.hooks());
+    levers->set(1, true);
+    levers->set(1, true);  // no change
+    levers->set(1, false);
+    run_to_rest(paddle);
+    EXPECT_EQ(seen.levers, (std::vector<std::uint8_t>{2, 0}));
+    EXPECT_EQ(seen.marks(), 1u);
+  }
+}
+
+class PaddleSerial final : public SerialCalls {
+ public:
+  std::atomic<int> modem_bits{0};
+  std::atomic<int> lines{0};
+  std::atomic<bool> present{true};
+  int open(const std::string&) override { return present ? 42 : -1; }
+  bool modem_bits_get(int, int& bits) override {
+    bits = modem_bits;
+    return present;
+  }
+  bool modem_bits_change(int, bool set, int bits) override {
+    lines = set ? (lines | bits) : (lines & ~bits);
+    return present;
+  }
+  void close(int) override {}
+};
+
+// A serial paddle: CTS the first lever, DSR the second, looked at about
+// every millisecond; DTR and RTS follow the program's writes there.
+TEST(PaddleKey, ASerialPaddleReadsCtsAndDsrAndItsLinesFollowTheProgram) {
+  PaddleSerial serial;
+  PaddleSeen seen;
+  PaddleKey paddle(std::make_shared<SerialKey>("/dev/ttyUSB7", serial), true,
+                   fast(KeyerMode::iambic_a), seen.hooks());
+  EXPECT_EQ(paddle.input_descriptor(), -1);
+  paddle.modem_control_write(modem_control_dtr, 0);
+  EXPECT_EQ(serial.lines, 0) << "applied on the drain's thread";
+  auto look = [&] {
+    const auto wake = paddle.wake_time();
+    ASSERT_TRUE(wake);
+    sleep_until(wake->time);
+    paddle.wake(monotonic_ns());
+  };
+  look();
+  EXPECT_EQ(serial.lines, TIOCM_DTR);
+  EXPECT_EQ(paddle.modem_status_read(0), 0);
+  serial.modem_bits = TIOCM_DSR | TIOCM_RNG;
+  look();
+  EXPECT_EQ(paddle.modem_status_read(0), modem_status_cts) << "the dah lever keys";
+  serial.modem_bits = TIOCM_CTS;
+  look();
+  serial.present = false;
+  look();
+  EXPECT_EQ(paddle.modem_status_read(0), modem_status_absent);
+  EXPECT_EQ(seen.levers, (std::vector<std::uint8_t>{2, 1, 0}));
+  serial.present = true;
+  serial.modem_bits = 0;
+  for (int i = 0; i < 400 && paddle.modem_status_read(0) == modem_status_absent; ++i) look();
+  EXPECT_EQ(paddle.modem_status_read(0), 0) << "back when the device is";
+}
+
+// The drain times the keyer by itself: a lever tapped into the pipe keys a
+// whole element while nobody reads the port.
+TEST(KeyLineDrain, KeysAPaddlesElementsWithNobodyReadingThePort) {
+  const PaddleFifo pipe;
+  ASSERT_TRUE(pipe.fifo);
+  PaddleSeen seen;
+  auto paddle =
+      std::make_shared<PaddleKey>(pipe.fifo, false, fast(KeyerMode::iambic_b), seen.hooks());
+  const KeyLineDrain drain({paddle});
+  write_to(pipe.path, "30");
+  EXPECT_TRUE(eventually([&] { return seen.marks() == 2; }));
+  EXPECT_TRUE(eventually([&] { return paddle->modem_status_read(0) == 0; }));
+  const std::lock_guard lock(seen.mutex);
+  EXPECT_EQ(seen.output, (std::vector<bool>{true, false, true, false}));
 }
 
 }  // namespace

@@ -7,6 +7,13 @@ namespace {
 
 using Kind = ComDeviceChoice::Kind;
 
+ComDeviceChoice paddle(Kind kind, std::string path, std::uint32_t first, std::uint32_t second) {
+  ComDeviceChoice choice{kind, std::move(path), first};
+  choice.paddle = true;
+  choice.second_key = second;
+  return choice;
+}
+
 TEST(DeviceOptions, KeyLineDevicesAreTheMouseTheKeyboardAnInputDeviceAFifoOrASerialPath) {
   struct Case {
     std::string_view text;
@@ -45,6 +52,15 @@ TEST(DeviceOptions, KeyLineDevicesAreTheMouseTheKeyboardAnInputDeviceAFifoOrASer
       {"input:/dev/input/by-path/pci-0000:00:14.0-usb-0:1:1.0-event-kbd:space",
        ComDeviceChoice{Kind::input, "/dev/input/by-path/pci-0000:00:14.0-usb-0:1:1.0-event-kbd",
                        57}},
+      // Two keys: a paddle's levers.
+      {"input:/dev/input/event5:leftctrl,rightctrl",
+       paddle(Kind::input, "/dev/input/event5", 29, 97)},
+      {"input:ev:leftbrace,30", paddle(Kind::input, "ev", 26, 30)},
+      {"keyboard:leftbrace,rightbrace", paddle(Kind::keyboard, "", '[', ']')},
+      {"keyboard:leftctrl,rightctrl", paddle(Kind::keyboard, "", 57442, 57448)},
+      {"keyboard:leftctrl,", std::nullopt},
+      {"keyboard:leftctrl,ctrl", std::nullopt},
+      {"input:ev:leftctrl,rigthctrl", std::nullopt},
       {"input:", std::nullopt},
       {"input::space", std::nullopt},
       {"input:/dev/input/event5:rigthctrl", std::nullopt},
@@ -119,7 +135,8 @@ TEST(DeviceOptions, OptionsTakeTheirValuesAndNameThemselvesInMessages) {
   EXPECT_EQ(options.com1.kind, Kind::mouse) << "a refused value changes nothing";
 
   for (const std::string_view name :
-       {"--com1", "--com2", "--audio", "--trace", "--pitch", "--volume"}) {
+       {"--com1", "--com2", "--audio", "--trace", "--pitch", "--volume", "--keyer", "--keyer-speed",
+        "--keyer-weight", "--keyer-levers"}) {
     EXPECT_TRUE(device_option_known(name)) << name;
     EXPECT_NE(device_options_help.find(name), std::string_view::npos) << name;
   }
@@ -166,6 +183,80 @@ TEST(DeviceOptions, PitchAndVolumeAreWholeNumbersInTheirRanges) {
   DeviceOptions options;
   EXPECT_FALSE(device_option_apply(options, "--pitch", "2000", error));
   EXPECT_EQ(error, "--pitch: \"2000\" is not a whole number from 300 to 1500 (Hz)");
+}
+
+TEST(DeviceOptions, KeyerOptionsSetTheModeSpeedWeightAndLeversOrSayWhatToGive) {
+  struct Case {
+    std::string_view name;
+    std::string_view value;
+    const char* error;  // nullptr: taken
+  };
+  const Case cases[] = {
+      {"--keyer", "a", nullptr},
+      {"--keyer", "ultimatic", nullptr},
+      {"--keyer", "B", "--keyer: \"B\" is not a keyer mode: give a, b, ultimatic, straight or off"},
+      {"--keyer-speed", "5", nullptr},
+      {"--keyer-speed", "60", nullptr},
+      {"--keyer-speed", "4",
+       "--keyer-speed: \"4\" is not a whole number from 5 to 60 (words per minute), or send (the "
+       "send speed)"},
+      {"--keyer-speed", "61",
+       "--keyer-speed: \"61\" is not a whole number from 5 to 60 (words per minute), or send (the "
+       "send speed)"},
+      {"--keyer-speed", "2x",
+       "--keyer-speed: \"2x\" is not a whole number from 5 to 60 (words per minute), or send (the "
+       "send speed)"},
+      {"--keyer-weight", "25", nullptr},
+      {"--keyer-weight", "76",
+       "--keyer-weight: \"76\" is not a whole number from 25 to 75 (percent of a dit's period; "
+       "50: dits as long as their spaces)"},
+      {"--keyer-levers", "swapped", nullptr},
+      {"--keyer-levers", "reversed",
+       "--keyer-levers: \"reversed\" is not a way round: give normal "
+       "(dit on the left, on CTS) or swapped"},
+  };
+  for (const Case& c : cases) {
+    DeviceOptions options;
+    std::string error;
+    EXPECT_EQ(device_option_apply(options, c.name, c.value, error), c.error == nullptr)
+        << c.name << " " << c.value;
+    EXPECT_EQ(error, c.error ? c.error : "") << c.name << " " << c.value;
+    if (c.error) {
+      EXPECT_EQ(options.keyer, KeyerSettings{}) << "a refused value changes nothing";
+    }
+  }
+  DeviceOptions options;
+  std::string error;
+  EXPECT_FALSE(options.keyer_on) << "a straight key unless asked";
+  for (const auto& [name, value] : {std::pair{"--keyer", "a"},
+                                    {"--keyer-speed", "32"},
+                                    {"--keyer-weight", "55"},
+                                    {"--keyer-levers", "swapped"}}) {
+    ASSERT_TRUE(device_option_apply(options, name, value, error)) << error;
+  }
+  EXPECT_TRUE(options.keyer_on);
+  EXPECT_EQ(options.keyer, (KeyerSettings{KeyerMode::iambic_a, 32, 55, true}));
+  ASSERT_TRUE(device_option_apply(options, "--keyer-speed", "send", error));
+  ASSERT_TRUE(device_option_apply(options, "--keyer", "off", error));
+  EXPECT_FALSE(options.keyer_on);
+  EXPECT_FALSE(options.keyer.wpm);
+}
+
+// With --keyer every device is read as a paddle; the keyboard and an input
+// device without two keys named take left and right Ctrl.
+TEST(DeviceOptions, AnyDeviceReadAsAPaddle) {
+  const std::pair<ComDeviceChoice, ComDeviceChoice> cases[] = {
+      {{Kind::keyboard, "", 57448}, paddle(Kind::keyboard, "", 57442, 57448)},
+      {{Kind::input, "ev"}, paddle(Kind::input, "ev", 29, 97)},
+      {{Kind::input, "ev", 57}, paddle(Kind::input, "ev", 29, 97)},
+      {paddle(Kind::input, "ev", 26, 27), paddle(Kind::input, "ev", 26, 27)},
+  };
+  for (const auto& [choice, read] : cases) EXPECT_EQ(paddle_choice(choice), read) << choice.path;
+  for (const Kind kind : {Kind::mouse, Kind::fifo, Kind::serial}) {
+    const ComDeviceChoice read = paddle_choice({kind, "p"});
+    EXPECT_TRUE(read.paddle);
+    EXPECT_FALSE(read.second_key);
+  }
 }
 
 }  // namespace

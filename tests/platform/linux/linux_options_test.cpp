@@ -77,6 +77,17 @@ TEST(LinuxOptions, DeviceOptionsTakeTheNextArgumentOrAValueAfterAnEqualsSign) {
   EXPECT_EQ(parse({}).devices.com1.kind, ComDeviceChoice::Kind::mouse);
 }
 
+TEST(LinuxOptions, TheKeyerOptionsAreTakenAsTheDeviceOptionsAre) {
+  const LinuxOptions options = parse({"--keyer", "ultimatic", "--keyer-speed=30", "--keyer-weight",
+                                      "60", "--keyer-levers=swapped", "--com1", "fifo:paddle"});
+  ASSERT_EQ(options.action, LinuxOptions::Action::run) << options.error;
+  EXPECT_TRUE(options.devices.keyer_on);
+  EXPECT_EQ(options.devices.keyer, (KeyerSettings{KeyerMode::ultimatic, 30, 60, true}));
+  const LinuxOptions refused = parse({"--keyer-weight=90"});
+  EXPECT_EQ(refused.action, LinuxOptions::Action::usage_error);
+  EXPECT_EQ(refused.error.rfind("--keyer-weight: \"90\"", 0), 0U) << refused.error;
+}
+
 TEST(LinuxOptions, ABadDeviceValueIsAUsageErrorThatSaysWhy) {
   struct Case {
     std::vector<const char*> arguments;
@@ -108,7 +119,8 @@ TEST(LinuxOptions, HelpNamesEveryOption) {
     EXPECT_LT(end - at, 80U) << help.substr(at, end - at);
     at = end + 1;
   }
-  for (const char* device_option : {"--com1", "--com2", "--audio", "--trace"}) {
+  for (const char* device_option : {"--com1", "--com2", "--audio", "--trace", "--keyer",
+                                    "--keyer-speed", "--keyer-weight", "--keyer-levers"}) {
     EXPECT_NE(help.find(device_option), std::string::npos) << device_option;
     EXPECT_NE(linux_usage_line().find(device_option), std::string::npos) << device_option;
   }

@@ -92,6 +92,39 @@ TEST(TerminalInput, KeysDecodeToThePcsScanCodesAndBufferEntries) {
   for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << c.name;
 }
 
+// For a paddle on the mouse: the right button's presses and releases too.
+TEST(TerminalInput, MouseReportsGiveTheRightButtonForAPaddle) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<bool> left;
+    std::vector<bool> right;
+  };
+  const Case cases[] = {
+      {"SGR right press and release", "\x1b[<2;1;1M\x1b[<2;1;1m", {}, {true, false}},
+      {"SGR squeeze, let go right then left",
+       "\x1b[<0;1;1M\x1b[<2;1;1M\x1b[<2;1;1m\x1b[<0;1;1m",
+       {true, false},
+       {true, false}},
+      {"SGR with Ctrl; the middle button and a right drag are none",
+       "\x1b[<18;1;1M\x1b[<1;1;1M\x1b[<34;2;2M",
+       {},
+       {true}},
+      {"X10: a release is both buttons'", "\x1b[M\"!!\x1b[M#!!", {false}, {true, false}},
+  };
+  for (const Case& c : cases) {
+    TerminalInputDecoder decoder;
+    std::vector<KeyEvent> keys;
+    std::vector<bool> left;
+    std::vector<bool> right;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.bytes.data());
+    decoder.feed({bytes, c.bytes.size()}, keys, &left, nullptr, nullptr, &right);
+    EXPECT_EQ(left, c.left) << c.name;
+    EXPECT_EQ(right, c.right) << c.name;
+    EXPECT_TRUE(keys.empty()) << c.name;
+  }
+}
+
 TEST(TerminalInput, MouseReportsGiveTheLeftButtonsPressesAndReleasesAndNoKeys) {
   struct Case {
     const char* name;

@@ -113,6 +113,25 @@ TEST(SimMachine, LineInputEchoesEditsAndRefusesPastTheMaximum) {
   EXPECT_EQ(sim.events_of(SimEventKind::beep).size(), 2u) << "y and z refused";
 }
 
+TEST(SimMachine, AFullKeyboardBufferKeepsItsFifteenKeysAndBeepsForTheSixteenth) {
+  SimMachine sim;
+  const std::string typed = "abcdefghijklmnop";
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    sim.type_at(ms(1 + static_cast<double>(i)), static_cast<std::uint8_t>(typed[i]));
+  }
+  sim.wait_until(ms(100));
+  EXPECT_FALSE(sim.keyboard_room());
+  EXPECT_EQ(sim.events_of(SimEventKind::beep).size(), 1u) << "the 16th refused";
+  std::string read;
+  while (sim.console_char_waiting()) read += static_cast<char>(sim.console_read());
+  EXPECT_EQ(read, typed.substr(0, 15)) << "the waiting keys kept, in order";
+  EXPECT_TRUE(sim.keyboard_room());
+  sim.type_at(ms(200), 'q');
+  sim.wait_until(ms(300));
+  EXPECT_EQ(sim.console_read(), 'q');
+  EXPECT_EQ(sim.events_of(SimEventKind::beep).size(), 1u);
+}
+
 TEST(SimMachine, StandardOutputGoesToTheCellsUntilTheOperatorsModeIsBack) {
   SimMachine sim;
   sim.cursor_position_set(0, 0);
