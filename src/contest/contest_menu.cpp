@@ -53,9 +53,10 @@ void contest_menu_draw() {
     screen_write(item.row, item.column, attribute_normal, item.text);
   }
   const std::string& call = contest_trainer.settings.contest.call;
-  text_put(
-      18, info_column, info_width,
-      "Operator   " + (call.empty() ? std::string("no call yet: it is asked in Pile-Up") : call));
+  text_put(18, info_column, info_width,
+           "Operator   " + (call.empty()
+                                ? std::string("no call yet: asked at first use, or set in sEttings")
+                                : call));
   text_put(20, info_column, info_width, callbook_calls_line());
   text_put(21, info_column, info_width, callbook_countries_line());
   if (trainer_files.save_failed) {

@@ -234,6 +234,14 @@ bool PileupRun::hand_key_poll(OverReceiver& receiver) {
   if (keyed) {
     read_whole(*keyed, over_lexicon());
     const contest::Over over = contest::read_over(keyed->text, pile_.config().my_call);
+    // A call keyed into an empty Call field: it is the QSO's call, shown and
+    // logged with it.
+    const std::string keyed_call = contest::normalize_call(over.call);
+    if (call_.text().empty() && !keyed_call.empty() && !contest::is_partial_call(over.call)) {
+      call_.text_set(keyed_call);
+      call_.draw();
+      info_draw();
+    }
     if (pile_.keyed(over, fields(), keyed->start, keyed->end)) {
       wipe();
       log_draw();
@@ -361,6 +369,8 @@ const char* verdict_text(contest::Verdict verdict) {
       return "wrong exchange";
     case contest::Verdict::duplicate:
       return "duplicate";
+    case contest::Verdict::serial_copied:
+      return "copied";
   }
   return "";
 }
@@ -385,6 +395,11 @@ void check_show(const contest::Pileup& pile, const contest::RunCheck& check, boo
   text_put(6, 5, 72, line);
   text_put(7, 5, 72, check.how, attribute_normal | attribute_bright);
   text_put(8, 5, 72, " Nr   Time   Call         Rcvd      Pts Country        Check");
+  if (!check.not_logged.empty()) {
+    std::string missing = "Worked on the air, not logged:";
+    for (const std::string& call : check.not_logged) missing += " " + call;
+    text_put(22, 5, 72, missing, attribute_normal | attribute_bright);
+  }
   constexpr int rows = 13;
   const std::size_t count = check.qsos.size();
   const std::size_t last = count > rows ? count - rows : 0;
@@ -409,6 +424,9 @@ void check_show(const contest::Pileup& pile, const contest::RunCheck& check, boo
       std::string verdict = verdict_text(qso.verdict);
       if (qso.verdict == contest::Verdict::wrong_call && qso.real_call != qso.entry.call) {
         verdict += ": " + qso.real_call;
+      }
+      if (qso.verdict == contest::Verdict::serial_copied) {
+        verdict += " NR " + contest::serial_text(qso.copied_serial);
       }
       if (qso.verdict == contest::Verdict::wrong_exchange && qso.real_exchange) {
         verdict +=

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "machine/loop_timing.h"
 #include "platform/machine.h"
 
 namespace beeplo {
@@ -54,6 +55,8 @@ class KeySidetone {
 
  private:
   std::optional<platform::ComPort> previous_;
+  // The samples are timed at real-time priority where the system allows.
+  TimingPriority priority_;
 };
 
 // One key sample, the receiver's unit of time: reads the key line once,

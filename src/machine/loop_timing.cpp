@@ -56,6 +56,14 @@ void busy_loop_resume(platform::Nanoseconds deadline) {
   machine_interface.chain_held = true;
 }
 
+TimingPriority::TimingPriority() {
+  if (machine_interface.priority_holders++ == 0) platform::machine().timing_priority_set(true);
+}
+
+TimingPriority::~TimingPriority() {
+  if (--machine_interface.priority_holders == 0) platform::machine().timing_priority_set(false);
+}
+
 SendSchedule::SendSchedule() {
   if (machine_interface.schedule_holders++ == 0) machine_interface.schedule_deadline = -1;
 }

@@ -55,12 +55,26 @@ void busy_loop_resume(platform::Nanoseconds deadline);
 // told to the machine (Machine::timing_late). The schedule starts afresh
 // at its first loop and after the program waited for something in between
 // (an idle or key-line wait: a pause, a dialog, a menu).
+// While one lives, the timing thread runs at real-time priority where the
+// system allows it (Machine::timing_priority_set): made where the program
+// keys or samples. They nest.
+class TimingPriority {
+ public:
+  TimingPriority();
+  ~TimingPriority();
+  TimingPriority(const TimingPriority&) = delete;
+  TimingPriority& operator=(const TimingPriority&) = delete;
+};
+
 class SendSchedule {
  public:
   SendSchedule();
   ~SendSchedule();
   SendSchedule(const SendSchedule&) = delete;
   SendSchedule& operator=(const SendSchedule&) = delete;
+
+ private:
+  TimingPriority priority_;
 };
 inline constexpr platform::Nanoseconds late_reported = 100'000;
 // The loops from now on key a mark (true) or a space.

@@ -19,6 +19,8 @@ struct MachineInterfaceState {
   // the machine's idle waits when it last ran (another one since: it
   // starts afresh), and whether the loop now keys a mark.
   int schedule_holders = 0;
+  // How many TimingPriority guards live (loop_timing.h).
+  int priority_holders = 0;
   platform::Nanoseconds schedule_deadline = -1;
   std::uint64_t schedule_idle_waits = 0;
   bool schedule_mark = false;

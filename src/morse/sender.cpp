@@ -15,6 +15,16 @@ namespace {
 constexpr std::uint8_t lines_dtr = platform::modem_control_dtr;
 constexpr std::uint8_t lines_dtr_rts = platform::modem_control_dtr | platform::modem_control_rts;
 
+// Each element of a character's code in order (dash or dot); nothing for
+// the code 0 of a character without one.
+template <typename Element>
+void code_elements(std::uint8_t code, Element&& element) {
+  if (code == 0) return;
+  int bit = 7;
+  while ((code & (1u << bit)) == 0) --bit;  // the sentinel
+  for (--bit; bit >= 0; --bit) element((code & (1u << bit)) != 0);
+}
+
 // One element: tone and RTS on for `units`, then off for one unit. The tone
 // is switched before the lines, both on and off.
 void send_element(int units) {
@@ -62,19 +72,33 @@ void send_char(std::uint8_t c) {
     word_gap();
     return;
   }
-  const std::uint8_t code = morse_code_of(c);
-  if (code != 0) {
-    int bit = 7;
-    while ((code & (1u << bit)) == 0) --bit;  // the sentinel
-    for (--bit; bit >= 0; --bit) {
-      if ((code & (1u << bit)) != 0) {
-        send_dash();
-      } else {
-        send_dot();
-      }
-    }
-  }
+  code_elements(morse_code_of(c), [](bool dash) { dash ? send_dash() : send_dot(); });
   char_gap();
+}
+
+namespace {
+
+void stretch_add(std::vector<KeyStretch>& out, bool on, int units) {
+  if (!out.empty() && out.back().on == on) {
+    out.back().units += units;
+  } else {
+    out.push_back({on, units});
+  }
+}
+
+}  // namespace
+
+void send_char_stretches(std::uint8_t c, std::uint8_t extra_space, std::vector<KeyStretch>& out) {
+  const int gap = 2 + extra_space;
+  if (c == ' ' || c == '\n' || c == '\r') {
+    stretch_add(out, false, 3 * gap);
+    return;
+  }
+  code_elements(morse_code_of(c), [&](bool dash) {
+    stretch_add(out, true, dash ? 3 : 1);
+    stretch_add(out, false, 1);
+  });
+  stretch_add(out, false, gap);
 }
 
 }  // namespace beeplo

@@ -11,6 +11,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "morse/keying.h"
 
 namespace beeplo {
 
@@ -22,6 +25,12 @@ void send_char(std::uint8_t c);
 // One Morse unit: send_unit_factor loop units of busy waiting, then one
 // keyboard poll into morse.pending_key.
 void morse_unit();
+
+// What send_char keys for a character, in Morse units at an extra space:
+// appended to `out`, a stretch of the same state as the last one there
+// lengthening it. For a text keyed without the sender's waits (an audio
+// file of the practice text).
+void send_char_stretches(std::uint8_t c, std::uint8_t extra_space, std::vector<KeyStretch>& out);
 
 // The steps of send_char.
 void send_dot();

@@ -35,6 +35,9 @@ inline constexpr std::array<std::uint8_t, 48> morse_table = {
 // (6 to 45 wpm).
 inline constexpr std::array<std::uint8_t, 16> send_speed_table = {
     170, 135, 105, 90, 75, 67, 59, 53, 47, 44, 41, 38, 35, 31, 27, 24};
+// The words per minute each item is named for.
+inline constexpr std::array<std::uint8_t, 16> send_speed_wpm = {6,  8,  10, 12, 14, 16, 18, 20,
+                                                                22, 24, 26, 28, 30, 35, 40, 45};
 
 // Key samples in one Morse unit for a fixed receiving speed, per item of the
 // receive-speed menu; 0 (item 1) is automatic speed tracking.

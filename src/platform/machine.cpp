@@ -335,6 +335,15 @@ std::optional<Machine::FileRead> Machine::named_file_read(std::string_view name,
   return posix_file_read_start(cp437_to_utf8(name), into);
 }
 
+std::optional<Machine::OwnFile> Machine::own_file_of(std::string_view name) const {
+  if (own_files_.empty() || name.empty()) return std::nullopt;
+  const FileIdentity identity = file_identity(cp437_to_utf8(name));
+  for (const OwnFile& file : own_files_) {
+    if (file_identity(file.path) == identity) return file;
+  }
+  return std::nullopt;
+}
+
 Machine::FileWrite Machine::named_file_write(std::string_view name,
                                              std::span<const std::uint8_t> bytes) {
   return posix_file_write(cp437_to_utf8(name), bytes);

@@ -329,6 +329,10 @@ class Machine {
   // A timed wait of a send schedule woke this much later than its deadline
   // (the Linux machine traces it as "late us N").
   virtual void timing_late(Nanoseconds) {}
+  // The calling thread, the one that keys and samples, runs at real-time
+  // priority from now on (true) or as before (false), where the system
+  // allows it; where it does not, nothing changes and nothing is said.
+  virtual void timing_priority_set(bool) {}
 
   // ---- Sounder.
   virtual void tone_divisor_set(std::uint16_t divisor) = 0;
@@ -454,6 +458,21 @@ class Machine {
     bool operator==(const DataFiles&) const = default;
   };
   const DataFiles& data_files() const { return data_files_; }
+
+  // The program's own files, which the operator's files may not be (the
+  // disk menu refuses to write one): its settings files, and on Linux the
+  // lists, trace and WAV file named by the options. One list, set before
+  // the program runs; a file of the program's added later goes into it
+  // (the Linux build: the list main.cpp gives).
+  struct OwnFile {
+    std::string path;  // relative names are in the current directory
+    std::string what;  // for a message: "the settings file"
+  };
+  void own_files_set(std::vector<OwnFile> files) { own_files_ = std::move(files); }
+  const std::vector<OwnFile>& own_files() const { return own_files_; }
+  // The own file that a name typed at the disk menu is (the same file, or
+  // the same name where it does not exist yet); nothing for another.
+  std::optional<OwnFile> own_file_of(std::string_view name) const;
   void data_files_set(DataFiles files) { data_files_ = std::move(files); }
 
   // The base of the interactive trainers' seeds: the calendar time, or the
@@ -522,6 +541,7 @@ class Machine {
   GraphicsPage graphics_page_;
   DataFiles data_files_;
   std::optional<std::uint64_t> seed_base_;
+  std::vector<OwnFile> own_files_;
   void wait_under_lock(const char* operation);
   template <Vector v>
   static void system_routine();

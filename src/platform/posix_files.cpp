@@ -291,4 +291,56 @@ FileWrite posix_file_write(const std::string& path, std::span<const std::uint8_t
   return replace_whole(path, bytes, TemporaryName::unique);
 }
 
+namespace {
+
+std::string absolute(const std::string& path) {
+  if (!path.empty() && path.front() == '/') return path;
+  char* here = ::getcwd(nullptr, 0);
+  if (here == nullptr) return path;
+  std::string result(here);
+  std::free(here);
+  if (result.back() != '/') result += '/';
+  return result + path;
+}
+
+// The name a missing file would get: its folder resolved (when it exists),
+// and a dangling symbolic link followed to what it names.
+std::string resolved_name(const std::string& path, int links_left = 8) {
+  const std::string full = absolute(path);
+  struct stat link {};
+  if (links_left > 0 && ::lstat(full.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(full.c_str(), target, sizeof target - 1);
+    if (n > 0) {
+      target[n] = '\0';
+      const std::string folder = full.substr(0, full.rfind('/') + 1);
+      return resolved_name(target[0] == '/' ? std::string(target) : folder + target,
+                           links_left - 1);
+    }
+  }
+  const std::size_t slash = full.rfind('/');
+  const std::string folder = full.substr(0, slash + 1);
+  const std::string name = full.substr(slash + 1);
+  char resolved[PATH_MAX];
+  if (::realpath(folder.c_str(), resolved) == nullptr) return full;
+  std::string result(resolved);
+  if (result.back() != '/') result += '/';
+  return result + name;
+}
+
+}  // namespace
+
+FileIdentity file_identity(const std::string& path) {
+  FileIdentity identity;
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) {
+    identity.exists = true;
+    identity.device = status.st_dev;
+    identity.inode = status.st_ino;
+  } else {
+    identity.name = resolved_name(path);
+  }
+  return identity;
+}
+
 }  // namespace beeplo::platform

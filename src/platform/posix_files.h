@@ -2,6 +2,8 @@
 // needs (it is replaced whole or not at all).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -47,6 +49,23 @@ std::optional<Machine::FileRead> posix_file_read_start(const std::string& path,
 // that no file of the operator's is ever taken for it; what cannot be
 // written is told apart from what could not be made.
 Machine::FileWrite posix_file_write(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// Where a path leads: the file it names when there is one (device and
+// inode, links followed), otherwise the absolute name it would be made
+// under (its folder resolved, a dangling symbolic link followed). Two paths
+// name one file when their identities are equal.
+struct FileIdentity {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;
+
+  bool operator==(const FileIdentity& other) const {
+    if (exists && other.exists) return device == other.device && inode == other.inode;
+    return !exists && !other.exists && name == other.name;
+  }
+};
+FileIdentity file_identity(const std::string& path);
 
 // The temporary file of replacing `path` (after its links are followed):
 // the same name with ".tmp" after it.

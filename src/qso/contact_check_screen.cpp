@@ -114,6 +114,9 @@ void contact_check_show(const qso::Contact& contact, const ContactResult& result
     for (const int over : sending.reversed_calls) numbers.push_back(std::to_string(over));
     text_put(row++, 5, 72, "Own call first (\"mine DE yours\") in over " + list_fit(numbers, 30));
   }
+  text_put(21, 5, 72,
+           "Contact number " + std::to_string(contact.setup().seed) +
+               ": Replay a Contact with it holds it again");
   text_put(24, centred_column(7), 7, "< KEY >");
   key_wait();
 }

@@ -5,9 +5,10 @@
 #include <utility>
 
 #include "morse/morse_state.h"
+#include "qso/contact_check.h"
 #include "qso/contact_check_screen.h"
+#include "qso/contact_history.h"
 #include "qso/contact_run.h"
-#include "qso/contact_stations.h"
 #include "qso/qso_menu.h"
 #include "qso/qso_storage.h"
 #include "qso/qso_trainer_state.h"
@@ -18,28 +19,58 @@
 
 namespace beeplo {
 
-void contact_screen() {
-  platform::Machine& m = platform::machine();
-  qso::QsoTrainerSettings& s = qso_trainer.settings;
-  if (s.call.empty() && !qso_call_ask()) return;
+namespace {
+
+// The record a new contact begins with: the trainer's settings now.
+qso::ContactRecord record_now(std::uint64_t number) {
+  const qso::QsoTrainerSettings& s = qso_trainer.settings;
+  qso::ContactRecord record;
+  record.time = platform::machine().calendar_seconds();
+  record.number = number;
+  record.call = s.call;
+  record.level = s.qso.level;
+  record.start_mode = s.qso.start_mode;
+  record.wpm = qso::qso_start_speed(s.qso, send_speed_wpm());
+  record.extra_space = morse.extra_space;
+  return record;
+}
+
+void contact_hold(qso::ContactRecord record) {
   trainer_callbook_load();
   sound_check();
   const callbook::Callbook& book = *trainer_files.callbook;
-  qso::ContactSetup setup;
-  setup.operator_call = s.call;
-  setup.start_mode = s.qso.start_mode;
-  setup.speed_wpm = qso::qso_start_speed(s.qso, send_speed_wpm());
-  setup.level = s.qso.level;
-  setup.extra_space = morse.extra_space;
-  setup.seed = qso_contact_seed();
-  const std::int64_t calendar = m.calendar_seconds();
-  const std::string date = date_text(calendar);
-  setup.time.month = std::stoi(date.substr(5, 2));
-  setup.time.utc_hour = static_cast<int>(((calendar % 86400) + 86400) % 86400 / 3600);
-  setup.stations = qso::contact_stations_draw(book, setup.seed, setup.operator_call);
-  qso::Contact contact(std::move(setup));
-  const ContactResult result = contact_run(contact, s.typed, s.qso.show_copy);
+  qso::Contact contact(qso::contact_setup_of(record, book));
+  const ContactResult result =
+      contact_run(contact, qso_trainer.settings.typed, qso_trainer.settings.qso.show_copy);
+  record.station = contact.station().call;
+  const qso::SpeedFigures speed = qso::sending_summary(contact, result.timing).speed;
+  record.operator_wpm = speed.samples > 0 ? speed.wpm : 0;
+  record.understood_percent = qso::understood_percent(contact);
+  qso_history_add(record);
   contact_check_show(contact, result);
+}
+
+}  // namespace
+
+void contact_screen() {
+  if (qso_trainer.settings.call.empty() && !qso_call_ask()) return;
+  contact_hold(record_now(qso_contact_seed()));
+}
+
+void contact_replay(std::uint64_t number) {
+  if (qso_trainer.settings.call.empty() && !qso_call_ask()) return;
+  qso_history_load();
+  // The contact as it was held, when the history has it; else a new one
+  // with that number.
+  for (auto at = qso_trainer.history.rbegin(); at != qso_trainer.history.rend(); ++at) {
+    if (at->number == number) {
+      // Its own time of day and season too: the line of the replay has
+      // the contact's time.
+      contact_hold(*at);
+      return;
+    }
+  }
+  contact_hold(record_now(number));
 }
 
 }  // namespace beeplo

@@ -1,10 +1,14 @@
 #include "qso/qso_menu.h"
 
 #include <array>
+#include <charconv>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/machine.h"
+#include "qso/contact_history.h"
 #include "qso/contact_screen.h"
 #include "qso/qso_settings_screen.h"
 #include "qso/qso_storage.h"
@@ -31,13 +35,37 @@ struct QsoMenuItem {
   void (*action)();
 };
 
-constexpr int item_exit = 3;
+void replay_ask();
 
-const std::array<QsoMenuItem, 3> qso_menu_items = {{
+constexpr int item_exit = 4;
+
+const std::array<QsoMenuItem, 4> qso_menu_items = {{
     {7, 33, "^S~tart a Contact", contact_screen},
-    {9, 36, "s^E~ttings", qso_settings_screen},
-    {11, 34, "e^X~it to  Menu", nullptr},
+    {9, 33, "^R~eplay a Contact", replay_ask},
+    {11, 36, "s^E~ttings", qso_settings_screen},
+    {13, 34, "e^X~it to  Menu", nullptr},
 }};
+
+constexpr int prompt_row = 18;
+
+// The number of a contact to hold again, typed at the foot.
+void replay_ask() {
+  text_put(prompt_row, 3, 76, "");
+  const int count = line_prompt(prompt_row, 6, 6, "Contact number (from the check or the list): ");
+  text_put(prompt_row, 3, 76, "");
+  if (count == 0) return;
+  const char* typed = reinterpret_cast<const char*>(toolkit.line_buffer.text.data());
+  std::uint64_t number = 0;
+  const auto [end, error] = std::from_chars(typed, typed + count, number);
+  if (error != std::errc() || end != typed + count || number < qso::contact_number_least ||
+      number > qso::contact_number_most) {
+    platform::machine().console_beep();
+    message_box({"NO SUCH CONTACT NUMBER", "A contact number has six digits,",
+                 "as the check at the end of a contact shows it"});
+    return;
+  }
+  contact_replay(number);
+}
 
 constexpr int info_column = 6;
 constexpr int info_width = 72;
@@ -52,22 +80,34 @@ void qso_menu_draw() {
   }
   const qso::QsoTrainerSettings& s = qso_trainer.settings;
   text_put(
-      14, info_column, info_width,
+      15, info_column, info_width,
       "Operator   " +
           (s.call.empty() ? std::string("no call yet: it is asked at the first contact") : s.call));
   const int wpm = qso::qso_start_speed(s.qso, send_speed_wpm());
-  text_put(15, info_column, info_width,
+  text_put(16, info_column, info_width,
            std::string("Contact    ") +
                (s.qso.start_mode == qso::StartMode::station_calls ? "the station calls CQ"
                                                                   : "you call CQ") +
                ", " + std::to_string(wpm) + " wpm" + (s.qso.speed_wpm == 0 ? " (send speed)" : "") +
                (s.qso.show_copy ? ", text shown" : ", copied by ear"));
-  text_put(16, info_column, info_width,
+  text_put(17, info_column, info_width,
            std::string("Answers    ") +
                (s.typed ? "typed, and keyed by the program" : "keyed on the hand key") +
                ", level " + std::string(qso::level_name(s.qso.level)));
-  text_put(18, info_column, info_width, callbook_calls_line());
-  text_put(19, info_column, info_width, callbook_countries_line());
+  // The last contacts, newest first.
+  std::string last = "Last       ";
+  const std::vector<qso::ContactRecord>& history = qso_trainer.history;
+  for (std::size_t i = 0; i < 3 && i < history.size(); ++i) {
+    const qso::ContactRecord& r = history[history.size() - 1 - i];
+    if (i > 0) last += "  ";
+    last += std::to_string(r.number) + " " + (r.station.empty() ? "-" : r.station) + " " +
+            std::to_string(r.understood_percent) + "%";
+  }
+  if (history.empty()) last += "no contact yet";
+  const std::string problem = qso_history_problem();
+  text_put(18, info_column, info_width, problem.empty() ? last : problem);
+  text_put(19, info_column, info_width, callbook_calls_line());
+  text_put(20, info_column, info_width, callbook_countries_line());
   text_put(21, info_column, info_width,
            "On the hand key: key BK as B K (as one sign it reads as SK)");
   if (trainer_files.save_failed) {
@@ -95,6 +135,7 @@ bool qso_call_ask() {
 
 void qso_menu() {
   qso_settings_load();
+  qso_history_load();
   trainer_callbook_load();
   int current = 1;
   for (;;) {
@@ -105,7 +146,7 @@ void qso_menu() {
                    "anew at the next change"});
     }
     menu_hotkeys_of(qso_menu_items, &QsoMenuItem::text);
-    current = menu_select(7, 31, 20, 2, 3, current, attribute_inverse);
+    current = menu_select(7, 31, 20, 2, item_exit, current, attribute_inverse);
     if (current == -1 || current == item_exit) return;
     qso_menu_items[static_cast<std::size_t>(current - 1)].action();
   }

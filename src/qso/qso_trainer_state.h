@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "qso/contact_history.h"
 #include "qso/qso_settings.h"
 
 namespace beeplo {
@@ -20,6 +22,13 @@ struct QsoTrainerState {
   bool damage_shown = false;
   // Contacts started in this run of the program; each one's seed takes it in.
   std::uint64_t contacts = 0;
+  // QSO.LOG as read at the first use in this run, with the contacts since;
+  // unread: the file is there and cannot be read (it is then never
+  // written); save_failed: the last write failed.
+  bool history_loaded = false;
+  std::vector<qso::ContactRecord> history;
+  bool history_unread = false;
+  bool history_save_failed = false;
 
   void reset() { *this = QsoTrainerState(); }
 };

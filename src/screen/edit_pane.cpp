@@ -179,6 +179,17 @@ void edit_close() {
   interrupts.edit_capture = 0;
 }
 
+bool edit_pane_blank() {
+  const platform::InterruptsDisabled disabled;
+  const EditPane& p = pane();
+  for (int row = 0; row <= p.last_row && p.width > 0; ++row) {
+    for (int column = 0; column < p.width; ++column) {
+      if (cell_at(row, column).character != blank) return false;
+    }
+  }
+  return true;
+}
+
 void edit_pane_key(std::uint8_t k) {
   EditPane& p = pane();
   if (p.width == 0) return;

@@ -59,6 +59,10 @@ class EditPaneOpen {
   bool open_ = true;
 };
 
+// Whether the pane's cells (open or last opened) are all blanks as they
+// stand; taken with the keyboard interrupt held off.
+bool edit_pane_blank();
+
 // Edits the open pane with one key code; called by the keyboard handler in
 // capture mode, also with 0 (which changes nothing).
 void edit_pane_key(std::uint8_t key_code);

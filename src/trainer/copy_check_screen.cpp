@@ -114,14 +114,22 @@ void errors_draw(const CopyCheck& check) {
   for (const CopyError& error : check.errors) {
     const std::string item = (error.sent.empty() ? "(none)" : error.sent) + arrow +
                              (error.copied.empty() ? "(none)" : error.copied);
-    const std::size_t room = text_width - (row + 1 == error_rows ? 14 : 0);
-    const std::size_t need = item.size() + (rows[row].empty() ? 0 : 3);
-    if (rows[row].size() + need > room) {
-      if (row + 1 == error_rows || item.size() > static_cast<std::size_t>(text_width)) break;
-      ++row;
+    bool placed = false;
+    while (!placed) {
+      // The last row keeps room for the count of those left out.
+      const std::size_t room = text_width - (row + 1 == error_rows ? 14 : 0);
+      const std::size_t need = item.size() + (rows[row].empty() ? 0 : 3);
+      if (rows[row].size() + need <= room) {
+        if (!rows[row].empty()) rows[row] += "   ";
+        rows[row] += item;
+        placed = true;
+      } else if (row + 1 < error_rows && !rows[row].empty()) {
+        ++row;
+      } else {
+        break;
+      }
     }
-    if (!rows[row].empty()) rows[row] += "   ";
-    rows[row] += item;
+    if (!placed) break;
     ++shown;
   }
   if (shown < check.errors.size()) {
@@ -167,7 +175,7 @@ void course_step(const CopyCheck& check) {
   if (next > trainer.course.lesson) {
     trainer.course.lesson = next;
     if (!course_save()) {
-      message_box({"TRAINERS.INI cannot be written (" + trainer_file_path() + ")",
+      message_box({"TRAINERS.INI beside BEEPLO.INI cannot be written:",
                    "the lesson reached lasts until the program ends"});
     }
   }
@@ -230,7 +238,7 @@ void copy_check_after_practice() {
   std::array<std::uint8_t, (pad_bottom - pad_top + 1) * (pad_columns + 1)> pad{};
   screen_read_block(0, pad_top, pad_columns - 1, pad_bottom, pad);
   const std::string copy = copy_words(reinterpret_cast<const char*>(pad.data()));
-  if (copy.empty()) return;
+  if (copy.empty() || trainer.practice_pad_blank_at_end) return;
   course_load();
   const bool start_lost = toolkit.edit_pane.rows_lost > 0 || trainer.practice_sent_cut;
   const CopyCheck check = copy_check(copy_words(trainer.practice_sent), copy, start_lost);

@@ -24,8 +24,8 @@
 namespace beeplo {
 
 // After the send practice, with the pad closed: when the pad (screen rows
-// 15 to 25) holds typed text, checks it against trainer.practice_sent and
-// keeps the practice in the history (trainer/history_storage.h) and shows
+// 15 to 25) holds typed text (more than the end line's key), checks it against
+// trainer.practice_sent and keeps the practice in the history (trainer/history_storage.h) and shows
 // the results window until Enter or Escape (or K or W, which fill the
 // practice text); with an empty pad it does nothing.
 void copy_check_after_practice();

@@ -126,6 +126,13 @@ void buffer_to_file() {
     window_close();
     return;
   }
+  // The program's own files (its settings, lists, trace, sound file) are
+  // no place for the text.
+  if (platform::machine().own_file_of(typed_name())) {
+    failure_shown(16, "^* * BEEPLO'S OWN FILE - CHOOSE ANOTHER NAME * *~");
+    window_close();
+    return;
+  }
   FileBytes file{};
   const std::size_t length = file_from_text(file);
   using FileWrite = platform::Machine::FileWrite;

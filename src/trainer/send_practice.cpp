@@ -89,13 +89,39 @@ bool is_sent(std::int8_t byte) {
 
 }  // namespace
 
+std::uint8_t PracticeReading::folded(std::uint8_t byte) {
+  if (byte == line_feed) return blank;
+  // Compared as signed bytes: 0x80 to 0xFF are below everything sent.
+  if (static_cast<std::int8_t>(byte) > '[') return static_cast<std::uint8_t>(byte & 0x5F);
+  return byte;
+}
+
+bool PracticeReading::keyed(std::uint8_t folded_byte) {
+  if (folded_byte == blank || folded_byte == carriage_return) {
+    if (run) return false;
+    run = true;
+  } else {
+    run = false;
+  }
+  return is_sent(static_cast<std::int8_t>(folded_byte));
+}
+
+void PracticeKeying::add(std::string_view text, std::vector<KeyStretch>& out) {
+  for (const char c : text) {
+    const std::uint8_t byte = PracticeReading::folded(static_cast<std::uint8_t>(c));
+    if (!reading_.keyed(byte)) continue;
+    send_char_stretches(byte, extra_space_, out);
+    ++keyed_;
+  }
+}
+
 void send_text(std::span<std::uint8_t, text_buffer_size> text, int left, int top, int right,
                int bottom, std::uint16_t attribute) {
   pane_open(left, top, right, bottom, attribute, 1, 1);
   morse.pending_key = 0;
   // One rhythm for the whole text, afresh after a pause or a menu.
   const SendSchedule schedule;
-  bool run = false;  // a blank or CR taken: the rest of the run is skipped
+  PracticeReading reading;
   std::int16_t position = 0;
   // The jumps move the position without looking for the text's end; the
   // array's last bytes are never written, so a NUL always comes before its
@@ -106,19 +132,8 @@ void send_text(std::span<std::uint8_t, text_buffer_size> text, int left, int top
   };
   while (!at_end() && morse.pending_key != pending_escape) {
     std::uint8_t& byte = text[static_cast<std::size_t>(position)];
-    if (byte == line_feed) byte = blank;
-    if (byte == blank || byte == carriage_return) {
-      if (run) {
-        ++position;
-        continue;
-      }
-      run = true;
-    } else {
-      run = false;
-    }
-    // Compared as signed bytes: 0x80 to 0xFF are below everything sent.
-    if (static_cast<std::int8_t>(byte) > '[') byte &= 0x5F;
-    if (!is_sent(static_cast<std::int8_t>(byte))) {
+    byte = PracticeReading::folded(byte);
+    if (!reading.keyed(byte)) {
       ++position;
       continue;
     }
@@ -168,6 +183,9 @@ void send_text(std::span<std::uint8_t, text_buffer_size> text, int left, int top
   if (morse.pending_key == pending_escape) return;
   jump_marker();
   header_write(end_header);
+  // The key that leaves the end line is typed into the pad too: a pad blank
+  // until then was not copied into.
+  trainer.practice_pad_blank_at_end = edit_pane_blank();
   key_wait();
 }
 
@@ -193,6 +211,7 @@ void send_practice() {
   EditPaneOpen edit_pane(0, 14, 79, 24, attribute_normal, attribute_inverse, edit_mode_typing_pad);
   trainer.practice_sent.clear();
   trainer.practice_sent_cut = false;
+  trainer.practice_pad_blank_at_end = false;
   send_text(trainer.text_buffer, 0, 1, 79, 12, attribute_normal);
   edit_pane.close();
   copy_check_after_practice();

@@ -15,10 +15,44 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
+#include <vector>
 
+#include "morse/keying.h"
 #include "trainer/trainer_state.h"
 
 namespace beeplo {
+
+// How the send practice reads its text, byte by byte. A line feed counts as
+// a blank and a byte above '[' is folded by clearing 0x20 and 0x80 (letters
+// to upper case); the practice writes the folded byte back into the text.
+// Of a run of blanks and CRs only the first is keyed (a word gap); a byte
+// outside blank, CR and ',' to 'Z' is skipped (and ends a run).
+struct PracticeReading {
+  bool run = false;  // a blank or CR keyed: the rest of the run is skipped
+
+  static std::uint8_t folded(std::uint8_t byte);
+  // Whether a folded byte is keyed.
+  bool keyed(std::uint8_t folded_byte);
+};
+
+// A text of any length keyed as the send practice keys its text, in Morse
+// units at an extra space, without its waits: read as PracticeReading
+// reads it, each character as send_char keys it. The text may come in
+// pieces.
+class PracticeKeying {
+ public:
+  explicit PracticeKeying(std::uint8_t extra_space) : extra_space_(extra_space) {}
+  // Appends the keying of the text's next bytes to `out`.
+  void add(std::string_view text, std::vector<KeyStretch>& out);
+  // The characters keyed so far (word gaps among them).
+  std::uint64_t keyed() const { return keyed_; }
+
+ private:
+  PracticeReading reading_;
+  std::uint8_t extra_space_;
+  std::uint64_t keyed_ = 0;
+};
 
 // The trainer menu's first item. An empty text_buffer shows the BUFFER
 // EMPTY box and waits for a key; nothing is sent and the box is left for

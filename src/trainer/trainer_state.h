@@ -36,6 +36,8 @@ struct TrainerState {
   // check; its newest practice_sent_most characters.
   std::string practice_sent;
   bool practice_sent_cut = false;  // older characters were let go
+  // The pad held nothing when the end line showed (its key is no copy).
+  bool practice_pad_blank_at_end = false;
   // The Koch lesson the practice text is made of (1 to 40), 0 for none: set
   // by the random groups of a lesson's characters, cleared by the text
   // entry and by loading a file.

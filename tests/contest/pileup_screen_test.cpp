@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <set>
 
 #include "contest/contest_screen_test.h"
@@ -61,6 +63,60 @@ class PileupScreenTest : public testing::ContestScreenTest {
     return t;
   }
 
+  // An operator who works the pile-up by ear for the minute of the run:
+  // F1 at `f1_at`, then each time the first caller heard, its call and
+  // Enter, its exchange typed as heard (the cursor is there) and Enter. The
+  // calls logged, in order, filled as the run goes.
+  std::shared_ptr<std::vector<std::string>> work_by_ear(Nanoseconds f1_at) {
+    struct Operator {
+      enum class Step { calling, exchange } step = Step::calling;
+      Nanoseconds since = 0;       // signals starting from then on are heard
+      Nanoseconds busy_until = 0;  // the operator types until then
+      double worked_hz = 0;
+      std::size_t seen = 0;
+      std::string worked_call;
+    };
+    auto op = std::make_shared<Operator>();
+    auto logged = std::make_shared<std::vector<std::string>>();
+    op->since = f1_at;
+    sim.key_code_at(f1_at, key_f1);
+    watch(f1_at + ms(100), seconds(60), [this, op, logged] {
+      const Nanoseconds now = sim.now();
+      const auto& signals = sim.signals();
+      if (now < op->busy_until) return;
+      for (; op->seen < signals.size(); ++op->seen) {
+        const platform::KeyedSignal& s = signals[op->seen];
+        if (s.start < op->since) continue;
+        if (s.end() + ms(250) > now) return;  // still to be heard out
+        const std::string text = text_of(s);
+        if (op->step == Operator::Step::calling) {
+          // The first caller heard: its call (sent once or twice).
+          op->worked_call = text.substr(0, text.find(' '));
+          op->worked_hz = s.frequency_hz;
+          op->busy_until = keys_at(now, op->worked_call + "\r") + ms(100);
+          op->step = Operator::Step::exchange;
+          op->since = op->busy_until;
+          ++op->seen;
+          return;
+        }
+        if (s.frequency_hz != op->worked_hz) continue;
+        // The station worked: "5NN 12" or "599 12" (after its call, when it
+        // repeats it).
+        std::size_t report = text.find("5NN ");
+        if (report == std::string::npos) report = text.find("599 ");
+        if (report == std::string::npos) continue;
+        // Enter moved the cursor to the exchange: typed there, Enter logs.
+        op->busy_until = keys_at(now, text.substr(report) + "\r") + ms(100);
+        logged->push_back(op->worked_call);
+        op->step = Operator::Step::calling;
+        op->since = op->busy_until;
+        ++op->seen;
+        return;
+      }
+    });
+    return logged;
+  }
+
   // Every `period` until `until`, `look` sees the signals scheduled so far.
   void watch(Nanoseconds from, Nanoseconds until, std::function<void()> look) {
     sim.probe_at(from, [this, until, look] {
@@ -75,49 +131,9 @@ class PileupScreenTest : public testing::ContestScreenTest {
 // checked at the end and the score kept.
 TEST_F(PileupScreenTest, AWholeRunWorkedByEarLogsItsQsosAndChecksThem) {
   const Nanoseconds f1_at = seconds(1);
-  sim.key_code_at(f1_at, key_f1);
-  enum class Step { calling, exchange } step = Step::calling;
-  Nanoseconds since = f1_at;   // signals starting from then on are heard
-  Nanoseconds busy_until = 0;  // the operator types until then
-  double worked_hz = 0;
-  std::size_t seen = 0;
-  std::vector<std::string> logged_calls;
-  std::string worked_call;
+  const auto logged = work_by_ear(f1_at);
+  const std::vector<std::string>& logged_calls = *logged;
   std::vector<std::string> log_rows;
-  watch(f1_at + ms(100), seconds(60), [&] {
-    const Nanoseconds now = sim.now();
-    const auto& signals = sim.signals();
-    if (now < busy_until) return;
-    for (; seen < signals.size(); ++seen) {
-      const platform::KeyedSignal& s = signals[seen];
-      if (s.start < since) continue;
-      if (s.end() + ms(250) > now) return;  // still to be heard out
-      const std::string text = text_of(s);
-      if (step == Step::calling) {
-        // The first caller heard: its call (sent once or twice).
-        worked_call = text.substr(0, text.find(' '));
-        worked_hz = s.frequency_hz;
-        busy_until = keys_at(now, worked_call + "\r") + ms(100);
-        step = Step::exchange;
-        since = busy_until;
-        ++seen;
-        return;
-      }
-      if (s.frequency_hz != worked_hz) continue;
-      // The station worked: "5NN 12" or "599 12" (after its call, when it
-      // repeats it).
-      std::size_t report = text.find("5NN ");
-      if (report == std::string::npos) report = text.find("599 ");
-      if (report == std::string::npos) continue;
-      // Enter moved the cursor to the exchange: typed there, Enter logs.
-      busy_until = keys_at(now, text.substr(report) + "\r") + ms(100);
-      logged_calls.push_back(worked_call);
-      step = Step::calling;
-      since = busy_until;
-      ++seen;
-      return;
-    }
-  });
   sim.probe_at(seconds(59), [&] {
     for (int row = 7; row < 17; ++row) log_rows.push_back(text_at(row));
   });
@@ -166,6 +182,63 @@ TEST_F(PileupScreenTest, AWholeRunWorkedByEarLogsItsQsosAndChecksThem) {
       << text_at(4);
   EXPECT_TRUE(shows("best scores: place 1"));
 }
+
+// A CQ WPX and a CQ WW run worked by ear end with a score that can be
+// checked by hand from the log shown: the QSO points of the rows, less the
+// penalty, times the multipliers; in CQ WW the operator sends his zone.
+class PileupContestTest : public PileupScreenTest,
+                          public ::testing::WithParamInterface<contest::ContestKind> {};
+
+TEST_P(PileupContestTest, ARunEndsWithAScoreThatAddsUpFromTheLogShown) {
+  const contest::ContestKind kind = GetParam();
+  contest_trainer.settings.contest.contest = kind;
+  const auto logged = work_by_ear(seconds(1));
+  std::vector<std::string> log_rows;
+  sim.probe_at(seconds(59), [&] {
+    for (int row = 7; row < 17; ++row) log_rows.push_back(text_at(row));
+  });
+  std::vector<std::string> check_rows;
+  sim.probe_at(seconds(62), [&] {
+    for (int row = 4; row < 22; ++row) check_rows.push_back(text_at(row));
+  });
+  sim.key_code_at(seconds(63), ' ');
+  pileup_screen();
+
+  ASSERT_GE(logged->size(), 3u);
+  ASSERT_EQ(check_rows.size(), 18u);
+  // The sent exchange: the serial, or in CQ WW DL1ABC's zone, 14.
+  EXPECT_NE(log_rows[1].find(kind == contest::ContestKind::cqww ? "5NN 14 " : "5NN 002"),
+            std::string::npos)
+      << log_rows[1];
+  // The rows' points (under "Pts") add up.
+  int points = 0;
+  for (std::size_t i = 0; i < logged->size() && i < 13; ++i) {
+    points += std::stoi(check_rows[4 + i].substr(36, 5));
+  }
+  const std::string& how = check_rows[2];
+  int score = 0;
+  int shown_points = 0;
+  int multipliers = 0;
+  ASSERT_EQ(std::sscanf(how.c_str(), " Score %d = %d points x %d mult.", &score, &shown_points,
+                        &multipliers),
+            3)
+      << how;
+  EXPECT_EQ(shown_points, points) << how;
+  EXPECT_GT(multipliers, 0);
+  EXPECT_EQ(score, points * multipliers);
+  const contest::Mode mode =
+      kind == contest::ContestKind::wpx ? contest::Mode::pile_up_wpx : contest::Mode::pile_up_cqww;
+  const auto& best = contest_trainer.settings.best.of(mode);
+  ASSERT_EQ(best.size(), 1u);
+  EXPECT_EQ(best[0].score, score);
+  EXPECT_TRUE(contest_trainer.settings.best.of(contest::Mode::pile_up).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Contests, PileupContestTest,
+                         ::testing::Values(contest::ContestKind::wpx, contest::ContestKind::cqww),
+                         [](const auto& test) {
+                           return std::string(contest::contest_key(test.param));
+                         });
 
 // The logger's keys: Enter sends call and exchange and moves the cursor to
 // the exchange, where Enter sends TU and logs; a call in the log is marked
@@ -404,6 +477,84 @@ TEST_F(PileupScreenTest, OverKeyedOnTheHandKeyWorkTheStations) {
   // The sidetone followed the key.
   EXPECT_FALSE(speaker_edges(seconds(1)).empty());
   EXPECT_TRUE(rts_edges(seconds(1)).empty()) << "nothing sent by the program itself";
+}
+
+// A QSO keyed whole on the hand key with nothing typed: the call keyed is
+// put into the empty Call field, and TU logs it with that call and the
+// serial keyed (cut); the log shows them, and the check has the QSO.
+TEST_F(PileupScreenTest, AQsoKeyedWholeWithAnEmptyCallFieldIsLoggedAsKeyed) {
+  trainer_file_write(
+      "version = 1\n[contest]\ncall = DL1ABC\nstart_wpm = 30\nrun_minutes = 1\nactivity = 2\n"
+      "noise = 0\nfading = no\nqrm = no\nflutter = no\nlids = no\nhand_key = yes\n");
+  contest_trainer.settings_loaded = false;
+  trainer_files.loaded = false;
+  contest_settings_load();
+  const auto key = [&](Nanoseconds at, const std::string& text) {
+    testkit::Keying keying;
+    keying.wpm = 30;
+    keying.start = at;
+    keying.element_jitter = keying.gap_jitter = 0.08;
+    keying.word_gap_units = 5;
+    const testkit::KeyTimeline timeline = testkit::key_text(text, keying);
+    for (const testkit::KeyEdge& e : timeline.edges)
+      sim.cts_at(platform::ComPort::com1, e.time, e.down);
+    return timeline.end();
+  };
+  const Nanoseconds cq_end = key(seconds(1), "CQ DL1ABC TEST");
+  std::string worked;
+  std::string call_field;
+  std::string log_line;
+  std::vector<std::string> check;
+  int step = 0;
+  std::size_t seen = 0;
+  Nanoseconds since = cq_end;
+  Nanoseconds busy_until = cq_end;
+  watch(seconds(1.5), seconds(58), [&] {
+    const Nanoseconds now = sim.now();
+    if (now < busy_until) return;
+    const auto& signals = sim.signals();
+    for (; seen < signals.size(); ++seen) {
+      const platform::KeyedSignal& sg = signals[seen];
+      if (sg.start < since) continue;
+      if (sg.end() + ms(250) > now) return;
+      const std::string text = text_of(sg);
+      if (step == 0) {
+        worked = text.substr(0, text.find(' '));
+        since = key(now + ms(300), worked + " 5NN TT7");
+        sim.probe_at(since + seconds(1.2), [&] { call_field = text_at(21, 2); });
+        busy_until = since + seconds(1.5);
+        step = 1;
+      } else if (step == 1) {
+        if (text.find("5NN") == std::string::npos && text.find("599") == std::string::npos)
+          continue;
+        busy_until = key(now + ms(300), "TU") + seconds(1.5);
+        sim.probe_at(busy_until - ms(100), [&] { log_line = text_at(7, 2); });
+        step = 2;
+      }
+      ++seen;
+      return;
+    }
+  });
+  std::function<void()> look = [&] {
+    if (shows("T H E   L O G   C H E C K E D")) {
+      for (int row = 0; row < platform::screen_rows; ++row) check.push_back(text_at(row, 0, 80));
+      sim.key_code_at(sim.now() + ms(100), ' ');
+      return;
+    }
+    sim.probe_at(sim.now() + ms(200), look);
+  };
+  sim.probe_at(seconds(59), look);
+  pileup_screen();
+
+  ASSERT_EQ(step, 2) << "a caller answered and sent its exchange";
+  EXPECT_NE(call_field.find(worked), std::string::npos)
+      << "the call keyed in the field: " << call_field;
+  EXPECT_NE(log_line.find(worked), std::string::npos) << log_line;
+  EXPECT_NE(log_line.find("007"), std::string::npos) << "the serial keyed: " << log_line;
+  std::string checked;
+  for (const std::string& row : check) checked += row + "\n";
+  EXPECT_NE(checked.find("QSOs 1 "), std::string::npos) << checked;
+  EXPECT_NE(checked.find(worked), std::string::npos) << checked;
 }
 
 }  // namespace

@@ -502,6 +502,50 @@ TEST(PileupTest, TheHandKeysOversWorkThePileUpToo) {
   EXPECT_EQ(run.pileup.check().good, 1);
 }
 
+// A QSO keyed whole on the hand key with nothing typed is logged with the
+// call and the serial keyed; the check compares that serial with the one
+// the station copied, and names a station worked but not logged.
+TEST(PileupTest, AQsoKeyedWholeIsLoggedWithTheKeyedCallAndSerial) {
+  Script run(plain_config(2));
+  auto key = [&](const char* decoded) {
+    const Over over = read_over(decoded, "DL1ABC");
+    const std::int64_t end = run.t + 2000 * ms;
+    const std::optional<LogEntry> logged = run.pileup.keyed(over, {}, run.t, end);
+    run.t = end;
+    return logged;
+  };
+  key("cq test dl1abc");
+  run.answers();
+  EXPECT_FALSE(key("k1abc 5nn 0tn").has_value());
+  EXPECT_EQ(run.answers(), Texts{run.exchange_of("K1ABC")});
+  EXPECT_EQ(run.station("K1ABC").copied_serial, 9) << "0TN cut: 009";
+  const std::optional<LogEntry> logged = key("tu dl1abc");
+  ASSERT_TRUE(logged.has_value()) << "a TU after the exchanges logs the QSO keyed";
+  EXPECT_EQ(logged->call, "K1ABC");
+  EXPECT_EQ(logged->serial, 9) << "the serial keyed, not the run's count (1)";
+  EXPECT_TRUE(run.station("K1ABC").logged_us);
+  RunCheck check = run.pileup.check();
+  ASSERT_EQ(check.qsos.size(), 1u);
+  EXPECT_EQ(check.qsos[0].verdict, Verdict::wrong_exchange) << "nothing typed of theirs";
+  EXPECT_EQ(check.qsos[0].copied_serial, 9);
+  EXPECT_TRUE(check.not_logged.empty());
+  // A station that logged the operator with no entry naming it.
+  std::vector<Station> stations = run.pileup.stations();
+  for (Station& s : stations) s.logged_us = s.logged_us || s.call == "DL2XYZ";
+  check = check_log(run.pileup.log(), stations, 1);
+  EXPECT_EQ(check.not_logged, std::vector<std::string>{"DL2XYZ"});
+  // The serial logged as sent, copied otherwise by the station.
+  std::vector<LogEntry> log = run.pileup.log();
+  log[0].exchange_text = run.station("K1ABC").exchange_text();
+  log[0].exchange = run.station("K1ABC").exchange();
+  log[0].serial = 8;
+  check = check_log(log, run.pileup.stations(), 1);
+  EXPECT_EQ(check.qsos[0].verdict, Verdict::serial_copied);
+  EXPECT_EQ(check.serials_copied, 1);
+  log[0].serial = 9;
+  EXPECT_EQ(check_log(log, run.pileup.stations(), 1).good, 1);
+}
+
 TEST(PileupTest, QrmCallsCqCloseByWhateverTheOperatorDoes) {
   PileupConfig config = plain_config(2);
   config.qrm = true;

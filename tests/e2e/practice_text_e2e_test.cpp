@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,10 +43,12 @@ class PracticeTextOnTerminal : public ::testing::Test {
  protected:
   // The program at 45 wpm, its sidetone into a WAV file, in the trainer
   // menu.
-  void start(std::vector<std::pair<std::string, std::string>> environment = {}) {
+  void start(std::vector<std::pair<std::string, std::string>> environment = {},
+             const std::vector<std::string>& arguments = {}) {
     file_write(dir_.path() / "BEEPLO.INI", settings_with_speed(16, 24));
     PtyTerminal::Options options;
     options.argv = {BEEPLO_PATH, "--audio", "wav:side.wav"};
+    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     options.directory = dir_.path();
     options.environment = std::move(environment);
     t_.emplace(options);
@@ -169,6 +172,38 @@ TEST_F(PracticeTextOnTerminal, ANamePastedAtThePromptArrivesWholeWithItsEnter) {
     EXPECT_EQ(std::string(written.begin(), written.end()).substr(0, line.size()), line);
   }
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "practice-2026-1"));
+  leave();
+}
+
+// Write File refuses the program's own files, under any name for them, and
+// leaves them as they were.
+TEST_F(PracticeTextOnTerminal, WriteFileRefusesTheProgramsOwnFiles) {
+  std::ofstream(dir_.path() / "TRAINERS.INI") << "version = 1\n";
+  std::ofstream(dir_.path() / "calls.scp") << "K1ABC\n";
+  start({}, {"--trace", "run.trace", "--calls", "calls.scp"});
+  text_typed({"cq"});
+  const std::string folder = dir_.path().filename().string();
+  for (const std::string& name :
+       std::vector<std::string>{"BEEPLO.INI", "./TRAINERS.INI", "../" + folder + "/calls.scp",
+                                "run.trace", "side.wav"}) {
+    SCOPED_TRACE(name);
+    const Bytes before = file_bytes(dir_.path() / name);
+    t().type("d");
+    when_shown("uffer to File", "b");
+    when_shown("Write File:", name + "\r");
+    when_shown("BEEPLO'S OWN FILE - CHOOSE ANOTHER NAME", " ");
+    ASSERT_TRUE(t().wait_for(
+        [&] { return t().screen_text().find("Write File:") == std::string::npos; }, 5s))
+        << t().screen_text();
+    const Bytes after = file_bytes(dir_.path() / name);
+    EXPECT_NE(std::string(after.begin(), after.end()).substr(0, 2), "cq");
+    if (!name.ends_with(".trace") && !name.ends_with(".wav")) {
+      EXPECT_EQ(after, before);
+    }
+  }
+  disk("b", "Write File:", "mine.txt");  // another name is written
+  const Bytes mine = file_bytes(dir_.path() / "mine.txt");
+  EXPECT_EQ(std::string(mine.begin(), mine.end()).substr(0, 2), "cq");
   leave();
 }
 

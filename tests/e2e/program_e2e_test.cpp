@@ -11,6 +11,8 @@
 
 #include "e2e/pty_terminal.h"
 #include "e2e/settings_files.h"
+#include "testkit/morse_decoder.h"
+#include "testkit/sound.h"
 
 namespace beeplo::e2e {
 namespace {
@@ -409,6 +411,90 @@ TEST(BeeploOptions, ASeedThatIsNotAWholeNumberIsRefusedBeforeTheTerminalIsTaken)
               "beeplo: BEEPLO_SEED: not a seed (a whole number from 0 to 18446744073709551615)\n")
         << wrong;
   }
+}
+
+// --render: the text keyed as the send practice keys it (its folding and
+// skipping, the speed saved in BEEPLO.INI or --wpm, the extra space),
+// decoded back out of the file, from a file or from standard input; the
+// settings file only read.
+TEST(BeeploRender, WritesTheTextAsThePracticeKeysItFromAFileOrStandardInput) {
+  ScratchDir dir;
+  const Bytes settings = settings_with_speed(8, 53);  // 20 wpm
+  file_write(dir.path() / "BEEPLO.INI", settings);
+  const std::string text = "Cq cq de DL1ABC\r\n\r\n  test #1 {k}\n";
+  std::ofstream(dir.path() / "practice.txt") << text;
+  struct Case {
+    std::string arguments;
+    std::string output;
+    double unit_ms;       // the sender's: factor x 380 loop steps of 1200/26/41/380 ms
+    double tolerance_ms;  // Vorbis moves an edge a little
+  };
+  const Case cases[] = {
+      {"--render practice.txt --output out.wav", "out.wav", 53 * 1200.0 / 26 / 41, 0.05},
+      {"--render - --output out.ogg --wpm 35 --extra-space 2 < practice.txt", "out.ogg",
+       31 * 1200.0 / 26 / 41, 0.5},
+      {"--render - --output out.flac --pitch 600 < practice.txt", "out.flac", 53 * 1200.0 / 26 / 41,
+       0.05},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const PlainRun run = run_plain("--no-config " + c.arguments, dir.path());
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "") << "a short text says nothing";
+    const testkit::Sound sound = testkit::read_wav(dir.path() / c.output);
+    const auto tones = testkit::find_tones(sound);
+    ASSERT_FALSE(tones.empty());
+    const testkit::DecodedSignal decoded = testkit::decode_tone(sound, tones.front().frequency_hz);
+    EXPECT_EQ(decoded.text, "CQ CQ DE DL1ABC TEST 1 K");
+    EXPECT_NEAR(decoded.wpm, 1200 / c.unit_ms, 0.3);
+    // The first dash (C) is three of the sender's units.
+    ASSERT_GE(decoded.edges.size(), 2u);
+    EXPECT_NEAR(static_cast<double>(decoded.edges[1].time - decoded.edges[0].time) / 1e6,
+                3 * c.unit_ms, c.tolerance_ms);
+  }
+  EXPECT_EQ(file_bytes(dir.path() / "BEEPLO.INI"), settings) << "the settings file only read";
+}
+
+TEST(BeeploRender, RefusesWhatItCannotUseAndTellsHowFarALongTextHasCome) {
+  ScratchDir dir;
+  std::ofstream(dir.path() / "in.txt") << "test";
+  std::ofstream(dir.path() / "in.wav") << "test";
+  struct Case {
+    std::string arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"--render missing.txt --output o.wav", "beeplo: --render: cannot read missing.txt: "},
+      {"--render in.txt --output o.mp4", "beeplo: --output: o.mp4: the file's name must end in"},
+      {"--render in.txt --output BEEPLO.INI",
+       "beeplo: --output: BEEPLO.INI is the settings file, which it would destroy"},
+      {"--render in.wav --output ./in.wav",
+       "beeplo: --output: ./in.wav is the text of --render, which it would destroy"},
+      {"--render in.txt --output o.wav --wpm 21",
+       "beeplo: --wpm: 21 is not a send speed; give one of 6, 8, 10,"},
+      {"--render in.txt --output o.wav --extra-space 10",
+       "beeplo: --extra-space: \"10\" is not a whole number from 0 to 9"},
+      {"--output o.wav", "beeplo: --output goes with --render TEXT_FILE"},
+      {"--render in.txt", "beeplo: --render needs --output FILE"},
+      {"--wpm 20", "beeplo: --wpm goes with --render TEXT_FILE --output FILE"},
+  };
+  for (const Case& c : cases) {
+    const PlainRun run = run_plain("--no-config " + c.arguments, dir.path());
+    EXPECT_EQ(run.status, 2) << c.arguments;
+    EXPECT_EQ(run.output.rfind(c.message, 0), 0u) << c.arguments << ": " << run.output;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "o.wav")) << c.arguments;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "BEEPLO.INI"));
+  // A long text (mostly characters that are skipped, so it renders at
+  // once) says how far it has come and what it wrote.
+  std::ofstream(dir.path() / "long.txt") << std::string(30000, '#') << " paris paris";
+  const PlainRun run = run_plain("--no-config --render long.txt --output long.wav", dir.path());
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("beeplo: 0:0"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(" of sound written, 100 % of the text\n"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("beeplo: wrote long.wav: 12 characters keyed\n"), std::string::npos)
+      << run.output;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "machine/hooks.h"
+#include "qso/contact_history.h"
 #include "qso/qso_menu.h"
 #include "qso/qso_trainer_state.h"
 #include "screen/keyboard.h"
@@ -134,7 +135,7 @@ TEST_F(QsoSettingsScreenTest, EachChangeIsWrittenAtOnceAndTheMenuSaysIt) {
   }
   press("x");
   sim.probe_at(at_ + ms(50), [&] {
-    for (int row = 13; row < 21; ++row) menu.push_back(sim.row_text(row));
+    for (int row = 14; row < 22; ++row) menu.push_back(sim.row_text(row));
   });
   press(std::string(1, static_cast<char>(key_escape)));
   qso_menu();
@@ -154,6 +155,44 @@ TEST_F(QsoSettingsScreenTest, EachChangeIsWrittenAtOnceAndTheMenuSaysIt) {
               std::string::npos)
         << row;
   }
+}
+
+// Every contact goes into QSO.LOG beside TRAINERS.INI, the menu shows the
+// last ones, and the number in the check holds the same contact again.
+TEST_F(QsoSettingsScreenTest, ContactsAreKeptAndOneIsHeldAgainByItsNumber) {
+  std::ofstream(dir.path() / "TRAINERS.INI") << "version = 1\n[qso]\ncall = W1AW\n";
+  std::string number;
+  std::string last_row;
+  const std::uint8_t f4 = key_f1 + 3;
+  press("s");
+  sim.key_code_at(at_ += testing::seconds(3), f4);
+  sim.probe_at(at_ += testing::seconds(1), [&] {
+    const std::string row = sim.row_text(20);
+    const std::size_t at = row.find("Contact number ");
+    if (at != std::string::npos) number = row.substr(at + 15, 6);
+    // The check's key, the replay with the number, its end, its check.
+    platform::Nanoseconds t = sim.now();
+    sim.key_code_at(t += ms(100), ' ');
+    sim.probe_at(t += ms(100), [&] { last_row = sim.row_text(17); });
+    sim.key_code_at(t += ms(100), 'r');
+    for (const char c : number + "\r") sim.key_code_at(t += ms(100), static_cast<std::uint8_t>(c));
+    sim.key_code_at(t += testing::seconds(3), f4);
+    sim.key_code_at(t += testing::seconds(1), ' ');
+    sim.key_code_at(t += ms(300), key_escape);
+  });
+  qso_menu();
+  ASSERT_EQ(number.size(), 6u) << "the check shows the contact's number";
+  EXPECT_NE(last_row.find("Last       " + number + " "), std::string::npos) << last_row;
+  std::ifstream in(dir.path() / "QSO.LOG");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 2u);
+  const std::optional<ContactRecord> first = contact_line_read(lines[0]);
+  const std::optional<ContactRecord> again = contact_line_read(lines[1]);
+  ASSERT_TRUE(first && again) << lines[0] << "\n" << lines[1];
+  EXPECT_EQ(std::to_string(first->number), number);
+  EXPECT_EQ(*again, *first) << "the same contact, held the same way";
+  EXPECT_FALSE(first->station.empty());
 }
 
 }  // namespace

@@ -145,11 +145,18 @@ INSTANTIATE_TEST_SUITE_P(
                                "100 %   6 of 6 characters right, 6 copied"}));
 
 TEST_F(CopyCheckScreen, AnEmptyPadReturnsAsBeforeAtTheEndLinesKey) {
-  buffer_fill("EE");
-  sim.type_at(seconds(5), ' ');  // the end line's key, a blank in the pad
-  send_practice();
-  EXPECT_EQ(sim.now(), seconds(5));
-  EXPECT_EQ(text_at(0, 0, 17), " * *   E N D  * *") << "the practice screen left for the menu";
+  // The end line's key lands in the pad: a blank, or a letter that is no
+  // copy of anything.
+  for (const std::uint8_t key : {std::uint8_t{' '}, std::uint8_t{'x'}}) {
+    SCOPED_TRACE(std::string(1, static_cast<char>(key)));
+    buffer_fill("EE");
+    at_ += seconds(5);
+    sim.type_at(at_, key);
+    send_practice();
+    EXPECT_EQ(sim.now(), at_);
+    EXPECT_EQ(text_at(0, 0, 17), " * *   E N D  * *") << "the practice screen left for the menu";
+    EXPECT_TRUE(trainer.history.empty());
+  }
 }
 
 TEST_F(CopyCheckScreen, KAfterAPassedLessonKeepsTheNextOneAndFillsItsGroups) {
@@ -326,6 +333,39 @@ TEST_F(CopyCheckScreen, ALongCopyShowsTheRowsOfTheFirstErrorAndScrolls) {
                       "rows 1 to 3 of 5, Up and Down for more | PARIS PARI",
                       "rows 3 to 5 of 5, Up and Down for more | S PARIS PA",
                   }));
+}
+
+}  // namespace
+}  // namespace beeplo
+
+namespace beeplo {
+namespace {
+
+// More errors than three rows hold: as many as fit, whole, and the count
+// of the rest on the last row, inside the window.
+class CopyCheckWindow : public testing::ProgramTest {};
+
+TEST_F(CopyCheckWindow, ErrorsThatDoNotFitAreCounted) {
+  screen_init();
+  std::string sent;
+  std::string copied;
+  for (int i = 0; i < 40; ++i) {
+    sent += "ABCDE ";
+    copied += i % 2 == 0 ? "ABCDE " : "XYZVW ";
+  }
+  const CopyCheck check = copy_check(copy_words(sent), copy_words(copied));
+  ASSERT_EQ(check.errors.size(), 20u);
+  copy_check_draw(check);
+  std::vector<std::string> rows;
+  for (int r = 15; r <= 17; ++r) {
+    const std::string row = sim.row_text(r).substr(13, 62);
+    rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+  }
+  const std::string item = std::string("ABCDE") + '\x1A' + "XYZVW";
+  const std::string four = item + "   " + item + "   " + item + "   " + item;
+  EXPECT_EQ(rows, (std::vector<std::string>{four, four,
+                                            item + "   " + item + "   " + item + "   and 9 more"}));
+  EXPECT_EQ(sim.row_text(15).substr(75, 5), "   \xBA ") << "the frame untouched";
 }
 
 }  // namespace

@@ -510,5 +510,62 @@ TEST(SendPracticeSchedule, ALateWakeUpInsideATextMovesOneSpaceOnly) {
   }
 }
 
+// The practice's keying computed without its waits (for audio files of a
+// text) is the practice's own: every tone edge at the time the practice
+// keys it, through its folding and skipping of characters, at every extra
+// space, also when the text comes in pieces.
+TEST(PracticeKeying, KeysEveryEdgeAtTheTimeThePracticeKeysIt) {
+  struct Case {
+    std::string text;
+    std::uint8_t extra_space;
+  };
+  const Case cases[] = {
+      {"cq de dl1abc", 0},
+      {"  Paris\r\n\r\n  paris.  ", 0},
+      {"a #  b\tc{|}~d", 0},              // '#' ends a run; tab and braces skipped
+      {"0123456789 ,./?=", 3},            // figures and signs
+      {"hello\x80\xff world\n\nend", 9},  // bytes above 0x7F skipped
+      {"[\\]^_`@", 1},                    // '[' keys only its gap
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << '"' << c.text << "\" extra " << int{c.extra_space});
+    std::vector<KeyStretch> whole;
+    PracticeKeying keying(c.extra_space);
+    keying.add(c.text, whole);
+    std::vector<KeyStretch> pieces;
+    PracticeKeying in_pieces(c.extra_space);
+    for (std::size_t i = 0; i < c.text.size(); i += 3) {
+      in_pieces.add(std::string_view(c.text).substr(i, 3), pieces);
+    }
+    EXPECT_EQ(pieces, whole);
+
+    Practice p(c.text);
+    morse.extra_space = c.extra_space;
+    int units = 0;
+    for (const KeyStretch& stretch : whole) units += stretch.units;
+    p.run(Practice::at_unit(units + 50));
+    // The edges the keying gives, from the practice's first tone on.
+    std::vector<Nanoseconds> expected;
+    Nanoseconds at = 0;
+    for (const KeyStretch& stretch : whole) {
+      if (stretch.on) {
+        expected.push_back(at);
+        expected.push_back(at + Practice::at_unit(stretch.units));
+      }
+      at += Practice::at_unit(stretch.units);
+    }
+    std::vector<Nanoseconds> keyed;  // from the first tone on (the set-up switches it off)
+    for (const platform::SimEvent& e : p.sim.events_of(SimEventKind::speaker)) {
+      if (e.value == 1 || !keyed.empty()) keyed.push_back(e.time);
+    }
+    ASSERT_EQ(keyed.size(), expected.size());
+    if (keyed.empty()) continue;
+    const Nanoseconds first = keyed.front() - expected.front();
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+      EXPECT_EQ(keyed[i] - first, expected[i]) << "edge " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace beeplo

@@ -135,14 +135,27 @@ RunCheck check_log(const std::vector<LogEntry>& log, const std::vector<Station>&
     } else if (entry.exchange != station->exchange()) {
       qso.verdict = Verdict::wrong_exchange;
       ++check.wrong_exchanges;
+    } else if (station->copied_serial != 0 && station->copied_serial != entry.serial) {
+      qso.verdict = Verdict::serial_copied;
+      ++check.serials_copied;
     } else {
       ++check.good;
       qso.points = points;
       check.qso_points += points;
       qso.new_multipliers = multipliers.add(entry.call, qso.place);
     }
-    if (station != nullptr) qso.real_exchange = station->exchange();
+    if (station != nullptr) {
+      qso.real_exchange = station->exchange();
+      qso.copied_serial = station->copied_serial;
+    }
     check.qsos.push_back(std::move(qso));
+  }
+  for (const Station& station : stations) {
+    if (!station.logged_us) continue;
+    const bool named = std::any_of(check.qsos.begin(), check.qsos.end(), [&](const CheckedQso& q) {
+      return q.entry.call == station.call || q.real_call == station.call;
+    });
+    if (!named) check.not_logged.push_back(station.call);
   }
   check.logged = static_cast<int>(log.size());
   check.multipliers = multipliers.count();

@@ -39,6 +39,7 @@ enum class Verdict {
   not_in_log,      // the station is real but has no QSO with the operator
   wrong_exchange,  // the station sent another report or serial
   duplicate,       // the call is in the log already
+  serial_copied,   // the station copied another serial than the one logged as sent
 };
 
 struct CheckedQso {
@@ -49,6 +50,7 @@ struct CheckedQso {
   // call is at most two characters off; otherwise the call itself.
   std::string real_call;
   std::optional<Exchange> real_exchange;  // what that station sent
+  int copied_serial = 0;                  // the serial the station copied, when it did
   std::optional<Place> place;             // of the call as logged
   int points = 0;                         // the QSO points it scores (0 unless good)
   std::string new_multipliers;            // the multipliers it brought: "K1", "zone 5, Peru"
@@ -83,6 +85,10 @@ struct RunCheck {
   int not_in_log = 0;
   int wrong_exchanges = 0;
   int duplicates = 0;
+  int serials_copied = 0;  // QSOs whose serial the station copied otherwise
+  // The stations that logged a QSO with the operator that no entry of the
+  // log names (worked on the air, not logged).
+  std::vector<std::string> not_logged;
   int qso_points = 0;   // of the good QSOs
   int penalty = 0;      // points taken off for busted calls (and NILs in the serial contest)
   int multipliers = 0;  // of the good QSOs; 0 in the serial contest

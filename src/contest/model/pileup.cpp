@@ -100,12 +100,20 @@ std::optional<LogEntry> Pileup::keyed(const Over& over, const Fields& fields, st
   operator_busy_until_ns_ = std::max(operator_busy_until_ns_, end_ns);
   if (!over.call.empty()) qso_call_sent_ = over.call;
   if (over.exchange) exchange_sent_ = true;
+  if (over.exchange_read && over.exchange_read->nr > 0) keyed_serial_ = over.exchange_read->nr;
   std::optional<LogEntry> logged;
   if (over.cq) {
     qso_call_sent_.clear();
     exchange_sent_ = false;
-  } else if (over.tu && !copy_form(fields.exchange).empty()) {
-    logged = log_qso(fields, end_ns);
+    keyed_serial_ = 0;
+  } else if (over.tu) {
+    Fields qso = fields;
+    if (normalize_call(qso.call).empty()) qso.call = qso_call_sent_;
+    const std::string call = normalize_call(qso.call);
+    const bool worked_whole = std::any_of(
+        stations_.begin(), stations_.end(),
+        [&](const Station& s) { return s.call == call && s.active() && s.got_exchange; });
+    if (!copy_form(qso.exchange).empty() || worked_whole) logged = log_qso(qso, end_ns);
   }
   hear(over, start_ns, end_ns);
   return logged;
@@ -119,10 +127,11 @@ std::optional<LogEntry> Pileup::log_qso(const Fields& fields, std::int64_t t_ns)
   entry.time_ns = t_ns;
   entry.exchange_text = copy_form(fields.exchange);
   entry.exchange = parse_exchange(entry.exchange_text);
-  entry.serial = serial();
+  entry.serial = keyed_serial_ > 0 ? keyed_serial_ : serial();
   log_.push_back(entry);
   qso_call_sent_.clear();
   exchange_sent_ = false;
+  keyed_serial_ = 0;
   return entry;
 }
 
@@ -299,7 +308,10 @@ Pileup::Answer Pileup::answer_call(const Over& over, std::int64_t end_ns) {
   answer.addressed.push_back(worked->id);
   const bool again = worked->state == StationState::working && worked->sent_exchange;
   worked->state = StationState::working;
-  if (over.exchange) worked->got_exchange = true;
+  if (over.exchange) {
+    worked->got_exchange = true;
+    worked->copied_serial = copied_serial(over);
+  }
   if (over.tu && worked->got_exchange) {
     log_station(*worked, end_ns);
     answer.all_call = true;
@@ -332,6 +344,7 @@ bool Pileup::answer_partner(Station& station, const Over& over, std::int64_t end
     reply(station, "NR?", end_ns);
   } else if (over.exchange) {
     station.got_exchange = true;
+    station.copied_serial = copied_serial(over);
     if (station.sent_exchange) {
       reply(station, "TU", end_ns);
       log_station(station, end_ns);

@@ -134,7 +134,10 @@ class Pileup {
 
   // The operator keyed an over on the hand key from start to end (end:
   // when the over was known to be finished); read_over made `over` of the
-  // decoded text. A TU with a call and an exchange typed logs the QSO.
+  // decoded text. A TU logs the QSO when an exchange is typed, or when the
+  // station worked has the operator's exchange (a QSO keyed whole): with
+  // the call typed, else the call keyed, and the serial keyed, else the
+  // run's count.
   std::optional<LogEntry> keyed(const Over& over, const Fields& fields, std::int64_t start_ns,
                                 std::int64_t end_ns);
 
@@ -217,6 +220,11 @@ class Pileup {
   void process_over(const Over& over, std::int64_t end_ns);
   Answer answer_over(const Over& over, std::int64_t end_ns);
   Answer answer_call(const Over& over, std::int64_t end_ns);
+  // The serial a station copies of an exchange: the one keyed, as read,
+  // else the one the trainer sent.
+  int copied_serial(const Over& over) const {
+    return over.exchange_read && over.exchange_read->nr > 0 ? over.exchange_read->nr : serial();
+  }
   // Returns whether the over opened the frequency (the QSO ended).
   bool answer_partner(Station& partner, const Over& over, std::int64_t end_ns);
   void callers_call(const Answer& answer, std::int64_t end_ns);
@@ -262,6 +270,8 @@ class Pileup {
   std::vector<LogEntry> log_;
   std::string qso_call_sent_;
   bool exchange_sent_ = false;
+  // The serial keyed in this QSO on the hand key, as read (0: none keyed).
+  int keyed_serial_ = 0;
 
   // The station calling CQ close by.
   std::vector<Station> qrm_stations_;

@@ -66,6 +66,7 @@ struct Station {
   int repeats = 0;  // repeats it was asked for
   bool slowed = false;
   bool got_exchange = false;    // has the operator's exchange
+  int copied_serial = 0;        // the operator's serial as it copied it
   bool sent_exchange = false;   // sent its own in this QSO
   bool logged_us = false;       // its log holds the QSO
   std::string last_text;        // what it sent last

@@ -10,14 +10,12 @@
 #include <vector>
 
 #include "platform/linux/device_options.h"
+#include "platform/machine.h"
 
 namespace beeplo::platform {
 
 // A file the program reads or keeps, which no device option may name.
-struct KeptFile {
-  std::string path;  // relative names are in the current directory
-  std::string what;  // for the message: "the settings file"
-};
+using KeptFile = Machine::OwnFile;
 
 // Nothing when every device option names a file of its own; otherwise the
 // message of the first clash. Files are the same when they are one file on

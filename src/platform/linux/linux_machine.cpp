@@ -1,8 +1,12 @@
 #include "platform/linux/linux_machine.h"
 
 #include <langinfo.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <condition_variable>
@@ -192,6 +196,8 @@ struct LinuxMachine::Impl {
   }
 
   const Nanoseconds clock_start = monotonic_ns();
+  // The program's thread's real-time priority (0: normal).
+  int realtime = 0;
   // The program's thread's waits.
   PreciseWaiter waiter;
   IdleWaits idle;
@@ -257,6 +263,30 @@ std::uint8_t LinuxMachine::modem_status_read(ComPort port) {
 }
 
 void LinuxMachine::timing_late(Nanoseconds lateness) { impl_->devices->late_traced(lateness); }
+
+void LinuxMachine::timing_priority_set(bool on) {
+  Impl& i = *impl_;
+  if (on == (i.realtime != 0)) return;
+  if (!on) {
+    const sched_param normal{};
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
+    i.realtime = 0;
+    i.devices->priority_traced(0);
+    return;
+  }
+  // Only what the limit grants is asked for: a process that could take
+  // more (root) still keeps to it.
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_RTPRIO, &limit) != 0 || limit.rlim_cur < 1) return;
+  const int highest =
+      std::min<int>(static_cast<int>(std::min<rlim_t>(limit.rlim_cur, realtime_priority)),
+                    sched_get_priority_max(SCHED_FIFO));
+  sched_param realtime{};
+  realtime.sched_priority = highest;
+  if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &realtime) != 0) return;
+  i.realtime = highest;
+  i.devices->priority_traced(highest);
+}
 
 void LinuxMachine::do_key_sidetone_set(std::optional<ComPort> port) {
   impl_->devices->key_sidetone_set(port);

@@ -56,6 +56,10 @@ class LinuxMachine final : public Machine {
   Nanoseconds now() const override;
   Nanoseconds timing_chain_slack() const override { return 2'000'000; }
   void timing_late(Nanoseconds lateness) override;
+  // SCHED_FIFO at up to realtime_priority, as far as RLIMIT_RTPRIO allows
+  // (an audio group with a limits file); traced when it changes.
+  void timing_priority_set(bool on) override;
+  static constexpr int realtime_priority = 20;
 
   // The sidetone, the key line devices and the trace (machine_devices.h).
   void tone_divisor_set(std::uint16_t divisor) override;

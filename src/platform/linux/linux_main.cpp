@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
@@ -41,7 +42,8 @@ bool seed_read(std::optional<std::uint64_t>& seed) {
 }  // namespace
 
 int linux_machine_run(Program program, const DeviceOptions& devices,
-                      const Machine::DataFiles& data_files) {
+                      const Machine::DataFiles& data_files,
+                      const std::vector<Machine::OwnFile>& own_files) {
   std::optional<std::uint64_t> seed;
   if (!seed_read(seed)) {
     error_print("BEEPLO_SEED: not a seed (a whole number from 0 to 18446744073709551615)");
@@ -75,6 +77,7 @@ int linux_machine_run(Program program, const DeviceOptions& devices,
   machine_install(machine.get());
   machine->data_files_set(data_files);
   machine->seed_base_set(seed);
+  machine->own_files_set(own_files);
   std::string failure;
   int status = internal_error_status;
   try {
@@ -104,7 +107,7 @@ int linux_machine_run(Program program, const DeviceOptions& devices,
 }
 
 int linux_main(int argc, const char* const* argv, Program program,
-               const std::vector<KeptFile>& kept) {
+               const std::vector<KeptFile>& kept, PracticeRender render) {
   const LinuxOptions options =
       linux_options_with_file(argc, argv, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
   switch (options.action) {
@@ -123,6 +126,26 @@ int linux_main(int argc, const char* const* argv, Program program,
       }
       std::fputs(sound_devices_text(devices).c_str(), stdout);
       return 0;
+    }
+    case LinuxOptions::Action::render: {
+      if (render == nullptr) {
+        error_print("--render is not part of this program");
+        return usage_error_status;
+      }
+      std::error_code ignored;
+      const std::filesystem::path output = options.render.output_path;
+      std::vector<KeptFile> files = kept;
+      if (options.render.text_path != "-") {
+        files.push_back({options.render.text_path, "the text of --render"});
+      }
+      for (const KeptFile& file : files) {
+        if (output == file.path || std::filesystem::equivalent(output, file.path, ignored)) {
+          error_print("--output: " + options.render.output_path + " is " + file.what +
+                      ", which it would destroy");
+          return usage_error_status;
+        }
+      }
+      return render(options.render, options.devices.sound);
     }
     case LinuxOptions::Action::usage_error:
       error_print(options.error);
@@ -143,7 +166,13 @@ int linux_main(int argc, const char* const* argv, Program program,
     error_print(*clash);
     return usage_error_status;
   }
-  return linux_machine_run(program, options.devices, options.data_files);
+  if (!options.devices.trace_path.empty()) {
+    files.push_back({options.devices.trace_path, "the trace of --trace"});
+  }
+  if (options.devices.audio.kind == AudioChoice::Kind::wav) {
+    files.push_back({options.devices.audio.path, "the sound file of --audio"});
+  }
+  return linux_machine_run(program, options.devices, options.data_files, files);
 }
 
 }  // namespace beeplo::platform

@@ -5,11 +5,14 @@
 
 #include "platform/linux/device_files.h"
 #include "platform/linux/device_options.h"
+#include "platform/linux/linux_options.h"
 #include "platform/machine.h"
 
 namespace beeplo::platform {
 
 using Program = int (*)();
+// Writes practice text into an audio file (--render): the exit status.
+using PracticeRender = int (*)(const RenderRequest& request, const SoundChoice& sound);
 
 // Reads the platform's options, then runs the program on the Linux machine;
 // the process's exit status. `kept` are the files the program keeps (its
@@ -17,8 +20,10 @@ using Program = int (*)();
 // one of them, or the data files named on the command line, or that names
 // the file of another device option, is refused with a message and the
 // status of a usage error.
+// With --render, `render` does the work instead (without it, --render is
+// refused).
 int linux_main(int argc, const char* const* argv, Program program,
-               const std::vector<KeptFile>& kept = {});
+               const std::vector<KeptFile>& kept = {}, PracticeRender render = nullptr);
 
 // Runs a program on a new Linux machine with its devices and returns its
 // status. The terminal is given back on every way out: a program that
@@ -29,8 +34,10 @@ int linux_main(int argc, const char* const* argv, Program program,
 // message and resource_status.
 // The data files named on the command line reach the program through the
 // machine (Machine::data_files).
+// `own_files`: the program's own files (Machine::own_files).
 int linux_machine_run(Program program, const DeviceOptions& devices = {},
-                      const Machine::DataFiles& data_files = {});
+                      const Machine::DataFiles& data_files = {},
+                      const std::vector<Machine::OwnFile>& own_files = {});
 
 inline constexpr int internal_error_status = 70;
 inline constexpr int no_terminal_status = 1;

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,7 @@ enum OptionId : int {
   countries_id,
   list_devices_id,
   no_config_id,
+  render_id,  // render, output, wpm, extra-space: by name
 };
 
 constexpr ::option long_options[] = {
@@ -47,9 +49,47 @@ constexpr ::option long_options[] = {
     {"countries", required_argument, nullptr, countries_id},
     {"list-devices", no_argument, nullptr, list_devices_id},
     {"no-config", no_argument, nullptr, no_config_id},
+    {"render", required_argument, nullptr, render_id},
+    {"output", required_argument, nullptr, render_id},
+    {"wpm", required_argument, nullptr, render_id},
+    {"extra-space", required_argument, nullptr, render_id},
     {nullptr, 0, nullptr, 0},
 };
 constexpr const char* short_options = "+:hV";
+
+// A whole number from lowest to highest.
+std::optional<int> whole_number(std::string_view text, int lowest, int highest) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < lowest || value > highest) return std::nullopt;
+  return value;
+}
+
+// Takes a value of --render, --output, --wpm or --extra-space; a message
+// when it cannot be used.
+std::string render_option_apply(RenderRequest& render, std::string_view name,
+                                std::string_view value) {
+  const std::string option(name);
+  if (name == "--render" || name == "--output") {
+    if (value.empty()) return option + ": needs the name of a file";
+    (name == "--render" ? render.text_path : render.output_path) = value;
+  } else if (name == "--wpm") {
+    const auto wpm = whole_number(value, 1, 99);
+    if (!wpm) return option + ": \"" + std::string(value) + "\" is not a speed in words per minute";
+    render.wpm = *wpm;
+  } else {
+    const auto extra = whole_number(value, 0, 9);
+    if (!extra) {
+      return option + ": \"" + std::string(value) + "\" is not a whole number from 0 to 9";
+    }
+    render.extra_space = *extra;
+  }
+  return {};
+}
 
 struct Wanted {
   bool help = false;
@@ -76,6 +116,9 @@ bool option_take(LinuxOptions& options, int id, std::string_view name, std::stri
       return true;
     case device_id:
       return device_option_apply(options.devices, name, value, options.error);
+    case render_id:
+      options.error = render_option_apply(options.render, name, value);
+      return options.error.empty();
     case calls_id:
     case countries_id:
       if (value.empty()) {
@@ -148,12 +191,30 @@ LinuxOptions linux_options_parse(int argc, const char* const* argv) {
   if (::optind < argc) {
     return usage_error(options, "unexpected argument '" + std::string(argv[::optind]) + "'");
   }
+  const RenderRequest& render = options.render;
+  const bool rendering = !render.text_path.empty() || !render.output_path.empty();
+  if (!wanted.help && !wanted.version) {
+    if (rendering && (render.text_path.empty() || render.output_path.empty())) {
+      return usage_error(options, render.text_path.empty()
+                                      ? "--output goes with --render TEXT_FILE"
+                                      : "--render needs --output FILE, the audio file to write");
+    }
+    if (!rendering && (render.wpm || render.extra_space != 0)) {
+      return usage_error(options, std::string(render.wpm ? "--wpm" : "--extra-space") +
+                                      " goes with --render TEXT_FILE --output FILE");
+    }
+    if (rendering && wanted.list_devices) {
+      return usage_error(options, "--list-devices and --render do not go together");
+    }
+  }
   if (wanted.help) {
     options.action = LinuxOptions::Action::help;
   } else if (wanted.version) {
     options.action = LinuxOptions::Action::version;
   } else if (wanted.list_devices) {
     options.action = LinuxOptions::Action::list_devices;
+  } else if (rendering) {
+    options.action = LinuxOptions::Action::render;
   }
   return options;
 }
@@ -162,7 +223,8 @@ LinuxOptions linux_options_with_file(int argc, const char* const* argv, const ch
                                      const char* home) {
   LinuxOptions options = linux_options_parse(argc, argv);
   if (options.action != LinuxOptions::Action::run &&
-      options.action != LinuxOptions::Action::list_devices) {
+      options.action != LinuxOptions::Action::list_devices &&
+      options.action != LinuxOptions::Action::render) {
     return options;
   }
   if (options.no_config) return options;
@@ -206,7 +268,9 @@ std::string linux_usage_line() {
          "              [--keyer-speed WPM] [--keyer-weight PERCENT]\n"
          "              [--keyer-levers normal|swapped] [--calls FILE]\n"
          "              [--countries FILE] [--no-config] [--list-devices]\n"
-         "              [-h|--help] [-V|--version]\n";
+         "              [-h|--help] [-V|--version]\n"
+         "       beeplo --render TEXT_FILE --output FILE [--wpm N] [--extra-space N]\n"
+         "              [--pitch HZ] [--volume PERCENT]\n";
 }
 
 std::string linux_help_text() {
@@ -225,10 +289,25 @@ std::string linux_help_text() {
          "                  /usr/share/hamradio-files/cty.dat); without the lists the\n"
          "                  trainer makes up plausible calls of about sixty countries\n"
          "  --no-config     do not read the options kept in the options file\n"
+         "  --render TEXT_FILE --output FILE\n"
+         "                  write the text (- : standard input) as Morse into an audio\n"
+         "                  file, keyed as the send practice keys it, much faster than\n"
+         "                  real time; FILE's extension chooses the format: .wav, .flac,\n"
+         "                  .ogg (Vorbis) or .mp3 (where libsndfile writes MP3)\n"
+         "  --wpm N         with --render: the send speed (6, 8, ... 30, 35, 40 or 45;\n"
+         "                  default: the speed saved in BEEPLO.INI, else 26)\n"
+         "  --extra-space N with --render: extra space between characters, 0 to 9\n"
          "  --list-devices  list the sound output devices, the default marked, and\n"
          "                  exit\n"
          "  -h, --help      show this help and exit\n"
          "  -V, --version   show the version and exit\n"
+         "\n"
+         "While it keys or samples a key, the program's timing thread runs at\n"
+         "real-time priority (SCHED_FIFO) where RLIMIT_RTPRIO allows it, as for sound\n"
+         "users: put yourself in the group audio and give it a limit, e.g. the line\n"
+         "'@audio - rtprio 20' in /etc/security/limits.d/audio.conf, then log in\n"
+         "again. Edges then stay on time on a loaded machine; without it the\n"
+         "program runs as usual.\n"
          "\n"
          "Options kept in $XDG_CONFIG_HOME/beeplo/options (else\n"
          "~/.config/beeplo/options), one a line as on the command line (--pitch 700),\n"

@@ -2,6 +2,7 @@
 // arguments; these options belong to the platform layer.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/linux/device_options.h"
@@ -9,8 +10,16 @@
 
 namespace beeplo::platform {
 
+// --render TEXT_FILE --output FILE: the practice text as an audio file.
+struct RenderRequest {
+  std::string text_path;    // "-": standard input
+  std::string output_path;  // its extension chooses the format
+  std::optional<int> wpm;   // --wpm: a send speed; none: the settings file's
+  int extra_space = 0;      // --extra-space, 0 to 9
+};
+
 struct LinuxOptions {
-  enum class Action { run, help, version, list_devices, usage_error };
+  enum class Action { run, help, version, list_devices, render, usage_error };
   Action action = Action::run;
   // For a usage error: what was wrong.
   std::string error;
@@ -21,6 +30,7 @@ struct LinuxOptions {
   Machine::DataFiles data_files;
   // --no-config: the options file is not read.
   bool no_config = false;
+  RenderRequest render;
 };
 
 LinuxOptions linux_options_parse(int argc, const char* const* argv);

@@ -70,6 +70,10 @@ class MachineDevices final : private ComDevice::Listener {
   // A display mode switched to, or refused.
   void display_mode_traced(std::uint8_t mode, bool switched);
   // A wake-up of the send schedule came late by this much.
+  // The timing thread's real-time priority now (0: normal).
+  void priority_traced(int priority) {
+    trace(clock_(), TraceKind::priority, 0, static_cast<std::uint32_t>(priority));
+  }
   void late_traced(Nanoseconds lateness) {
     trace(clock_(), TraceKind::late, 0, static_cast<std::uint32_t>(lateness / 1000));
   }

@@ -184,30 +184,8 @@ bool file_exists(const std::string& path) {
   return ::lstat(path.c_str(), &status) == 0;
 }
 
-// Removes a file that the program made, once it is known to be of no use.
-void created_file_remove(const std::string& path) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) ::unlink(path.c_str());
-}
-
-// Creates the WAV file (its header is written at once); nothing, with a
-// message, when it cannot be, and then no file is left that was not there.
 SNDFILE* wav_create(const std::string& path, bool& created, std::string& error) {
-  created = !file_exists(path);
-  SF_INFO info{};
-  info.samplerate = sidetone_sample_rate;
-  info.channels = 1;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  errno = 0;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (file == nullptr) {
-    const int reason = errno;
-    error = "cannot write " + path + ": " +
-            (sf_error(nullptr) == SF_ERR_SYSTEM && reason != 0 ? std::strerror(reason)
-                                                               : sf_strerror(nullptr));
-    if (created) created_file_remove(path);
-  }
-  return file;
+  return sound_file_create(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, created, error);
 }
 
 // Writes the sound as the program runs: a background thread takes the
@@ -567,6 +545,29 @@ class PortAudioSink final : public SidetoneSink {
 };
 
 }  // namespace
+
+SNDFILE* sound_file_create(const std::string& path, int format, bool& created, std::string& error) {
+  created = !file_exists(path);
+  SF_INFO info{};
+  info.samplerate = sidetone_sample_rate;
+  info.channels = 1;
+  info.format = format;
+  errno = 0;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (file == nullptr) {
+    const int reason = errno;
+    error = "cannot write " + path + ": " +
+            (sf_error(nullptr) == SF_ERR_SYSTEM && reason != 0 ? std::strerror(reason)
+                                                               : sf_strerror(nullptr));
+    if (created) created_file_remove(path);
+  }
+  return file;
+}
+
+void created_file_remove(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) ::unlink(path.c_str());
+}
 
 SidetoneSink::~SidetoneSink() = default;
 

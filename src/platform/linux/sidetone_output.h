@@ -19,6 +19,10 @@
 #include "platform/linux/device_options.h"
 #include "platform/linux/sidetone.h"
 
+// libsndfile's handle of an open sound file (sndfile.h).
+struct sf_private_tag;
+using SNDFILE = sf_private_tag;
+
 namespace beeplo::platform {
 
 // What became of the sound output, reported once it is known.
@@ -58,6 +62,15 @@ class SidetoneSink {
 // Receives the status, from whichever thread learns it; never after the
 // sink has finished.
 using SidetoneReport = std::function<void(const SidetoneStatus&)>;
+
+// Creates a sound file at the sidetone's rate, mono, in a libsndfile
+// format (its header is written at once); nothing, with a message that
+// names it, when it cannot be, and then no file is left that was not
+// there. `created`: the file was not there before.
+SNDFILE* sound_file_create(const std::string& path, int format, bool& created, std::string& error);
+// Removes a regular file that the program made, once it is known to be of
+// no use.
+void created_file_remove(const std::string& path);
 
 // A sound output device as PortAudio names it.
 struct SoundDevice {

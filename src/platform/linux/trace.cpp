@@ -60,6 +60,8 @@ std::string trace_line(const TraceRecord& record) {
       return line + "audio late_events " + value;
     case TraceKind::late:
       return line + "late us " + value;
+    case TraceKind::priority:
+      return line + (record.value == 0 ? "priority normal" : "priority fifo " + value);
   }
   return line + "unknown";
 }

@@ -391,6 +391,7 @@ TEST_F(MachineDevicesTest, TheWavFileHoldsTheChosenPitchAndVolume) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()
                  << c.pitch_hz.value_or(0) << " Hz, " << c.volume_percent << " %");
+    time = 0;  // the file's clock starts with the devices'
     DeviceOptions options;
     const auto wav = dir.path() / "pitch.wav";
     options.audio = {AudioChoice::Kind::wav, wav.string()};
