@@ -217,6 +217,19 @@ bool run_speed(const std::string& program, int wpm, int repeat) {
       if (mark < ideal_mark - 100'000) ++shortened;
     }
   }
+  // The latest edges, and whether a lever's change or the keyer's own
+  // deadline made them.
+  std::vector<std::size_t> order(errors.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return errors[a] > errors[b]; });
+  for (std::size_t k = 0; k < std::min<std::size_t>(3, order.size()); ++k) {
+    const std::size_t i = order[k];
+    bool by_lever = false;
+    for (const auto& lever : traced.levers) by_lever = by_lever || lever.first == ideal[i].time;
+    std::printf("  late: edge %zu (%s, %s) %.3f ms\n", i, ideal[i].down ? "down" : "up",
+                by_lever ? "a lever's" : "the keyer's deadline", errors[i]);
+  }
   std::printf(
       "  trace: edge - ideal (ms): p50 %.4f  p99 %.4f  max %.4f; marks shortened by more "
       "than 0.1 ms: %d\n",

@@ -16,9 +16,11 @@
 #include "platform/linux/keying_render.h"
 #include "platform/linux/linux_main.h"
 #include "platform/posix_files.h"
+#include "qso/contact_history.h"
 #include "settings/settings.h"
 #include "settings/trainer_file.h"
 #include "shell/lifecycle.h"
+#include "trainer/practice_history.h"
 #include "trainer/send_practice.h"
 
 namespace {
@@ -178,10 +180,12 @@ int practice_render(const beeplo::platform::RenderRequest& request,
 
 int main(int argc, char** argv) {
   // The files the program keeps in the current directory, which no device
-  // option may name.
+  // option may name and the disk menu does not write (Machine::own_files).
   const std::vector<beeplo::platform::KeptFile> kept = {
       {beeplo::settings_file_name, "the settings file"},
       {std::string(beeplo::trainer_file_name), "the trainers' settings file"},
+      {std::string(beeplo::practice_history_name), "the practice history"},
+      {std::string(beeplo::qso::contact_history_name), "the QSO history"},
   };
   return beeplo::platform::linux_main(argc, argv, beeplo::program_run, kept, practice_render);
 }

@@ -17,6 +17,7 @@
 #include "morse/keying.h"
 #include "morse/over_receiver.h"
 #include "morse/own_keyer.h"
+#include "morse/sending_report.h"
 #include "screen/entry_field.h"
 #include "screen/keyboard.h"
 #include "screen/keyer_message.h"
@@ -97,6 +98,8 @@ class PileupRun {
 
   // The whole run; false when the operator ended it early.
   bool run();
+  // The overs keyed on the hand key in the run, for the sending report.
+  const std::vector<ReadOver>& keyed() const { return keyed_; }
 
  private:
   void draw();
@@ -106,6 +109,7 @@ class PileupRun {
   // The hand key: an over keyed and read; false when Esc during the keying
   // asks the run to end.
   bool hand_key_poll(OverReceiver& receiver);
+  std::vector<ReadOver> keyed_;  // the overs keyed, measured and read
   // What the operator's over can hold: the contest's words, the calls.
   OverLexicon over_lexicon() const;
   void keyed_pane_clear();
@@ -232,7 +236,8 @@ bool PileupRun::hand_key_poll(OverReceiver& receiver) {
   keyed_pane_clear();
   std::optional<KeyedOver> keyed = receiver.poll();
   if (keyed) {
-    read_whole(*keyed, over_lexicon());
+    OverReading reading = read_whole(*keyed, over_lexicon());
+    keyed_.push_back({keyed->marks, std::move(reading)});
     const contest::Over over = contest::read_over(keyed->text, pile_.config().my_call);
     // A call keyed into an empty Call field: it is the QSO's call, shown and
     // logged with it.
@@ -376,6 +381,19 @@ const char* verdict_text(contest::Verdict verdict) {
 }
 
 // The log as checked, scrolled with Up and Down; any other key leaves.
+// After a run on the hand key: the report of the operator's sending.
+void sending_show(const SendingReport& report) {
+  full_frame("* * * *  P I L E - U P :  Y O U R   S E N D I N G  * * * *");
+  const std::vector<std::string> lines = sending_report_lines(report, 72);
+  int row = 5;
+  for (std::size_t i = 0; i < lines.size() && row <= 21; ++i) {
+    text_put(row++, 5, 72, i == 0 ? "Your sending: " + lines[i] : lines[i],
+             i == 0 ? attribute_normal | attribute_bright : attribute_normal);
+  }
+  text_put(24, centred_column(7), 7, "< KEY >");
+  key_wait();
+}
+
 void check_show(const contest::Pileup& pile, const contest::RunCheck& check, bool finished,
                 int rank) {
   full_frame("* * * *  P I L E - U P :  T H E   L O G   C H E C K E D  * * * *");
@@ -480,6 +498,7 @@ void pileup_screen() {
     contest_settings_save();
   }
   check_show(pile, check, finished, rank);
+  if (!run.keyed().empty()) sending_show(sending_report(run.keyed(), key_sample_ms()));
 }
 
 }  // namespace beeplo

@@ -17,6 +17,10 @@ void contest_settings_load() {
 bool contest_settings_save() {
   contest::trainer_settings_put(contest_trainer.settings, trainer_files.file);
   const bool saved = trainer_file_save();
+  // Another copy's changes merged in: the trainer takes them too.
+  if (saved && trainer_files.merged) {
+    contest_trainer.settings = contest::read_trainer_settings(trainer_files.file, send_speed_wpm());
+  }
   if (saved) contest_trainer.settings.damaged = false;
   return saved;
 }

@@ -610,6 +610,13 @@ OverReading read_over(const std::vector<KeyMark>& given, const OverLexicon& over
   }
   std::reverse(spans.begin(), spans.end());
 
+  reading.gap_class.assign(n, 'e');
+  for (std::size_t k = 0; k + 1 < count; ++k) reading.gap_class[characters[k].last] = 'c';
+  for (const Span& span : spans) {
+    if (span.end < count) reading.gap_class[characters[span.end - 1].last] = 'w';
+  }
+  reading.gap_class[n - 1] = '-';
+
   // The words, with the error sign taking back the word before it.
   const auto put_word = [&](std::size_t start, std::size_t end, bool known,
                             const std::string& text) {

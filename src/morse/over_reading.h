@@ -62,6 +62,9 @@ struct OverReading {
   // Each mark's class, and each gap's in units, in the order of the marks.
   std::vector<bool> dash;
   std::vector<double> gap_units;
+  // And each gap's class as read: 'e' inside a character, 'c' between
+  // characters, 'w' between words, '-' the pause after the last mark.
+  std::vector<char> gap_class;
 };
 
 OverReading read_over(const std::vector<KeyMark>& marks, const OverLexicon& lexicon);

@@ -29,6 +29,8 @@ double key_sample_ns() {
 
 }  // namespace
 
+double key_sample_ms() { return key_sample_ns() / 1e6; }
+
 std::uint16_t receive_unit_of_wpm(int wpm) {
   const auto unit_ns = static_cast<double>(text::unit_ns_at_wpm(wpm));
   const auto samples = static_cast<long>(std::lround(unit_ns / key_sample_ns()));

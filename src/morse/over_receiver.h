@@ -93,6 +93,9 @@ class OverReceiver {
   KeySidetone key_sidetone_;
 };
 
+// How finely the receiver measures lengths: one key sample, in ms.
+double key_sample_ms();
+
 // The receiver's unit (in key samples) for a speed in words per minute.
 std::uint16_t receive_unit_of_wpm(int wpm);
 

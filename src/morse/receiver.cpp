@@ -139,7 +139,14 @@ void receive_run(std::uint16_t first_wait_factor, std::uint8_t echo) {
         if (gap > product16(6, settings.receive_unit)) break;
         ++gap;
       }
-      if (morse.receive_keep != 0) morse.received_marks.push_back({length, gap});
+      // The key's own lengths: each loop's last sample, which saw the edge
+      // that ended it, belongs to what follows (and a character's first
+      // mark was seen down once more by the wait before it).
+      if (morse.receive_keep != 0) {
+        const auto seen_before = static_cast<std::uint16_t>(element_count == 1 ? 2 : 1);
+        morse.received_marks.push_back({static_cast<std::uint16_t>(length + seen_before),
+                                        static_cast<std::uint32_t>(gap) + 1});
+      }
     }
 
     const std::uint8_t c = decoded_character(static_cast<std::uint8_t>(code >> 1));
@@ -173,7 +180,7 @@ void receive_run(std::uint16_t first_wait_factor, std::uint8_t echo) {
         ++gap;
       }
       if (morse.receive_keep != 0 && !morse.received_marks.empty()) {
-        morse.received_marks.back().up += gap;
+        morse.received_marks.back().up += static_cast<std::uint32_t>(gap) + 1;
       }
     }
   }

@@ -330,6 +330,14 @@ bool Machine::file_replace(const std::string& path, std::span<const std::uint8_t
   return posix_file_replace(path, bytes);
 }
 
+bool Machine::file_update_shared(const std::string& path, std::size_t bytes_max,
+                                 const FileUpdate& update) {
+  const std::optional<std::string> text = update(file_read(path, bytes_max));
+  if (!text) return false;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text->data());
+  return file_replace(path, std::span(bytes, text->size()));
+}
+
 std::optional<Machine::FileRead> Machine::named_file_read(std::string_view name,
                                                           std::span<std::uint8_t> into) {
   return posix_file_read_start(cp437_to_utf8(name), into);

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -420,6 +421,16 @@ class Machine {
   // Replaces a file's whole content, creating it if missing. Either the new
   // content is in place or the old file is unchanged; false on any failure.
   virtual bool file_replace(const std::string& path, std::span<const std::uint8_t> bytes);
+  // A file that other copies of the program change too (TRAINERS.INI):
+  // calls `update` with the file as it is now (nothing when it is missing
+  // or cannot be read in bytes_max) and replaces the file with the text it
+  // returns; false when it returns nothing or the write fails. The Linux
+  // machine holds an advisory lock on the file's folder meanwhile (another
+  // copy waits) and writes through a temporary file of a name of its own;
+  // this one reads and replaces as file_read and file_replace do.
+  using FileUpdate = std::function<std::optional<std::string>(const std::optional<std::string>&)>;
+  virtual bool file_update_shared(const std::string& path, std::size_t bytes_max,
+                                  const FileUpdate& update);
 
   // Files the operator names (the practice texts), by the name as typed:
   // text in code page 437, whose characters from 0x80 on reach the file

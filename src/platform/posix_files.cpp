@@ -1,6 +1,7 @@
 #include "platform/posix_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -341,6 +342,25 @@ FileIdentity file_identity(const std::string& path) {
     identity.name = resolved_name(path);
   }
   return identity;
+}
+
+bool posix_file_update_shared(const std::string& path, std::size_t bytes_max,
+                              const Machine::FileUpdate& update) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd >= 0) {
+    while (::flock(folder_fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  bool written = false;
+  if (const std::optional<std::string> text = update(posix_file_read(path, bytes_max))) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text->data());
+    written = posix_file_write(path, std::span(bytes, text->size())) == Machine::FileWrite::written;
+  }
+  if (folder_fd >= 0) ::close(folder_fd);  // and with it the lock
+  return written;
 }
 
 }  // namespace beeplo::platform

@@ -67,6 +67,13 @@ struct FileIdentity {
 };
 FileIdentity file_identity(const std::string& path);
 
+// Machine::file_update_shared on real files: an advisory lock (flock) on
+// the file's folder while it reads, updates and writes (posix_file_write,
+// through a temporary file of a name of its own), so that two copies of the
+// program saving at once take turns and each sees the other's file.
+bool posix_file_update_shared(const std::string& path, std::size_t bytes_max,
+                              const Machine::FileUpdate& update);
+
 // The temporary file of replacing `path` (after its links are followed):
 // the same name with ".tmp" after it.
 std::string posix_file_temporary_name(const std::string& path);

@@ -63,6 +63,18 @@ std::string_view level_name(Level level) {
   return "intermediate";
 }
 
+std::string_view fist_name(Fist fist) {
+  switch (fist) {
+    case Fist::even:
+      return "even";
+    case Fist::typical:
+      return "typical";
+    case Fist::heavy:
+      return "heavy";
+  }
+  return "even";
+}
+
 int qso_start_speed(const QsoSettings& settings, int send_speed_wpm) {
   return settings.speed_wpm > 0 ? speed_clamped(settings.speed_wpm)
                                 : speed_step_nearest(send_speed_wpm);
@@ -155,6 +167,9 @@ Transmission Contact::from_station(std::string text) {
     t.extra_space = std::max(setup_.extra_space, beginner_extra_space_least);
   }
   t.pitch_offset_hz = callers_[static_cast<std::size_t>(worked_)].pitch_offset_hz;
+  t.fist = setup_.fist;
+  // Its own seed, not drawn from the contact's: the draws stay as they were.
+  t.fist_seed = setup_.seed * 0x9e3779b97f4a7c15ull + ++transmissions_;
   t.delay_ms = rng_.between(4, 12) * 100;
   return t;
 }

@@ -36,6 +36,13 @@ enum class Level { beginner, intermediate, advanced };
 // "beginner", "intermediate", "advanced".
 std::string_view level_name(Level level);
 
+// How the station keys: machine-even; a typical hand (elements and gaps
+// a few per cent apart, marks a little heavy, dashes a little long, word
+// gaps a little short); a heavy one (more of all, long word gaps).
+enum class Fist { even, typical, heavy };
+// "even", "typical", "heavy".
+std::string_view fist_name(Fist fist);
+
 // The QSO trainer's settings. The caller keeps them in the trainers'
 // settings file beside the contest trainer's.
 struct QsoSettings {
@@ -43,6 +50,9 @@ struct QsoSettings {
   int speed_wpm = 0;      // the station's speed; 0: the code trainer's send speed
   bool show_copy = true;  // show each of the station's overs as text when it ends
   Level level = Level::intermediate;
+  Fist fist = Fist::typical;
+  // The station stops when the operator keys while it sends (QSK).
+  bool break_in = true;
 };
 
 // The station's starting speed for the settings: their speed (any whole
@@ -57,6 +67,7 @@ struct ContactSetup {
   std::vector<StationIdentity> stations;
   StartMode start_mode = StartMode::station_calls;
   Level level = Level::intermediate;
+  Fist fist = Fist::even;
   int speed_wpm = 20;
   // The code trainer's extra space (units added to each character gap),
   // for the beginner's Farnsworth spacing.
@@ -78,7 +89,9 @@ struct Transmission {
   // Units added to each character gap (and three times to each word gap):
   // Farnsworth spacing at the speed of the characters.
   int extra_space = 0;
-  int pitch_offset_hz = 0;  // from the sidetone pitch; 0 for the first station
+  Fist fist = Fist::even;
+  std::uint64_t fist_seed = 0;  // the hand's jitter in this transmission
+  int pitch_offset_hz = 0;      // from the sidetone pitch; 0 for the first station
   // The pause before it: after the operator's over ended, or, with
   // after_previous, after the transmission before it ended.
   int delay_ms = 0;
@@ -205,7 +218,8 @@ class Contact {
   bool first_answer_read_ = false;  // the operator's over after the first one
   bool rig_sent_ = false, weather_sent_ = false, years_sent_ = false;
   bool missing_asked_ = false;
-  int qrq_given_ = 0;  // the advanced station's own QRQs
+  int qrq_given_ = 0;                // the advanced station's own QRQs
+  std::uint64_t transmissions_ = 0;  // from the station, for their fist seeds
   SentRecord sent_;
   OperatorRecord heard_;
   StationOver last_over_;

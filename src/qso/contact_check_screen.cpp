@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "morse/over_receiver.h"
+#include "morse/sending_report.h"
 #include "qso/contact_check.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
@@ -76,14 +78,22 @@ void contact_check_show(const qso::Contact& contact, const ContactResult& result
   std::string overs =
       "Your sending: " + std::to_string(sending.overs) + " over" + (sending.overs == 1 ? "" : "s");
   const qso::SpeedFigures& speed = sending.speed;
-  if (speed.samples > 0) {
+  std::vector<std::string> report;
+  if (!result.keyed.empty()) {
+    report = sending_report_lines(sending_report(result.keyed, key_sample_ms()), 72);
+  }
+  if (!report.empty()) {
+    overs += ", " + report[0];
+    text_put(row++, 5, 72, overs, bright);
+    for (std::size_t i = 1; i < report.size() && row <= 16; ++i) text_put(row++, 5, 72, report[i]);
+  } else if (speed.samples > 0) {
     overs += ", " + one_decimal(speed.wpm) + " wpm (" + one_decimal(speed.wpm_low) + " to " +
              one_decimal(speed.wpm_high) + ", spread " + one_decimal(speed.wpm_spread) + ")";
   } else {
     overs += ", typed: no speed measured";
   }
-  text_put(row++, 5, 72, overs, bright);
-  if (speed.elements > 0 && speed.dash_dot_ratio > 0) {
+  if (report.empty()) text_put(row++, 5, 72, overs, bright);
+  if (report.empty() && speed.elements > 0 && speed.dash_dot_ratio > 0) {
     text_put(row++, 5, 72,
              "Dashes " + one_decimal(speed.dash_dot_ratio) + " dots long (3 is even), elements " +
                  one_decimal(speed.element_spread_percent) + " % apart from even");

@@ -140,6 +140,8 @@ class ContactRun {
   // The operator goes on before the station's answer began: it is taken
   // back, and the next over is read with the last one.
   void goes_on(Nanoseconds now);
+  // The operator keys while the station sends: with break-in, it stops.
+  void break_in(Nanoseconds now);
   void over_in(std::string text, double wpm, Nanoseconds ended);
   // Sounds the station's over after `after`; a reply of the model may be
   // taken back until it begins, a repeat on request is not.
@@ -171,6 +173,7 @@ class ContactRun {
   Nanoseconds reply_start_ = 0;
   Nanoseconds reply_end_ = 0;  // when the station's last over ends
   qso::SendingTiming timing_;
+  std::vector<ReadOver> read_overs_;
   Nanoseconds start_ns_ = 0;
   Nanoseconds next_status_ = 0;
   bool cursor_moved_ = true;  // a key, a redraw or the keyed over
@@ -426,17 +429,41 @@ bool ContactRun::key(std::uint8_t k, Nanoseconds now) {
   return true;
 }
 
+void ContactRun::break_in(Nanoseconds now) {
+  bool sounding = false;
+  for (const StationText& over : station_)
+    sounding = sounding || (over.start <= now && now < over.end);
+  if (!sounding) return;
+  // As with QSK: the station stops at once (within the word it keys), and
+  // hears the operator out. What it had sent stays in the copy, cut.
+  platform::machine().signals_silence();
+  std::erase_if(station_, [now](const StationText& over) { return over.start > now; });
+  for (StationText& over : station_) {
+    if (over.end <= now) continue;
+    const double share = static_cast<double>(now - over.start) /
+                         static_cast<double>(std::max<Nanoseconds>(over.end - over.start, 1));
+    std::size_t keep = static_cast<std::size_t>(share * static_cast<double>(over.text.size()));
+    keep = std::min(over.text.find(' ', keep), over.text.size());
+    over.text = over.text.substr(0, keep) + " ...";
+    over.end = now;
+  }
+  reply_open_ = false;
+  reply_end_ = now;
+}
+
 bool ContactRun::hand_key_poll() {
   if (!OverReceiver::key_down()) return true;
   platform::Machine& m = platform::machine();
   goes_on(m.now());
+  if (qso_trainer.settings.qso.break_in) break_in(m.now());
   own_pane_open();
   rows_put(understood_row, understood_rows, {});
   cursor_hide();
   cursor_moved_ = true;
   std::optional<KeyedOver> keyed = receiver_->poll();
   if (keyed) {
-    read_whole(*keyed, over_lexicon(contact_.reading_context()));
+    OverReading reading = read_whole(*keyed, over_lexicon(contact_.reading_context()));
+    read_overs_.push_back({keyed->marks, std::move(reading)});
     live_overs_.push_back(keyed->live_text);
     double unit_sum = 0;
     for (const double unit : keyed->word_units_ms) {
@@ -528,6 +555,7 @@ ContactResult ContactRun::run() {
   ContactResult result;
   result.log = {log_[0].text(), log_[1].text(), log_[2].text(), log_[3].text()};
   result.timing = std::move(timing_);
+  result.keyed = std::move(read_overs_);
   return result;
 }
 

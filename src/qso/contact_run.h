@@ -17,6 +17,7 @@
 // (signals_silence) and the whole over read again.
 #pragma once
 
+#include "morse/sending_report.h"
 #include "qso/contact.h"
 #include "qso/contact_check.h"
 
@@ -26,6 +27,8 @@ namespace beeplo {
 struct ContactResult {
   qso::LogEntry log;
   qso::SendingTiming timing;
+  // The overs keyed on the hand key, measured and read, for the report.
+  std::vector<ReadOver> keyed;
 };
 
 // Holds a contact on the screen until it ends (the station's last over has

@@ -39,7 +39,9 @@ void contact_hold(qso::ContactRecord record) {
   trainer_callbook_load();
   sound_check();
   const callbook::Callbook& book = *trainer_files.callbook;
-  qso::Contact contact(qso::contact_setup_of(record, book));
+  qso::ContactSetup setup = qso::contact_setup_of(record, book);
+  setup.fist = qso_trainer.settings.qso.fist;
+  qso::Contact contact(std::move(setup));
   const ContactResult result =
       contact_run(contact, qso_trainer.settings.typed, qso_trainer.settings.qso.show_copy);
   record.station = contact.station().call;

@@ -85,6 +85,27 @@ QsoTrainerSettings qso_settings_read(const TrainerFile& file, bool& damaged) {
     }
     if (!known) damaged = true;
   }
+  if (const std::string* value = file.find(section, "fist")) {
+    const std::string v = lower_case(*value);
+    bool known = false;
+    for (const Fist fist : {Fist::even, Fist::typical, Fist::heavy}) {
+      if (v == fist_name(fist)) {
+        s.qso.fist = fist;
+        known = true;
+      }
+    }
+    if (!known) damaged = true;
+  }
+  if (const std::string* value = file.find(section, "break_in")) {
+    const std::string v = lower_case(*value);
+    if (v == "yes" || v == "on" || v == "true" || v == "1") {
+      s.qso.break_in = true;
+    } else if (v == "no" || v == "off" || v == "false" || v == "0") {
+      s.qso.break_in = false;
+    } else {
+      damaged = true;
+    }
+  }
   if (const std::string* value = file.find(section, "show_copy")) {
     const std::string v = lower_case(*value);
     if (v == "yes" || v == "on" || v == "true" || v == "1") {
@@ -113,6 +134,8 @@ void qso_settings_put(const QsoTrainerSettings& s, TrainerFile& file) {
   file.set(section, "speed", std::to_string(s.qso.speed_wpm));
   file.set(section, "show_copy", s.qso.show_copy ? "yes" : "no");
   file.set(section, "level", std::string(level_name(s.qso.level)));
+  file.set(section, "fist", std::string(fist_name(s.qso.fist)));
+  file.set(section, "break_in", s.qso.break_in ? "yes" : "no");
   file.set(section, "answers", s.typed ? "typed" : "keyed");
 }
 

@@ -9,6 +9,8 @@
 //                                   (6 to 9, from older files, read as 10)
 //   show_copy  yes / no             yes: the station's overs as text
 //   level      beginner / intermediate / advanced    intermediate
+//   fist       even / typical / heavy                typical: the station's hand
+//   break_in   yes / no             yes: keying while the station sends stops it
 //   answers    keyed / typed        keyed: on the hand key
 //
 // A missing key takes its default; a value out of range or unreadable takes
@@ -31,7 +33,8 @@ struct QsoTrainerSettings {
   bool operator==(const QsoTrainerSettings& other) const {
     return qso.start_mode == other.qso.start_mode && qso.speed_wpm == other.qso.speed_wpm &&
            qso.show_copy == other.qso.show_copy && qso.level == other.qso.level &&
-           call == other.call && typed == other.typed;
+           qso.fist == other.qso.fist && qso.break_in == other.qso.break_in && call == other.call &&
+           typed == other.typed;
   }
 };
 

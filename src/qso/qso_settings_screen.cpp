@@ -21,7 +21,7 @@ namespace beeplo {
 
 namespace {
 
-enum class Item { call, start, speed, show_copy, answers, level };
+enum class Item { call, start, speed, show_copy, answers, level, fist, break_in };
 
 struct SettingItem {
   const char* label;
@@ -35,13 +35,15 @@ constexpr int bar_column = 17;
 constexpr int bar_width = 46;
 constexpr int prompt_row = 21;
 
-const std::array<SettingItem, 6> setting_items = {{
+const std::array<SettingItem, 8> setting_items = {{
     {"^C~all", Item::call},
     {"^S~tart", Item::start},
     {"s^P~eed", Item::speed},
     {"sh^O~w copy", Item::show_copy},
     {"^A~nswers", Item::answers},
     {"^L~evel", Item::level},
+    {"^F~ist", Item::fist},
+    {"^B~reak-in", Item::break_in},
 }};
 constexpr int item_exit = static_cast<int>(setting_items.size()) + 1;
 constexpr const char* exit_label = "e^X~it to  Menu";
@@ -71,6 +73,18 @@ std::string value_text(Item item) {
           return "advanced: faster, longer, cut numbers";
       }
       return {};
+    case Item::fist:
+      switch (s.qso.fist) {
+        case qso::Fist::even:
+          return "even, as a machine keys";
+        case qso::Fist::typical:
+          return "typical hand";
+        case qso::Fist::heavy:
+          return "heavy hand";
+      }
+      return {};
+    case Item::break_in:
+      return s.qso.break_in ? "yes, keying stops the station" : "no, the station sends on";
   }
   return {};
 }
@@ -155,6 +169,16 @@ void qso_settings_screen() {
         s.qso.level = s.qso.level == qso::Level::beginner       ? qso::Level::intermediate
                       : s.qso.level == qso::Level::intermediate ? qso::Level::advanced
                                                                 : qso::Level::beginner;
+        qso_settings_save();
+        break;
+      case Item::fist:
+        s.qso.fist = s.qso.fist == qso::Fist::even      ? qso::Fist::typical
+                     : s.qso.fist == qso::Fist::typical ? qso::Fist::heavy
+                                                        : qso::Fist::even;
+        qso_settings_save();
+        break;
+      case Item::break_in:
+        s.qso.break_in = !s.qso.break_in;
         qso_settings_save();
         break;
     }

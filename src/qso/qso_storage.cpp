@@ -29,6 +29,11 @@ void qso_settings_load() {
 bool qso_settings_save() {
   qso::qso_settings_put(qso_trainer.settings, trainer_files.file);
   const bool saved = trainer_file_save();
+  // Another copy's changes merged in: the trainer takes them too.
+  if (saved && trainer_files.merged) {
+    bool damaged = false;
+    qso_trainer.settings = qso::qso_settings_read(trainer_files.file, damaged);
+  }
   if (saved) qso_trainer.damaged = false;
   return saved;
 }

@@ -1,6 +1,8 @@
 #include "settings/trainer_file.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "text/text.h"
 
@@ -142,6 +144,58 @@ void TrainerFile::set(std::string_view section_name, std::string_view key, std::
     }
   }
   section.entries.push_back({std::string(key), std::move(value)});
+}
+
+namespace {
+
+bool is_list(const TrainerFile::Section& section) {
+  for (std::size_t i = 0; i < section.entries.size(); ++i) {
+    if (section.entries[i].key != std::to_string(i + 1)) return false;
+  }
+  return !section.entries.empty();
+}
+
+}  // namespace
+
+TrainerFile TrainerFile::merged(const TrainerFile& base, const TrainerFile& ours,
+                                const TrainerFile& theirs) {
+  TrainerFile result = theirs;
+  result.version_ = std::max(ours.version_, theirs.version_);
+  for (const Section& before : base.sections_) {
+    if (ours.section(before.name) == nullptr) result.erase(before.name);
+  }
+  for (const Section& mine : ours.sections_) {
+    const Section* before = base.section(mine.name);
+    if (before != nullptr && *before == mine) continue;  // not changed here
+    const Section* other = theirs.section(mine.name);
+    const bool other_changed =
+        other != nullptr && (before == nullptr ? true : !(*other == *before));
+    if (other_changed && is_list(mine) && is_list(*other)) {
+      std::vector<std::string> values;
+      for (const Section* list : {other, &mine}) {
+        for (const Entry& entry : list->entries) {
+          if (std::find(values.begin(), values.end(), entry.value) == values.end()) {
+            values.push_back(entry.value);
+          }
+        }
+      }
+      result.erase(mine.name);
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        result.set(mine.name, std::to_string(i + 1), values[i]);
+      }
+      continue;
+    }
+    if (other == nullptr) {  // removed there, changed here: this copy's section
+      for (const Entry& entry : mine.entries) result.set(mine.name, entry.key, entry.value);
+      continue;
+    }
+    for (const Entry& entry : mine.entries) {
+      const std::string* was = before != nullptr ? base.find(mine.name, entry.key) : nullptr;
+      if (was != nullptr && *was == entry.value) continue;
+      result.set(mine.name, entry.key, entry.value);
+    }
+  }
+  return result;
 }
 
 void TrainerFile::erase(std::string_view name) {

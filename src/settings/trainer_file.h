@@ -56,6 +56,15 @@ class TrainerFile {
   // Removes a section with all its keys.
   void erase(std::string_view section);
   const Section* section(std::string_view name) const;
+  const std::vector<Section>& sections() const { return sections_; }
+
+  // The file as another copy of the program wrote it (`theirs`), with this
+  // copy's changes since it read `base` put in (`ours`): the keys it set or
+  // changed win, the sections it removed go, the rest stays as the other
+  // copy left it. A list (a section whose keys are 1, 2, ...) that both
+  // changed takes the entries of both, once each.
+  static TrainerFile merged(const TrainerFile& base, const TrainerFile& ours,
+                            const TrainerFile& theirs);
   int version() const { return version_; }
 
   bool operator==(const TrainerFile&) const = default;

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 
 #include "platform/machine.h"
 #include "settings/settings.h"
@@ -13,8 +15,25 @@ TrainerFilesState trainer_files;
 
 namespace {
 
-// A settings file of more is not ours.
+// A settings file of more is not ours (it counts as damaged).
 constexpr std::size_t trainer_file_bytes_max = 1u << 20;
+// A damaged file of up to this much is kept as TRAINERS.INI.bak.
+constexpr std::size_t damaged_copy_bytes_max = 64u << 20;
+
+std::span<const std::uint8_t> bytes_of(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Keeps a damaged file beside as TRAINERS.INI.bak before it is replaced;
+// false when it is there but cannot be kept.
+bool damaged_keep_aside(const std::string& path) {
+  platform::Machine& m = platform::machine();
+  if (const auto old = m.file_read(path, damaged_copy_bytes_max)) {
+    return m.file_replace(path + ".bak", bytes_of(*old));
+  }
+  std::array<std::uint8_t, 1> probe{};
+  return !m.file_read_existing(path, probe).has_value();  // gone meanwhile: nothing to keep
+}
 
 constexpr std::array<int, 16> send_speed_labels_wpm = {6,  8,  10, 12, 14, 16, 18, 20,
                                                        22, 24, 26, 28, 30, 35, 40, 45};
@@ -49,22 +68,52 @@ void trainer_file_load() {
   trainer_files.loaded = true;
   const std::string path = trainer_file_path();
   std::string text;
+  bool unreadable = false;
   if (!path.empty()) {
-    if (auto bytes = platform::machine().file_read(path, trainer_file_bytes_max)) {
+    platform::Machine& m = platform::machine();
+    if (auto bytes = m.file_read(path, trainer_file_bytes_max)) {
       text = std::move(*bytes);
+    } else {
+      // There but not read: too large, or a read error.
+      std::array<std::uint8_t, 1> probe{};
+      unreadable = m.file_read_existing(path, probe).has_value();
     }
   }
-  trainer_files.damaged = !trainer_files.file.parse(text);
+  trainer_files.damaged = !trainer_files.file.parse(text) || unreadable;
+  trainer_files.base = trainer_files.file;
+  trainer_files.base_text = text;
 }
 
 bool trainer_file_save() {
   const std::string path = trainer_file_path();
-  const std::string text = trainer_files.file.text();
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const bool saved =
-      !path.empty() && platform::machine().file_replace(path, std::span(bytes, text.size()));
+  bool saved = !path.empty();
+  if (saved && trainer_files.damaged && !trainer_files.kept_aside) {
+    saved = trainer_files.kept_aside = damaged_keep_aside(path);
+  }
+  trainer_files.merged = false;
+  std::string written;
+  if (saved) {
+    saved = platform::machine().file_update_shared(
+        path, trainer_file_bytes_max,
+        [&written](const std::optional<std::string>& now) -> std::optional<std::string> {
+          TrainerFile theirs;
+          // Another copy wrote it since this one saw it: its changes stay.
+          if (!trainer_files.damaged && now && *now != trainer_files.base_text &&
+              theirs.parse(*now)) {
+            trainer_files.file =
+                TrainerFile::merged(trainer_files.base, trainer_files.file, theirs);
+            trainer_files.merged = true;
+          }
+          written = trainer_files.file.text();
+          return written;
+        });
+  }
   trainer_files.save_failed = !saved;
-  if (saved) trainer_files.damaged = false;
+  if (saved) {
+    trainer_files.damaged = false;
+    trainer_files.base = trainer_files.file;
+    trainer_files.base_text = written;
+  }
   return saved;
 }
 

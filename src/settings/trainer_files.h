@@ -20,9 +20,17 @@ struct TrainerFilesState {
   // TRAINERS.INI as read, with every trainer's changes since.
   bool loaded = false;
   TrainerFile file;
-  // The file as read was damaged: it was taken as empty (every trainer's
-  // defaults), and is written anew at the next change.
+  // The file as this copy last saw it on disk (read or written): another
+  // copy of the program that changed it since is noticed at the next save.
+  TrainerFile base;
+  std::string base_text;
+  // The file as read was damaged (not the format, too large, unreadable): it
+  // was taken as empty (every trainer's defaults), and is written anew at
+  // the next change, once kept as TRAINERS.INI.bak.
   bool damaged = false;
+  bool kept_aside = false;
+  // The last save found another copy's changes and merged them in.
+  bool merged = false;
   // The last write of the file failed.
   bool save_failed = false;
   // The calls and countries, read at the first use of a trainer.
@@ -38,11 +46,15 @@ extern TrainerFilesState trainer_files;
 std::string trainer_file_path();
 
 // Reads TRAINERS.INI into trainer_files once a run: a missing file is an
-// empty one, a damaged one is empty and marked damaged.
+// empty one, a damaged one (also one too large or that cannot be read) is
+// empty and marked damaged.
 void trainer_file_load();
 // Writes the file whole, replacing the old one at once; false when it
-// could not be written (trainer_files.save_failed tells it too). A written
-// file is no longer damaged.
+// could not be written (trainer_files.save_failed tells it too). A file
+// that another copy of the program changed since this one saw it gets this
+// copy's changes merged in (TrainerFile::merged) instead of being
+// overwritten. A damaged file is first kept as TRAINERS.INI.bak (no save
+// when that fails); a written file is no longer damaged.
 bool trainer_file_save();
 
 // Reads the call and country lists once a run: the files the operator

@@ -371,6 +371,7 @@ TEST_F(PileupScreenTest, TheFirstDotOfAKeyedOverIsTakenWhole) {
   sim.key_code_at(seconds(3), key_escape);
   sim.key_code_at(seconds(3.2), 'y');
   sim.key_code_at(seconds(4), ' ');
+  sim.key_code_at(seconds(4.5), ' ');  // the sending report: back
   pileup_screen();
   EXPECT_EQ(shown.substr(0, 6), "e test") << shown;
 }
@@ -395,6 +396,7 @@ TEST_F(PileupScreenTest, AnAdapterUnpluggedInAnOverLeavesEscapeWorking) {
   sim.probe_at(seconds(3.4), [&] { asked = shows("End the Pile-Up now (y/n)"); });
   sim.key_code_at(seconds(3.5), 'y');
   sim.key_code_at(seconds(5), ' ');
+  sim.key_code_at(seconds(5.5), ' ');  // the sending report: back
   pileup_screen();
   EXPECT_TRUE(asked) << "Escape within a second";
   EXPECT_LT(sim.now(), seconds(6));
@@ -460,6 +462,9 @@ TEST_F(PileupScreenTest, OverKeyedOnTheHandKeyWorkTheStations) {
   });
   sim.probe_at(cq_end + ms(300), [&] { keyed_shown.push_back(text_at(19, 10)); });
   sim.key_code_at(seconds(63), ' ');
+  std::string report;
+  sim.probe_at(seconds(63.4), [&] { report = text_at(4, 4, 72); });
+  sim.key_code_at(seconds(63.5), ' ');  // the sending report: back
   pileup_screen();
 
   ASSERT_EQ(step, 2) << "a caller answered and sent its exchange";
@@ -469,6 +474,7 @@ TEST_F(PileupScreenTest, OverKeyedOnTheHandKeyWorkTheStations) {
   EXPECT_NE(keyed_shown[1].find(upper_to_lower(worked) + " 5nn 001"), std::string::npos)
       << keyed_shown[1];
   EXPECT_EQ(keyed_shown[2].substr(0, 2), "tu");
+  EXPECT_TRUE(report.starts_with("Your sending: 30.")) << "the report after the check: " << report;
   const auto& log = contest_trainer.settings.best.of(contest::Mode::pile_up);
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].score, 1) << "the QSO keyed, logged and good";
@@ -539,6 +545,7 @@ TEST_F(PileupScreenTest, AQsoKeyedWholeWithAnEmptyCallFieldIsLoggedAsKeyed) {
     if (shows("T H E   L O G   C H E C K E D")) {
       for (int row = 0; row < platform::screen_rows; ++row) check.push_back(text_at(row, 0, 80));
       sim.key_code_at(sim.now() + ms(100), ' ');
+      sim.key_code_at(sim.now() + ms(500), ' ');  // the sending report: back
       return;
     }
     sim.probe_at(sim.now() + ms(200), look);

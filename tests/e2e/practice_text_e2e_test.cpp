@@ -185,7 +185,7 @@ TEST_F(PracticeTextOnTerminal, WriteFileRefusesTheProgramsOwnFiles) {
   const std::string folder = dir_.path().filename().string();
   for (const std::string& name :
        std::vector<std::string>{"BEEPLO.INI", "./TRAINERS.INI", "../" + folder + "/calls.scp",
-                                "run.trace", "side.wav"}) {
+                                "run.trace", "side.wav", "QSO.LOG", "PRACTICE.LOG"}) {
     SCOPED_TRACE(name);
     const Bytes before = file_bytes(dir_.path() / name);
     t().type("d");
@@ -199,6 +199,9 @@ TEST_F(PracticeTextOnTerminal, WriteFileRefusesTheProgramsOwnFiles) {
     EXPECT_NE(std::string(after.begin(), after.end()).substr(0, 2), "cq");
     if (!name.ends_with(".trace") && !name.ends_with(".wav")) {
       EXPECT_EQ(after, before);
+    }
+    if (name.ends_with(".LOG")) {
+      EXPECT_FALSE(std::filesystem::exists(dir_.path() / name)) << "not made by the refusal";
     }
   }
   disk("b", "Write File:", "mine.txt");  // another name is written

@@ -271,6 +271,8 @@ TEST(BeeploOptions, NoOutputOrDeviceMayBeTheSettingsFileOrTheFileOfAnother) {
       {"--com1 fifo:BEEPLO.INI", "--com1: BEEPLO.INI is the settings file, which it would destroy"},
       {"--com2 fifo:TRAINERS.INI",
        "--com2: TRAINERS.INI is the trainers' settings file, which it would destroy"},
+      {"--trace PRACTICE.LOG",
+       "--trace: PRACTICE.LOG is the practice history, which it would destroy"},
       {"--trace out --audio wav:out", "--audio: out is already the file of --trace"},
   };
   for (const Case& c : cases) {
@@ -476,7 +478,6 @@ TEST(BeeploRender, RefusesWhatItCannotUseAndTellsHowFarALongTextHasCome) {
        "beeplo: --extra-space: \"10\" is not a whole number from 0 to 9"},
       {"--output o.wav", "beeplo: --output goes with --render TEXT_FILE"},
       {"--render in.txt", "beeplo: --render needs --output FILE"},
-      {"--wpm 20", "beeplo: --wpm goes with --render TEXT_FILE --output FILE"},
   };
   for (const Case& c : cases) {
     const PlainRun run = run_plain("--no-config " + c.arguments, dir.path());

@@ -2,7 +2,7 @@
 // real time through a named pipe, the mouse button, an input device (a pipe
 // of input event records) and the terminal's keyboard (with key releases),
 // and with a paddle's levers through the keyer (the pipe, an input device's
-// two keys, the mouse's two buttons):
+// two keys, the mouse's two buttons, two keys of the keyboard):
 // the decoded text on the screen, F1, Escape, a key line held down, and the
 // sidetone following the key in the trace.
 #include <fcntl.h>
@@ -442,6 +442,27 @@ TEST_F(ReceivePracticeOnTerminal, KeyedWithAPaddleOnTheMouseButtonsItDecodes) {
     }
     held = levers;
     t().type(reports);
+  });
+  EXPECT_TRUE(pane_shows("cq")) << t().screen_text();
+  leave();
+}
+
+TEST_F(ReceivePracticeOnTerminal, KeyedWithAPaddleOnTwoKeysOfTheKeyboardItDecodes) {
+  start({"--com1", "keyboard:leftctrl,rightctrl", "--keyer-speed", "20"}, true);
+  EXPECT_EQ(t().keyboard_stack(), std::vector<int>{31});
+  open_practice();
+  int held = 0;
+  play_levers(cq_squeezed(), 20, [&](int levers) {
+    // Left Ctrl the dit lever, right Ctrl the dah lever: press and release
+    // in the keyboard protocol.
+    std::string keys;
+    for (const auto& [bit, key] : {std::pair{1, "57442"}, {2, "57448"}}) {
+      if ((levers & bit) != (held & bit)) {
+        keys += std::string("\x1b[") + key + ((levers & bit) != 0 ? ";5u" : ";1:3u");
+      }
+    }
+    held = levers;
+    t().type(keys);
   });
   EXPECT_TRUE(pane_shows("cq")) << t().screen_text();
   leave();

@@ -9,6 +9,8 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "support/program_test.h"
 
@@ -270,6 +272,47 @@ TEST(PosixFiles, ReadStartReadsForReadingOnly) {
   ASSERT_TRUE(failing) << "a regular file whose reading fails at its start";
   EXPECT_TRUE(failing->read_error);
   EXPECT_EQ(failing->bytes_read, 0u);
+}
+
+// Two copies of the program updating one shared file at once take turns:
+// each update reads what the other wrote, none is lost and none fails (a
+// shared temporary name made one of them fail, and each overwrote the
+// other's file).
+TEST(PosixFileUpdateShared, TwoProcessesUpdatingAtOnceLoseNoUpdate) {
+  TempDir dir;
+  const std::string path = (dir.path() / "TRAINERS.INI").string();
+  constexpr int updates = 40;
+  const auto count_up = [&path] {
+    int failed = 0;
+    for (int i = 0; i < updates; ++i) {
+      const bool written =
+          posix_file_update_shared(path, 1000, [](const std::optional<std::string>& now) {
+            const int count = now ? std::stoi(*now) : 0;
+            ::usleep(200);  // a slow save: the other copy comes in meanwhile
+            return std::optional<std::string>(std::to_string(count + 1));
+          });
+      if (!written) ++failed;
+    }
+    return failed;
+  };
+  std::vector<pid_t> children;
+  for (int copy = 0; copy < 2; ++copy) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(count_up() == 0 ? 0 : 1);
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+  }
+  const Bytes text = file_bytes(path);
+  EXPECT_EQ(std::string(text.begin(), text.end()), std::to_string(2 * updates));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "no temporary file left";
 }
 
 }  // namespace

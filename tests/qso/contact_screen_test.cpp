@@ -171,7 +171,7 @@ class ContactScreenTest : public testing::ProgramTest {
 // every part of a contact sent, at the speed keyed.
 TEST_F(ContactScreenTest, AWholeContactOnTheHandKeyWhenTheStationCalls) {
   std::ofstream(dir.path() / "TRAINERS.INI")
-      << "version = 1\n[qso]\ncall = W1AW\nstart = station\nspeed = 24\n";
+      << "version = 1\n[qso]\ncall = W1AW\nstart = station\nspeed = 24\nfist = even\n";
   std::string call;
   std::vector<std::string> overs;
   operator_answers(seconds(2), seconds(400), [&](const std::vector<std::string>& heard, int i) {
@@ -720,6 +720,71 @@ TEST_F(ContactScreenTest, AnOverWithoutKEndsAfterTheLongerPauseATypedOneOnEnter)
   contact_run(typed, true, true);
   ASSERT_EQ(sim.signals().size(), 2u);
   EXPECT_TRUE(text_of(sim.signals()[1]).starts_with("W1AW DE DL2XYZ")) << "answered";
+}
+
+// Break-in: keying "QRS QRS" while the station sends its long first over
+// stops it within a word, and the keyed words are answered (the over
+// again, slower). Without break-in the station sends on.
+TEST_F(ContactScreenTest, KeyingWhileTheStationSendsStopsItWithinAWord) {
+  for (const bool break_in : {true, false}) {
+    SCOPED_TRACE(break_in ? "break-in" : "no break-in");
+    program_state_reset();
+    platform::SimMachine machine;
+    settings = settings_default_values;
+    screen_init();
+    hooks_install(keyboard_handler);
+    qso_trainer.settings.qso.break_in = break_in;
+    qso::Contact contact(setup_of(qso::StartMode::station_calls));
+    Nanoseconds broke_at = 0;
+    std::size_t stage = 0;
+    std::function<void()> look = [&] {
+      const auto& signals = machine.signals();
+      const Nanoseconds now = machine.now();
+      if (stage == 0 && signals.size() == 1 && signals[0].end() + seconds(1) <= now) {
+        stage = 1;
+        testkit::Keying keying;
+        keying.wpm = 24;
+        keying.start = now + ms(300);
+        for (const testkit::KeyEdge& e : testkit::key_text("DL2XYZ DE W1AW W1AW K", keying).edges) {
+          machine.cts_at(platform::ComPort::com1, e.time, e.down);
+        }
+      } else if (stage == 1 && signals.size() == 2 && now >= signals[1].start + seconds(3)) {
+        // Three seconds into the station's first over: QRS QRS.
+        stage = 2;
+        broke_at = now;
+        testkit::Keying keying;
+        keying.wpm = 24;
+        keying.start = now;
+        for (const testkit::KeyEdge& e : testkit::key_text("QRS QRS", keying).edges) {
+          machine.cts_at(platform::ComPort::com1, e.time, e.down);
+        }
+      } else if (stage == 2 && ((signals.size() >= 3 && now > signals.back().end() + seconds(1)) ||
+                                now > broke_at + seconds(120))) {
+        machine.key_code_at(now + ms(50), key_f4);
+        return;
+      }
+      machine.probe_at(now + ms(20), look);
+    };
+    machine.probe_at(ms(100), look);
+    contact_run(contact, false, true);
+    hooks_remove();
+    const auto silenced = machine.events_of(platform::SimEventKind::signals_silenced);
+    ASSERT_FALSE(silenced.empty());
+    ASSERT_GE(contact.readings().size(), 2u);
+    EXPECT_EQ(contact.readings()[1].understood_text(), "QRS QRS");
+    const auto& signals = machine.signals();
+    ASSERT_GE(signals.size(), 3u);
+    if (break_in) {
+      // Stopped within a word of the station's speed (7 units of 50 ms).
+      EXPECT_GE(silenced.front().time, broke_at);
+      EXPECT_LE(silenced.front().time, broke_at + 7 * ms(50));
+      EXPECT_LT(silenced.front().time, signals[1].end()) << "before its over ended";
+      EXPECT_EQ(text_of(signals[2]), text_of(signals[1])) << "the over again";
+      EXPECT_LT(wpm_of(signals[2]), 24) << "slower";
+    } else {
+      EXPECT_GE(silenced.front().time, signals[1].end()) << "it sent on";
+    }
+  }
 }
 
 // The operator goes on keying before the station's answer has begun: the

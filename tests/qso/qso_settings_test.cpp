@@ -56,6 +56,11 @@ TEST(QsoSettingsTest, ReadsEachKeyAndTakesTheDefaultForABadOne) {
       {"[qso]\nlevel = Beginner\n", false,
        with([](QsoTrainerSettings& s) { s.qso.level = Level::beginner; })},
       {"[qso]\nlevel = expert\n", true, {}},
+      {"[qso]\nfist = HEAVY\n", false,
+       with([](QsoTrainerSettings& s) { s.qso.fist = Fist::heavy; })},
+      {"[qso]\nfist = shaky\n", true, {}},
+      {"[qso]\nbreak_in = off\n", false,
+       with([](QsoTrainerSettings& s) { s.qso.break_in = false; })},
       {"[qso]\nspeed = fast\n", true, {}},
       {"[qso]\nstart = nobody\n", true, {}},
       {"[qso]\nshow_copy = perhaps\n", true, {}},
@@ -85,12 +90,13 @@ TEST(QsoSettingsTest, WrittenBesideTheOtherTrainersKeysAndReadBackTheSame) {
   s.qso.speed_wpm = 30;
   s.typed = true;
   s.qso.level = Level::advanced;
+  s.qso.break_in = false;
   qso_settings_put(s, file);
   EXPECT_EQ(file.text(),
             "# BEEPLO: settings and best scores of the interactive trainers\nversion = 1\n"
             "\n[contest]\ncall = DL1ABC\n"
             "\n[qso]\nlater = kept\ncall = W1AW\nstart = operator\nspeed = 30\n"
-            "show_copy = yes\nlevel = advanced\nanswers = typed\n");
+            "show_copy = yes\nlevel = advanced\nfist = typical\nbreak_in = no\nanswers = typed\n");
   bool damaged = false;
   EXPECT_EQ(qso_settings_read(file, damaged), s);
   EXPECT_FALSE(damaged);

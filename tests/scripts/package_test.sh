@@ -42,16 +42,26 @@ for file in ./usr/bin/beeplo ./usr/share/man/man1/beeplo.1.gz ./usr/share/doc/be
 done
 
 # The hardening of dpkg-buildflags, seen in the packaged binary:
-# fortified functions, the stack protector, relro with bindnow, PIE.
+# fortified functions, the stack protector, relro with bindnow, PIE; in a
+# build that has it: every one but the sanitizers'.
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+hardened=$(cache BEEPLO_HARDENED)
+if [ "$(cache BEEPLO_SANITIZE)" != ON ] && [ "$(cache BEEPLO_SANITIZE_THREAD)" != ON ]; then
+  [ "$hardened" = ON ] || fail "the build has no hardening flags (is dpkg-buildflags installed?)"
+fi
 dpkg-deb -x "$deb" "$scratch/unpacked"
 binary=$scratch/unpacked/usr/bin/beeplo
-dynamic=$(readelf -dW "$binary")
-grep -q 'BIND_NOW' <<<"$dynamic" || fail "the binary is not linked with bindnow"
-grep -q 'PIE' <<<"$dynamic" || fail "the binary is not a position-independent executable"
-readelf -lW "$binary" | grep -q GNU_RELRO || fail "the binary has no relro segment"
-symbols=$(readelf --dyn-syms -W "$binary")
-grep -q '__stack_chk_fail' <<<"$symbols" || fail "the binary has no stack protector"
-grep -qE '__[a-z]+_chk@' <<<"$symbols" || fail "the binary calls no fortified function"
+if [ "$hardened" = ON ]; then
+  dynamic=$(readelf -dW "$binary")
+  grep -q 'BIND_NOW' <<<"$dynamic" || fail "the binary is not linked with bindnow"
+  grep -q 'PIE' <<<"$dynamic" || fail "the binary is not a position-independent executable"
+  readelf -lW "$binary" | grep -q GNU_RELRO || fail "the binary has no relro segment"
+  symbols=$(readelf --dyn-syms -W "$binary")
+  grep -q '__stack_chk_fail' <<<"$symbols" || fail "the binary has no stack protector"
+  grep -qE '__[a-z]+_chk@' <<<"$symbols" || fail "the binary calls no fortified function"
+else
+  echo "a sanitizers' build, without the hardening flags: its hardening is not checked"
+fi
 
 # lintian: no error and no warning (the hardening tags it only tells as
 # information are checked above).

@@ -15,6 +15,15 @@ mapfile -t run_packages < <("$source_dir/scripts/install-deps.sh" --list-run)
 [ ${#run_packages[@]} -gt 0 ] || fail "install-deps.sh --list-run names no package"
 
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+# run.sh builds with the default compiler (g++); a build with another one
+# (the thread-checked build's clang++) says nothing about it.
+compiler=$(readlink -f "$(cache_value CMAKE_CXX_COMPILER)")
+case "$(basename "$compiler")" in
+  *clang*)
+    echo "SKIPPED: this build's compiler is $compiler, not the one run.sh builds with"
+    exit 77
+    ;;
+esac
 files=(
   "$(cache_value CMAKE_CXX_COMPILER)" "$(cache_value CMAKE_COMMAND)"
   "$(cache_value CMAKE_MAKE_PROGRAM)" "$(cache_value PKG_CONFIG_EXECUTABLE)"

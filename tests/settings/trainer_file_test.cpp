@@ -108,6 +108,43 @@ TEST(TrainerFileTest, WrittenAndReadBackAFileIsTheSame) {
             "owner = me\n\n[qso]\nspeed = 20\n");
 }
 
+// Another copy of the program's changes since this one read the file, and
+// this one's, are both in the file it writes.
+TEST(TrainerFileTest, AMergeKeepsBothCopiesChanges) {
+  struct Case {
+    const char* what;
+    const char* base;
+    const char* ours;
+    const char* theirs;
+    const char* merged;
+  };
+  const Case cases[] = {
+      {"a key each, in one section", "[qso]\nspeed = 20\nstart = station\n",
+       "[qso]\nspeed = 25\nstart = station\n", "[qso]\nspeed = 20\nstart = operator\n",
+       "[qso]\nspeed = 25\nstart = operator\n"},
+      {"a section each", "", "[contest]\ncall = DL1ABC\n", "[qso]\ncall = W1AW\n",
+       "[qso]\ncall = W1AW\n\n[contest]\ncall = DL1ABC\n"},
+      {"the same key: this copy's, the one that writes now", "[qso]\nspeed = 20\n",
+       "[qso]\nspeed = 25\n", "[qso]\nspeed = 30\n", "[qso]\nspeed = 25\n"},
+      {"a section this copy removed goes, one the other removed stays gone",
+       "[a]\nk = 1\n\n[b]\nk = 2\n", "[b]\nk = 2\n", "[a]\nk = 1\n", ""},
+      {"best scores: both lists, each entry once", "[contest.best.pile_up]\n1 = 500 120 100\n",
+       "[contest.best.pile_up]\n1 = 700 130 300\n2 = 500 120 100\n",
+       "[contest.best.pile_up]\n1 = 600 125 200\n2 = 500 120 100\n",
+       "[contest.best.pile_up]\n1 = 600 125 200\n2 = 500 120 100\n3 = 700 130 300\n"},
+  };
+  const auto file_of = [](const std::string& body) {
+    TrainerFile file;
+    EXPECT_TRUE(file.parse("version = 1\n" + body)) << body;
+    return file;
+  };
+  for (const Case& c : cases) {
+    const TrainerFile merged =
+        TrainerFile::merged(file_of(c.base), file_of(c.ours), file_of(c.theirs));
+    EXPECT_EQ(merged, file_of(c.merged)) << c.what << ":\n" << merged.text();
+  }
+}
+
 // The trainers share one copy of the file: what one sets the other's
 // write keeps, and a damaged file is read as empty and written anew.
 class TrainerFilesTest : public testing::ProgramTest {
@@ -128,9 +165,7 @@ TEST_F(TrainerFilesTest, OneCopyForAllTrainersReadOnceAndWrittenWhole) {
   EXPECT_FALSE(trainer_files.damaged);
   trainer_files.file.set("qso", "start", "operator");
   ASSERT_TRUE(trainer_file_save());
-  // Changed on disk behind the program's back: not read again in this run.
-  std::ofstream(dir.path() / "TRAINERS.INI") << "version = 1\n";
-  trainer_file_load();
+  trainer_file_load();  // not read again in this run
   trainer_files.file.set("contest", "call", "DL1ABC");
   ASSERT_TRUE(trainer_file_save());
   const std::string text = written();
@@ -148,6 +183,43 @@ TEST_F(TrainerFilesTest, ADamagedFileIsReadAsEmptyUntilItIsWrittenAnew) {
   ASSERT_TRUE(trainer_file_save());
   EXPECT_FALSE(trainer_files.damaged);
   EXPECT_NE(written().find("[qso]\nshow_copy = no\n"), std::string::npos);
+}
+
+TEST_F(TrainerFilesTest, AnotherCopysSaveInBetweenIsMergedNotOverwritten) {
+  std::ofstream(dir.path() / "TRAINERS.INI") << "version = 1\n[contest]\ncall = K1ABC\n";
+  trainer_file_load();
+  // The other copy, meanwhile.
+  std::ofstream(dir.path() / "TRAINERS.INI")
+      << "version = 1\n[contest]\ncall = K1ABC\n\n[qso]\nspeed = 30\n";
+  trainer_files.file.set("contest", "call", "DL1ABC");
+  ASSERT_TRUE(trainer_file_save());
+  EXPECT_TRUE(trainer_files.merged);
+  const std::string text = written();
+  EXPECT_NE(text.find("[contest]\ncall = DL1ABC\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[qso]\nspeed = 30\n"), std::string::npos) << text;
+  EXPECT_EQ(*trainer_files.file.find("qso", "speed"), "30") << "the trainers see it too";
+  // Nothing changed in between: written as it stands.
+  trainer_files.file.set("qso", "speed", "35");
+  ASSERT_TRUE(trainer_file_save());
+  EXPECT_FALSE(trainer_files.merged);
+  EXPECT_NE(written().find("[qso]\nspeed = 35\n"), std::string::npos) << written();
+}
+
+// A file too large to be ours counts as damaged: the notice, and kept as
+// TRAINERS.INI.bak before the first save replaces it.
+TEST_F(TrainerFilesTest, AnOversizeFileIsDamagedAndKeptAsABackupBeforeItIsReplaced) {
+  const std::string big = "version = 1\n[contest]\n" + std::string(1u << 20, '#') + "\n";
+  std::ofstream(dir.path() / "TRAINERS.INI") << big;
+  trainer_file_load();
+  EXPECT_TRUE(trainer_files.damaged);
+  trainer_files.file.set("qso", "speed", "25");
+  ASSERT_TRUE(trainer_file_save());
+  std::ifstream in(dir.path() / "TRAINERS.INI.bak");
+  std::stringstream kept;
+  kept << in.rdbuf();
+  EXPECT_EQ(kept.str(), big);
+  EXPECT_NE(written().find("[qso]\nspeed = 25\n"), std::string::npos);
+  EXPECT_FALSE(trainer_files.damaged);
 }
 
 TEST_F(TrainerFilesTest, AFileThatCannotBeWrittenIsSaid) {

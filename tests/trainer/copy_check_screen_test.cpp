@@ -108,6 +108,7 @@ TEST_F(CopyCheckScreen, TheResultsWindowShowsTheCopyLinedUpAndScored) {
 
 // What counts as sent: a case for each way a practice goes.
 struct SentCase {
+  const char* name;  // of the test
   const char* what;
   std::string text;
   std::string copy;
@@ -136,13 +137,16 @@ TEST_P(CopyCheckSent, CountsWhatWasKeyed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Practices, CopyCheckSent,
-    ::testing::Values(SentCase{"F4 jumps from after K to U: K, then U R, a word of their own",
+    ::testing::Values(SentCase{"AJumpWithF4",
+                               "F4 jumps from after K to U: K, then U R, a word of their own",
                                "KM" + std::string(499, '#') + "UR",  // '#' is skipped
                                "k ur", static_cast<std::uint8_t>(key_f1 + 3), 1,
                                "100 %   3 of 3 characters right, 3 copied"},
-                      SentCase{"Escape in the second word's P: what was sent up to it",
+                      SentCase{"EscapeHalfWay",
+                               "Escape in the second word's P: what was sent up to it",
                                "PARIS PARIS", "paris p", key_escape, 52,
-                               "100 %   6 of 6 characters right, 6 copied"}));
+                               "100 %   6 of 6 characters right, 6 copied"}),
+    [](const ::testing::TestParamInfo<SentCase>& test) { return std::string(test.param.name); });
 
 TEST_F(CopyCheckScreen, AnEmptyPadReturnsAsBeforeAtTheEndLinesKey) {
   // The end line's key lands in the pad: a blank, or a letter that is no

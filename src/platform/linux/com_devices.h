@@ -63,6 +63,9 @@ class ComDevice {
     bool precise;
   };
   virtual std::optional<Wake> wake_time() const { return std::nullopt; }
+  // Whether the device keys on a schedule of its own (a keyer), for which
+  // the drain's thread asks for a real-time priority.
+  virtual bool timed() const { return false; }
   // `now` on the monotonic clock.
   virtual void wake(Nanoseconds) {}
 
@@ -337,6 +340,7 @@ class PaddleKey final : public ComDevice, private LeverSink {
     if (!serial_) source_->input_check();
   }
   std::optional<Wake> wake_time() const override;
+  bool timed() const override { return true; }
   void wake(Nanoseconds now) override;
 
  private:

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -19,6 +20,10 @@
 namespace beeplo::platform {
 
 namespace {
+
+// Spun before each of a keyer's edges beyond the margin the wake-ups need
+// mostly: the wake-ups late past it (a fifth of them) still make the edge.
+constexpr Nanoseconds spin_reserve = 100'000;
 
 inline void spin_pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -62,6 +67,15 @@ void KeyLineDrain::run() {
   // margin before the deadline (learnt from the wake-ups seen), the rest
   // spun, looking at the devices' input all the while.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  // A keyer's edges are kept on time against the other threads' load with
+  // a real-time priority, where the system grants one (root, or a
+  // RLIMIT_RTPRIO); the thread sleeps but for the spin of each edge. Else
+  // it keeps its ordinary one.
+  if (std::any_of(devices_.begin(), devices_.end(), [](const auto& d) { return d->timed(); })) {
+    sched_param priority{};
+    priority.sched_priority = 10;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+  }
   PreciseWaiter waiter;
   std::vector<pollfd> waits;
   std::vector<ComDevice*> readers;  // the device of each wait after the first
@@ -81,14 +95,17 @@ void KeyLineDrain::run() {
     // A few times a second: a device without a descriptor is opened again,
     // one with a descriptor looks whether it is still there.
     Nanoseconds until = next_retry;
-    if (wake) until = std::min(until, wake->precise ? wake->time - waiter.margin() : wake->time);
+    if (wake) {
+      until =
+          std::min(until, wake->precise ? wake->time - waiter.margin() - spin_reserve : wake->time);
+    }
     const Nanoseconds sleep = std::max<Nanoseconds>(until - monotonic_ns(), 0);
     const timespec timeout{static_cast<time_t>(sleep / 1'000'000'000),
                            static_cast<long>(sleep % 1'000'000'000)};
     int ready = ::ppoll(waits.data(), waits.size(), &timeout, nullptr);
     if (ready < 0 && errno != EINTR) return;
     if (ready == 0 && wake && wake->precise && sleep > 0 && until < next_retry) {
-      waiter.wake_up_seen(monotonic_ns() - until);
+      waiter.wake_up_seen(monotonic_ns() - until - spin_reserve);
       // The last stretch, spun; input that comes in meanwhile is taken
       // first, as it may change the element due.
       while (ready == 0 && monotonic_ns() < wake->time) {

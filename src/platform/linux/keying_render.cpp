@@ -70,9 +70,7 @@ bool keying_render(const std::string& path, const SoundChoice& sound, const Keyi
   }
 
   const double rate = sidetone_sample_rate;
-  const double shift = sound.pitch_hz ? pitch_shift_for(*sound.pitch_hz) : 0.0;
-  const float gain = static_cast<float>(sound.volume_percent) / 100.0f;
-  SidetoneTrack track(rate, shift);
+  SidetoneTrack track(rate, sound_shape_of(sound));
   std::vector<KeyedSpan> spans;
   std::vector<ToneEvent> events;
   std::size_t next_event = 0;
@@ -114,9 +112,6 @@ bool keying_render(const std::string& path, const SoundChoice& sound, const Keyi
           return events[next_event++];
         },
         [&](const ToneEvent& e) { return sample_at(e.time, rate); });
-    if (gain != 1.0f) {
-      for (float& sample : out) sample *= gain;
-    }
     errno = 0;
     if (sf_writef_float(file, out.data(), static_cast<sf_count_t>(out.size())) !=
         static_cast<sf_count_t>(out.size())) {

@@ -27,6 +27,7 @@
 #include "platform/linux/terminal_presenter.h"
 #include "platform/linux/terminal_rescue.h"
 #include "platform/linux/tick_source.h"
+#include "platform/posix_files.h"
 
 namespace beeplo::platform {
 
@@ -388,6 +389,11 @@ Machine::KeyLineWake LinuxMachine::do_key_line_wait(ComPort port, std::uint8_t s
 void LinuxMachine::interrupt_delivered() { impl_->idle.interrupt_came(); }
 
 void LinuxMachine::screen_changed() { impl_->presenter->changed(); }
+
+bool LinuxMachine::file_update_shared(const std::string& path, std::size_t bytes_max,
+                                      const FileUpdate& update) {
+  return posix_file_update_shared(path, bytes_max, update);
+}
 
 void LinuxMachine::keyboard_room_made() {
   if (impl_->input) impl_->input->room_made();

@@ -77,6 +77,8 @@ class LinuxMachine final : public Machine {
   bool devices_finish(std::string& error);
 
   std::int64_t calendar_seconds() const override;
+  bool file_update_shared(const std::string& path, std::size_t bytes_max,
+                          const FileUpdate& update) override;
   std::optional<std::string> current_directory() const override;
 
  protected:

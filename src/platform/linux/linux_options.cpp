@@ -199,10 +199,6 @@ LinuxOptions linux_options_parse(int argc, const char* const* argv) {
                                       ? "--output goes with --render TEXT_FILE"
                                       : "--render needs --output FILE, the audio file to write");
     }
-    if (!rendering && (render.wpm || render.extra_space != 0)) {
-      return usage_error(options, std::string(render.wpm ? "--wpm" : "--extra-space") +
-                                      " goes with --render TEXT_FILE --output FILE");
-    }
     if (rendering && wanted.list_devices) {
       return usage_error(options, "--list-devices and --render do not go together");
     }

@@ -23,14 +23,15 @@ std::int64_t sample_at(Nanoseconds time, double sample_rate) {
   return std::llround(static_cast<double>(time) * sample_rate / 1e9);
 }
 
-SidetoneRenderer::SidetoneRenderer(double sample_rate, double pitch_shift_hz)
+SidetoneRenderer::SidetoneRenderer(double sample_rate, SoundShape shape)
     : sample_rate_(sample_rate),
       edge_samples_(
           std::max(1, static_cast<int>(std::lround(sample_rate * sidetone_edge_seconds)))),
       envelope_(static_cast<std::size_t>(edge_samples_) + 1),
-      pitch_shift_hz_(pitch_shift_hz),
-      phase_step_(pitch_shifted_hz(tone_frequency_hz(sidetone_initial_divisor), pitch_shift_hz) /
-                  sample_rate) {
+      shape_(shape),
+      phase_step_(
+          pitch_shifted_hz(tone_frequency_hz(sidetone_initial_divisor), shape.pitch_shift_hz) /
+          sample_rate) {
   for (int k = 0; k <= edge_samples_; ++k) {
     envelope_[static_cast<std::size_t>(k)] = static_cast<float>(
         0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(k) / edge_samples_));
@@ -41,7 +42,7 @@ void SidetoneRenderer::apply(const ToneEvent& event) {
   switch (event.kind) {
     case ToneEventKind::divisor:
       phase_step_ =
-          pitch_shifted_hz(tone_frequency_hz(event.divisor), pitch_shift_hz_) / sample_rate_;
+          pitch_shifted_hz(tone_frequency_hz(event.divisor), shape_.pitch_shift_hz) / sample_rate_;
       break;
     case ToneEventKind::on:
       gate_ = true;
@@ -67,8 +68,8 @@ void SidetoneRenderer::render(std::span<float> out) {
       --level_step_;
     }
     const float level = envelope_[static_cast<std::size_t>(level_step_)];
-    out[i++] =
-        sidetone_amplitude * level * static_cast<float>(std::sin(2.0 * std::numbers::pi * phase_));
+    out[i++] = sidetone_amplitude * shape_.gain * level *
+               static_cast<float>(std::sin(2.0 * std::numbers::pi * phase_));
     phase_ += phase_step_;
     if (phase_ >= 1.0) phase_ -= 1.0;
   }

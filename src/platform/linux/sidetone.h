@@ -37,6 +37,13 @@ double pitch_shifted_hz(double frequency_hz, double pitch_shift_hz);
 // The shift that puts the sidetone's divisor at a pitch.
 double pitch_shift_for(double pitch_hz);
 
+// How the sound is rendered: every frequency moved by the pitch shift, every
+// level times the gain (the volume).
+struct SoundShape {
+  double pitch_shift_hz = 0;
+  float gain = 1;
+};
+
 enum class ToneEventKind : std::uint8_t { divisor, on, off };
 
 struct ToneEvent {
@@ -55,8 +62,9 @@ std::int64_t sample_at(Nanoseconds time, double sample_rate);
 // turns back from the level reached.
 class SidetoneRenderer {
  public:
-  // Every tone is rendered pitch_shift_hz above its divisor's frequency.
-  explicit SidetoneRenderer(double sample_rate, double pitch_shift_hz = 0);
+  // Every tone is rendered at its divisor's frequency and the sidetone's
+  // level as the shape moves and scales them.
+  explicit SidetoneRenderer(double sample_rate, SoundShape shape = {});
 
   void apply(const ToneEvent& event);
   void render(std::span<float> out);
@@ -71,7 +79,7 @@ class SidetoneRenderer {
   int edge_samples_;
   std::vector<float> envelope_;  // edge_samples_ + 1 levels, 0 to 1
   double phase_ = 0;             // in cycles, 0 to 1
-  double pitch_shift_hz_;
+  SoundShape shape_;
   double phase_step_;
   bool gate_ = false;
   int level_step_ = 0;  // 0 (silent) to edge_samples_ (full)
@@ -83,8 +91,8 @@ class SidetoneRenderer {
 // block's first sample and is counted late.
 class SidetoneTrack {
  public:
-  explicit SidetoneTrack(double sample_rate, double pitch_shift_hz = 0)
-      : renderer_(sample_rate, pitch_shift_hz) {}
+  explicit SidetoneTrack(double sample_rate, SoundShape shape = {})
+      : renderer_(sample_rate, shape) {}
 
   // Renders out, which starts at sample first. `next` gives the following
   // event (std::optional<ToneEvent>), `sample_of` its sample.

@@ -64,24 +64,6 @@ void limit(std::span<float> out) {
   for (float& sample : out) sample = mix_limit(sample);
 }
 
-// How the sound is rendered: its pitch shift and its level.
-struct SoundShape {
-  double pitch_shift_hz = 0;
-  float gain = 1;
-};
-
-SoundShape sound_shape_of(const SoundChoice& sound) {
-  SoundShape shape;
-  if (sound.pitch_hz) shape.pitch_shift_hz = pitch_shift_for(*sound.pitch_hz);
-  shape.gain = static_cast<float>(sound.volume_percent) / 100.0f;
-  return shape;
-}
-
-void gain_apply(std::span<float> out, float gain) {
-  if (gain == 1.0f) return;
-  for (float& sample : out) sample *= gain;
-}
-
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool holds_ignoring_case(std::string_view text, std::string_view part) {
@@ -97,11 +79,7 @@ class WavRenderer {
   static constexpr double rate = sidetone_sample_rate;
 
   WavRenderer(SNDFILE* file, SoundShape shape)
-      : file_(file),
-        gain_(shape.gain),
-        track_(rate, shape.pitch_shift_hz),
-        mixer_(rate, shape.pitch_shift_hz),
-        block_(4096) {}
+      : file_(file), track_(rate, shape), mixer_(rate, shape), block_(4096) {}
 
   void event(const ToneEvent& event) {
     events_.push_back(event);
@@ -138,7 +116,6 @@ class WavRenderer {
       const bool mixing = !mixer_.silent();
       mixer_.render_add(out, first_, next_command, sample_of_time);
       if (mixing || !mixer_.silent()) limit(out);
-      gain_apply(out, gain_);
       errno = 0;
       if (sf_writef_float(file_, block_.data(), count) != count) {
         error_ = errno != 0 ? std::strerror(errno) : sf_strerror(file_);
@@ -165,7 +142,6 @@ class WavRenderer {
 
  private:
   SNDFILE* file_;
-  float gain_;
   SidetoneTrack track_;
   SignalMixer mixer_;
   std::vector<float> block_;
@@ -398,8 +374,8 @@ class PortAudioOutput {
     for (const double rate : {static_cast<double>(sidetone_sample_rate), info->defaultSampleRate}) {
       if (rate <= 0) continue;
       if (Pa_IsFormatSupported(nullptr, &parameters, rate) != paFormatIsSupported) continue;
-      track_.emplace(rate, shape_.pitch_shift_hz);
-      mixer_.emplace(rate, shape_.pitch_shift_hz);
+      track_.emplace(rate, shape_);
+      mixer_.emplace(rate, shape_);
       stream_clock_.emplace(rate);
       if (Pa_OpenStream(&stream_, nullptr, &parameters, rate, paFramesPerBufferUnspecified,
                         paClipOff | paDitherOff, &PortAudioOutput::callback, this) == paNoError) {
@@ -467,7 +443,6 @@ class PortAudioOutput {
         out, next_sample_, [this] { return signals_.pop(); },
         [&](Nanoseconds at) { return stream_clock.place(at, next_sample_); });
     if (mixing || !mixer_->silent()) limit(out);
-    gain_apply(out, shape_.gain);
     next_sample_ += static_cast<std::int64_t>(count);
     if (latency_reported_ && stream_clock.latency() != latency_told_) {
       latency_told_ = stream_clock.latency();
@@ -545,6 +520,13 @@ class PortAudioSink final : public SidetoneSink {
 };
 
 }  // namespace
+
+SoundShape sound_shape_of(const SoundChoice& sound) {
+  SoundShape shape;
+  if (sound.pitch_hz) shape.pitch_shift_hz = pitch_shift_for(*sound.pitch_hz);
+  shape.gain = static_cast<float>(sound.volume_percent) / 100.0f;
+  return shape;
+}
 
 SNDFILE* sound_file_create(const std::string& path, int format, bool& created, std::string& error) {
   created = !file_exists(path);

@@ -63,6 +63,9 @@ class SidetoneSink {
 // sink has finished.
 using SidetoneReport = std::function<void(const SidetoneStatus&)>;
 
+// How the sound is rendered for the pitch and volume chosen.
+SoundShape sound_shape_of(const SoundChoice& sound);
+
 // Creates a sound file at the sidetone's rate, mono, in a libsndfile
 // format (its header is written at once); nothing, with a message that
 // names it, when it cannot be, and then no file is left that was not

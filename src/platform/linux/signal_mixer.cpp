@@ -52,9 +52,9 @@ void SignalInbox::band_noise(Nanoseconds time, std::optional<double> level_db) {
   push(command);
 }
 
-SignalMixer::SignalMixer(double sample_rate, double pitch_shift_hz)
+SignalMixer::SignalMixer(double sample_rate, SoundShape shape)
     : sample_rate_(sample_rate),
-      pitch_shift_hz_(pitch_shift_hz),
+      shape_(shape),
       edge_samples_(
           std::max(1, static_cast<int>(std::lround(sample_rate * sidetone_edge_seconds)))),
       envelope_(static_cast<std::size_t>(edge_samples_) + 1) {
@@ -63,9 +63,9 @@ SignalMixer::SignalMixer(double sample_rate, double pitch_shift_hz)
         0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(k) / edge_samples_));
   }
   // A band-pass of constant peak gain around the sidetone's pitch.
-  const double w0 = two_pi *
-                    pitch_shifted_hz(tone_frequency_hz(sidetone_initial_divisor), pitch_shift_hz) /
-                    sample_rate;
+  const double w0 =
+      two_pi * pitch_shifted_hz(tone_frequency_hz(sidetone_initial_divisor), shape.pitch_shift_hz) /
+      sample_rate;
   const double alpha = std::sin(w0) / (2 * noise_q);
   const double a0 = 1 + alpha;
   b0_ = alpha / a0;
@@ -137,9 +137,9 @@ void SignalMixer::take(const SignalCommand& command, std::int64_t start, std::in
   voice.held = held;
   voice.start = start;
   mark_samples(voice);
-  voice.amplitude = sidetone_amplitude * decibels(held->signal.level_db);
+  voice.amplitude = sidetone_amplitude * shape_.gain * decibels(held->signal.level_db);
   const double w =
-      two_pi * pitch_shifted_hz(held->signal.frequency_hz, pitch_shift_hz_) / sample_rate_;
+      two_pi * pitch_shifted_hz(held->signal.frequency_hz, shape_.pitch_shift_hz) / sample_rate_;
   voice.cos_step = std::cos(w);
   voice.sin_step = std::sin(w);
   voice.gain = path_gain(voice, start);
@@ -152,7 +152,7 @@ void SignalMixer::apply(const SignalCommand& command) {
       for (std::size_t i = 0; i < voice_count_; ++i) voices_[i].silenced = true;
       break;
     case SignalCommand::Kind::noise: {
-      noise_target_ = command.noise_on ? sidetone_amplitude / std::numbers::sqrt2 *
+      noise_target_ = command.noise_on ? sidetone_amplitude * shape_.gain / std::numbers::sqrt2 *
                                              decibels(command.noise_level_db)
                                        : 0;
       const double ramp = std::max(1.0, noise_ramp_seconds * sample_rate_);

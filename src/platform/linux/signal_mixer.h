@@ -26,6 +26,7 @@
 
 #include "platform/keyed_signal.h"
 #include "platform/linux/event_queue.h"
+#include "platform/linux/sidetone.h"
 
 namespace beeplo::platform {
 
@@ -85,9 +86,9 @@ class SignalMixer {
   // Control rate of the fading and the flutter, in samples.
   static constexpr int control_samples = 32;
 
-  // Every signal, and the band noise's centre, pitch_shift_hz above its
-  // own frequency (sidetone.h).
-  explicit SignalMixer(double sample_rate, double pitch_shift_hz = 0);
+  // Every signal, and the band noise's centre, moved by the shape's pitch
+  // shift, and every level times its gain (sidetone.h).
+  explicit SignalMixer(double sample_rate, SoundShape shape = {});
   ~SignalMixer();
   SignalMixer(const SignalMixer&) = delete;
   SignalMixer& operator=(const SignalMixer&) = delete;
@@ -161,7 +162,7 @@ class SignalMixer {
   void noise_render(std::span<float> out);
 
   double sample_rate_;
-  double pitch_shift_hz_;
+  SoundShape shape_;
   int edge_samples_;
   std::vector<float> envelope_;
   std::array<Voice, voices_max> voices_{};

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <optional>
 
 #include "platform/linux/sidetone.h"
+#include "platform/linux/sidetone_output.h"
 #include "testkit/tone_edges.h"
 
 namespace beeplo::platform {
@@ -56,8 +58,9 @@ class MixerRun {
     posted_.push_back({posted_at, c});
   }
 
-  std::vector<float> render(std::size_t total, std::size_t block, SignalMixer* keep = nullptr) {
-    SignalMixer own(rate);
+  std::vector<float> render(std::size_t total, std::size_t block, SignalMixer* keep = nullptr,
+                            SoundShape shape = {}) {
+    SignalMixer own(rate, shape);
     SignalMixer& mixer = keep != nullptr ? *keep : own;
     std::vector<float> out(total);
     std::deque<Posted> queue(posted_.begin(), posted_.end());
@@ -253,6 +256,76 @@ TEST(SignalMixer, TheLimiterLeavesTheUsualRangeAloneAndKeepsLoudMixesInside) {
   }
   EXPECT_LT(mix_limit(1.0f), mix_limit(1.1f)) << "it keeps rising";
   EXPECT_LT(mix_limit(1.2f), 1.0f);
+}
+
+// The pitch and volume chosen (--pitch, --volume), as the outputs render
+// them: the sidetone at the pitch while the program still sets its
+// divisor, a station 200 Hz above the divisor's tone still 200 Hz above
+// the sidetone, both and the band noise at the level.
+TEST(SoundShape, ThePitchMovesEverySignalAlikeAndTheVolumeScalesEveryLevel) {
+  struct Case {
+    std::optional<int> pitch_hz;
+    int volume_percent;
+    double sidetone_hz;
+  };
+  const Case cases[] = {
+      {std::nullopt, 100, tone_frequency_hz(1331)},
+      {600, 50, 600},
+      {1500, 10, 1500},
+      {300, 0, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.pitch_hz.value_or(0) << " Hz, " << c.volume_percent << " %");
+    const SoundShape shape = sound_shape_of({c.pitch_hz, c.volume_percent});
+    const double level = 0.5 * c.volume_percent / 100.0;
+    // The sidetone: on from 100 to 400 ms.
+    SidetoneTrack track(rate, shape);
+    std::vector<float> sidetone(500 * 48);
+    const std::vector<ToneEvent> events = {{0, ToneEventKind::divisor, 1331},
+                                           {ms_ns(100), ToneEventKind::on, 0},
+                                           {ms_ns(400), ToneEventKind::off, 0}};
+    std::size_t next = 0;
+    track.render(
+        sidetone, 0,
+        [&]() -> std::optional<ToneEvent> {
+          if (next == events.size()) return std::nullopt;
+          return events[next++];
+        },
+        [](const ToneEvent& e) { return sample_at(e.time, rate); });
+    // A station 200 Hz above the divisor's tone from 100 to 300 ms, and
+    // the band noise from 400 ms on.
+    MixerRun run;
+    run.schedule(0, signal_of(ms_ns(100), {{0, ms_ns(200)}}, tone_frequency_hz(1331) + 200));
+    run.noise(0, ms_ns(400), -20.0);
+    const std::vector<float> mixed = run.render(1400 * 48, 480, nullptr, shape);
+
+    const auto peak = [](std::span<const float> x) {
+      float most = 0;
+      for (const float v : x) most = std::max(most, std::abs(v));
+      return most;
+    };
+    const std::span<const float> steady_tone(sidetone.data() + 150 * 48, 200 * 48);
+    const std::span<const float> steady_station(mixed.data() + 150 * 48, 100 * 48);
+    EXPECT_NEAR(peak(steady_tone), level, 1e-6);
+    EXPECT_NEAR(peak(steady_station), level, 1e-6);
+    const std::span<const float> noise(mixed.data() + 800 * 48, 600 * 48);
+    if (c.volume_percent == 0) {
+      EXPECT_EQ(peak(noise), 0.0f);
+      continue;
+    }
+    EXPECT_NEAR(testkit::crossing_frequency(steady_tone, rate), c.sidetone_hz, 1);
+    EXPECT_NEAR(testkit::crossing_frequency(steady_station, rate), c.sidetone_hz + 200, 1);
+    // The noise at the volume: its full level's times the gain.
+    MixerRun full;
+    full.noise(0, ms_ns(400), -20.0);
+    const std::vector<float> full_noise =
+        full.render(1400 * 48, 480, nullptr, {shape.pitch_shift_hz, 1});
+    EXPECT_NEAR(rms(noise),
+                shape.gain * rms(std::span<const float>(full_noise.data() + 800 * 48, 600 * 48)),
+                1e-6);
+    EXPECT_GT(rms(noise), 0.001);
+  }
 }
 
 }  // namespace
