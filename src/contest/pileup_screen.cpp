@@ -18,6 +18,7 @@
 #include "morse/over_receiver.h"
 #include "morse/own_keyer.h"
 #include "morse/sending_report.h"
+#include "random/band.h"
 #include "screen/entry_field.h"
 #include "screen/keyboard.h"
 #include "screen/keyer_message.h"
@@ -52,13 +53,6 @@ constexpr int fields_row = 22;
 constexpr int call_column = 11;
 constexpr int exchange_column = 42;
 constexpr int foot_row = 24;
-
-// Band noise from the settings' 0 to 10: off, then 3 dB a step up to -3 dB
-// against the sidetone.
-std::optional<double> noise_level_db(int noise) {
-  if (noise <= 0) return std::nullopt;
-  return -33.0 + 3.0 * noise;
-}
 
 std::string since_start(const contest::Pileup& pile, Nanoseconds t) {
   return clock_text(t - pile.start_ns());
@@ -141,7 +135,7 @@ void PileupRun::draw() {
   if (hand_key_) {
     text_put(keyed_row, 5, 6, "Keyed:");
     text_put(foot_row, 4, 74,
-             "Send on the hand key: CQ, calls, 5NN and the number, TU    Tab    Esc");
+             "Key CQ, calls, 5NN and the number, TU    Alt-W/F11 wipe    Tab    Esc");
   } else {
     text_put(foot_row, 4, 74,
              "F1 CQ F2 Exch F3 TU F4 My F5 His F6 NR? F7 ? F8 AGN  Alt-W/F11 wipe  Esc");
@@ -318,7 +312,7 @@ bool PileupRun::run() {
   platform::Machine& m = platform::machine();
   draw();
   tone_set(sidetone_divisor);
-  m.band_noise_set(noise_level_db(pile_.config().noise));
+  m.band_noise_set(band_noise_db(pile_.config().noise));
   std::optional<OverReceiver> receiver;
   if (hand_key_) {
     receiver.emplace(pile_.config().wpm);

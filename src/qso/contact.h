@@ -53,6 +53,11 @@ struct QsoSettings {
   Fist fist = Fist::typical;
   // The station stops when the operator keys while it sends (QSK).
   bool break_in = true;
+  // The band, in the contest trainer's levels: noise 0 to 10 (QRN), the
+  // station's path fading (QSB), a CQ close by now and then (QRM).
+  int noise = 3;
+  bool fading = true;
+  bool qrm = false;
 };
 
 // The station's starting speed for the settings: their speed (any whole

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "callbook/call_random.h"
 #include "machine/key_line.h"
 #include "machine/sounder.h"
 #include "morse/keying.h"
@@ -20,6 +21,8 @@
 #include "qso/speed.h"
 #include "qso/station_keying.h"
 #include "qso/words.h"
+#include "random/band.h"
+#include "random/random.h"
 #include "screen/entry_field.h"
 #include "screen/keyboard.h"
 #include "screen/keyer_message.h"
@@ -28,6 +31,7 @@
 #include "screen/screen_text.h"
 #include "screen/wrapped_field.h"
 #include "screen/wrapped_text.h"
+#include "settings/trainer_files.h"
 #include "text/text.h"
 
 namespace beeplo {
@@ -105,7 +109,8 @@ struct StationText {
 class ContactRun {
  public:
   ContactRun(qso::Contact& contact, bool typed, bool show_copy)
-      : contact_(contact),
+      : band_random_(contact.setup().seed ^ 0x42414e44ull),
+        contact_(contact),
         before_(contact),
         typed_(typed),
         show_copy_(show_copy),
@@ -149,6 +154,12 @@ class ContactRun {
   void heard_update(Nanoseconds now);
   std::optional<Nanoseconds> next_decision() const;
 
+  // The band: each station's path fading, and the CQs close by.
+  platform::SignalFading fading_of(const std::string& call);
+  void qrm_run(Nanoseconds now);
+  Random band_random_;
+  std::vector<std::pair<std::string, platform::SignalFading>> fadings_;
+  std::optional<Nanoseconds> qrm_next_;
   qso::Contact& contact_;
   qso::Contact before_;         // as it was before the operator's last over
   std::string last_over_text_;  // that over as read
@@ -330,6 +341,7 @@ void ContactRun::schedule(const qso::StationOver& over, Nanoseconds after, bool 
     signal.marks = qso::station_marks(t);
     signal.frequency_hz = sidetone_hz() + t.pitch_offset_hz;
     signal.level_db = t.pitch_offset_hz == 0 ? 0 : second_caller_db;
+    signal.fading = fading_of(t.call);
     m.signal_schedule(signal);
     previous_end = signal.end();
     station_.push_back({t.text, signal.start, signal.end()});
@@ -489,6 +501,39 @@ bool ContactRun::hand_key_poll() {
   return true;
 }
 
+platform::SignalFading ContactRun::fading_of(const std::string& call) {
+  if (!qso_trainer.settings.qso.fading) return {};
+  for (const auto& [who, fading] : fadings_) {
+    if (who == call) return fading;
+  }
+  const BandFading f = band_fading_draw(band_random_);
+  const platform::SignalFading fading{static_cast<double>(f.depth_db), f.period_ms * ms_ns,
+                                      f.phase_permille / 1000.0};
+  fadings_.emplace_back(call, fading);
+  return fading;
+}
+
+void ContactRun::qrm_run(Nanoseconds now) {
+  if (!qrm_next_ || now < *qrm_next_ || !trainer_files.callbook) return;
+  // Another station's CQ, off the station's pitch and weaker, at a speed
+  // of its own.
+  callbook::CallRandom calls(band_random_.next());
+  const std::string call = trainer_files.callbook->call_draw(calls);
+  platform::KeyedSignal signal;
+  signal.start = now + signal_lead;
+  qso::Transmission t;
+  t.call = call;
+  t.text = "CQ CQ DE " + call + " " + call + " K";
+  t.wpm = band_random_.between(18, 30);
+  signal.marks = qso::station_marks(t);
+  const int offset = band_random_.between(250, 450);
+  signal.frequency_hz = sidetone_hz() + (band_random_.chance_percent(50) ? offset : -offset);
+  signal.level_db = band_random_.between(-12, -4);
+  signal.fading = fading_of(call);
+  platform::machine().signal_schedule(signal);
+  qrm_next_ = signal.end() + band_random_.between(8'000, 25'000) * ms_ns;
+}
+
 std::optional<Nanoseconds> ContactRun::next_decision() const {
   std::optional<Nanoseconds> next = next_status_;
   const auto sooner = [&next](Nanoseconds t) { next = std::min(*next, t); };
@@ -497,6 +542,7 @@ std::optional<Nanoseconds> ContactRun::next_decision() const {
     if (!over.heard) sooner(over.end + copy_after);
   }
   if (reply_open_) sooner(reply_start_);
+  if (qrm_next_) sooner(*qrm_next_);
   if (contact_.finished()) sooner(reply_end_ + end_after);
   return next;
 }
@@ -510,6 +556,9 @@ ContactResult ContactRun::run() {
   }
   focus_ = typed_ ? over_field : 0;
   tone_set(sidetone_divisor);
+  const qso::QsoSettings& band = qso_trainer.settings.qso;
+  m.band_noise_set(band_noise_db(band.noise));
+  if (band.qrm) qrm_next_ = start_ns_ + band_random_.between(5'000, 20'000) * ms_ns;
   if (!typed_) receiver_.emplace(contact_.speed_wpm(), qso::over_pause_given_units);
   draw();
   if (!typed_) own_pane_open();
@@ -524,6 +573,7 @@ ContactResult ContactRun::run() {
       over_in(typed.text, 0, typed.end);
     }
     heard_update(now);
+    qrm_run(now);
     if (contact_.finished() && now >= reply_end_ + end_after && !keyer_.busy()) break;
     bool going = true;
     for (std::uint8_t k; going && (k = static_cast<std::uint8_t>(key_poll())) != 0;) {
@@ -551,6 +601,7 @@ ContactResult ContactRun::run() {
   }
   keyer_.stop();
   m.signals_silence();
+  m.band_noise_set(std::nullopt);
   cursor_hide();
   ContactResult result;
   result.log = {log_[0].text(), log_[1].text(), log_[2].text(), log_[3].text()};

@@ -96,6 +96,28 @@ QsoTrainerSettings qso_settings_read(const TrainerFile& file, bool& damaged) {
     }
     if (!known) damaged = true;
   }
+  const auto yes_no = [&](const char* key, bool& value) {
+    const std::string* text = file.find(section, key);
+    if (text == nullptr) return;
+    const std::string v = lower_case(*text);
+    if (v == "yes" || v == "on" || v == "true" || v == "1") {
+      value = true;
+    } else if (v == "no" || v == "off" || v == "false" || v == "0") {
+      value = false;
+    } else {
+      damaged = true;
+    }
+  };
+  yes_no("fading", s.qso.fading);
+  yes_no("qrm", s.qso.qrm);
+  if (const std::string* value = file.find(section, "noise")) {
+    const std::optional<int> noise = number_of(*value);
+    if (noise && *noise >= 0 && *noise <= 10) {
+      s.qso.noise = *noise;
+    } else {
+      damaged = true;
+    }
+  }
   if (const std::string* value = file.find(section, "break_in")) {
     const std::string v = lower_case(*value);
     if (v == "yes" || v == "on" || v == "true" || v == "1") {
@@ -136,6 +158,9 @@ void qso_settings_put(const QsoTrainerSettings& s, TrainerFile& file) {
   file.set(section, "level", std::string(level_name(s.qso.level)));
   file.set(section, "fist", std::string(fist_name(s.qso.fist)));
   file.set(section, "break_in", s.qso.break_in ? "yes" : "no");
+  file.set(section, "noise", std::to_string(s.qso.noise));
+  file.set(section, "fading", s.qso.fading ? "yes" : "no");
+  file.set(section, "qrm", s.qso.qrm ? "yes" : "no");
   file.set(section, "answers", s.typed ? "typed" : "keyed");
 }
 

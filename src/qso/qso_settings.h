@@ -11,6 +11,9 @@
 //   level      beginner / intermediate / advanced    intermediate
 //   fist       even / typical / heavy                typical: the station's hand
 //   break_in   yes / no             yes: keying while the station sends stops it
+//   noise      0 to 10              3: the band noise (QRN)
+//   fading     yes / no             yes: the station's path fades (QSB)
+//   qrm        yes / no             no: a CQ close by now and then
 //   answers    keyed / typed        keyed: on the hand key
 //
 // A missing key takes its default; a value out of range or unreadable takes
@@ -33,8 +36,9 @@ struct QsoTrainerSettings {
   bool operator==(const QsoTrainerSettings& other) const {
     return qso.start_mode == other.qso.start_mode && qso.speed_wpm == other.qso.speed_wpm &&
            qso.show_copy == other.qso.show_copy && qso.level == other.qso.level &&
-           qso.fist == other.qso.fist && qso.break_in == other.qso.break_in && call == other.call &&
-           typed == other.typed;
+           qso.fist == other.qso.fist && qso.break_in == other.qso.break_in &&
+           qso.noise == other.qso.noise && qso.fading == other.qso.fading &&
+           qso.qrm == other.qso.qrm && call == other.call && typed == other.typed;
   }
 };
 

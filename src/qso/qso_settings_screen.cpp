@@ -21,7 +21,19 @@ namespace beeplo {
 
 namespace {
 
-enum class Item { call, start, speed, show_copy, answers, level, fist, break_in };
+enum class Item {
+  call,
+  start,
+  speed,
+  show_copy,
+  answers,
+  level,
+  fist,
+  break_in,
+  noise,
+  fading,
+  qrm
+};
 
 struct SettingItem {
   const char* label;
@@ -35,7 +47,7 @@ constexpr int bar_column = 17;
 constexpr int bar_width = 46;
 constexpr int prompt_row = 21;
 
-const std::array<SettingItem, 8> setting_items = {{
+const std::array<SettingItem, 11> setting_items = {{
     {"^C~all", Item::call},
     {"^S~tart", Item::start},
     {"s^P~eed", Item::speed},
@@ -44,6 +56,9 @@ const std::array<SettingItem, 8> setting_items = {{
     {"^L~evel", Item::level},
     {"^F~ist", Item::fist},
     {"^B~reak-in", Item::break_in},
+    {"^N~oise", Item::noise},
+    {"fa^D~ing", Item::fading},
+    {"^Q~RM", Item::qrm},
 }};
 constexpr int item_exit = static_cast<int>(setting_items.size()) + 1;
 constexpr const char* exit_label = "e^X~it to  Menu";
@@ -85,6 +100,12 @@ std::string value_text(Item item) {
       return {};
     case Item::break_in:
       return s.qso.break_in ? "yes, keying stops the station" : "no, the station sends on";
+    case Item::noise:
+      return s.qso.noise == 0 ? "none" : std::to_string(s.qso.noise) + " of 10";
+    case Item::fading:
+      return s.qso.fading ? "yes" : "no";
+    case Item::qrm:
+      return s.qso.qrm ? "yes, a CQ close by now and then" : "no";
   }
   return {};
 }
@@ -179,6 +200,18 @@ void qso_settings_screen() {
         break;
       case Item::break_in:
         s.qso.break_in = !s.qso.break_in;
+        qso_settings_save();
+        break;
+      case Item::noise:
+        s.qso.noise = (s.qso.noise + 1) % 11;
+        qso_settings_save();
+        break;
+      case Item::fading:
+        s.qso.fading = !s.qso.fading;
+        qso_settings_save();
+        break;
+      case Item::qrm:
+        s.qso.qrm = !s.qso.qrm;
         qso_settings_save();
         break;
     }

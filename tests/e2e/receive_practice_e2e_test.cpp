@@ -430,10 +430,12 @@ TEST_F(ReceivePracticeOnTerminal, KeyedWithAPaddleOnAnInputDevicesTwoKeysItDecod
 }
 
 TEST_F(ReceivePracticeOnTerminal, KeyedWithAPaddleOnTheMouseButtonsItDecodes) {
-  start({"--keyer", "b", "--keyer-speed", "20"});  // the mouse: left dit, right dah
+  // The mouse: left dit, right dah; the keyer at the send speed, 26 wpm in
+  // these settings (its unit factor 41).
+  start({"--keyer", "b"});
   open_practice();
   int held = 0;
-  play_levers(cq_squeezed(), 20, [&](int levers) {
+  play_levers(cq_squeezed(), 26, [&](int levers) {
     std::string reports;
     for (const auto& [bit, button] : {std::pair{1, "0"}, {2, "2"}}) {
       if ((levers & bit) != (held & bit)) {

@@ -787,6 +787,46 @@ TEST_F(ContactScreenTest, KeyingWhileTheStationSendsStopsItWithinAWord) {
   }
 }
 
+// The band of the contest trainer's levels: its noise while the contact
+// lasts, the station's path fading, now and then a CQ close by, off the
+// station's pitch and weaker; none of them when set off.
+TEST_F(ContactScreenTest, TheBandHasNoiseFadingAndQrmAsSet) {
+  trainer_callbook_load();  // the QRM's calls
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "on" : "off");
+    qso_trainer.settings.qso.noise = on ? 5 : 0;
+    qso_trainer.settings.qso.fading = on;
+    qso_trainer.settings.qso.qrm = on;
+    const std::size_t before = sim.signals().size();
+    const std::size_t noise_before = sim.events_of(platform::SimEventKind::band_noise).size();
+    qso::Contact contact(setup_of(qso::StartMode::station_calls));
+    sim.key_code_at(sim.now() + seconds(60), key_f4);
+    contact_run(contact, true, true);
+    const auto noise = sim.events_of(platform::SimEventKind::band_noise);
+    if (on) {
+      ASSERT_EQ(noise.size(), noise_before + 2);
+      EXPECT_EQ(noise[noise_before].value, 1);
+      EXPECT_EQ(noise[noise_before].y, -1800) << "-33 dB + 3 dB a step";
+      EXPECT_EQ(noise.back().value, 0) << "off at the end";
+    } else {
+      EXPECT_TRUE(noise.size() == noise_before || noise.back().value == 0);
+    }
+    int qrm = 0;
+    for (std::size_t i = before; i < sim.signals().size(); ++i) {
+      const platform::KeyedSignal& s = sim.signals()[i];
+      const std::string text = text_of(s);
+      if (text.starts_with("CQ CQ DE ") && !has(text, "DL2XYZ")) {
+        ++qrm;
+        EXPECT_GE(std::abs(s.frequency_hz - sidetone_hz), 250) << text;
+        EXPECT_LT(s.level_db, 0) << text;
+      } else {
+        EXPECT_EQ(s.fading.depth_db > 0, on) << text;
+      }
+    }
+    EXPECT_EQ(qrm > 0, on) << "in a minute: " << qrm;
+  }
+}
+
 // The operator goes on keying before the station's answer has begun: the
 // answer is taken back and the two parts read as one over.
 TEST_F(ContactScreenTest, AnOverTheOperatorGoesOnWithIsReadWhole) {

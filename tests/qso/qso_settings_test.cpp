@@ -59,6 +59,12 @@ TEST(QsoSettingsTest, ReadsEachKeyAndTakesTheDefaultForABadOne) {
       {"[qso]\nfist = HEAVY\n", false,
        with([](QsoTrainerSettings& s) { s.qso.fist = Fist::heavy; })},
       {"[qso]\nfist = shaky\n", true, {}},
+      {"[qso]\nnoise = 7\nfading = no\nqrm = yes\n", false, with([](QsoTrainerSettings& s) {
+         s.qso.noise = 7;
+         s.qso.fading = false;
+         s.qso.qrm = true;
+       })},
+      {"[qso]\nnoise = 11\n", true, {}},
       {"[qso]\nbreak_in = off\n", false,
        with([](QsoTrainerSettings& s) { s.qso.break_in = false; })},
       {"[qso]\nspeed = fast\n", true, {}},
@@ -96,7 +102,8 @@ TEST(QsoSettingsTest, WrittenBesideTheOtherTrainersKeysAndReadBackTheSame) {
             "# BEEPLO: settings and best scores of the interactive trainers\nversion = 1\n"
             "\n[contest]\ncall = DL1ABC\n"
             "\n[qso]\nlater = kept\ncall = W1AW\nstart = operator\nspeed = 30\n"
-            "show_copy = yes\nlevel = advanced\nfist = typical\nbreak_in = no\nanswers = typed\n");
+            "show_copy = yes\nlevel = advanced\nfist = typical\nbreak_in = no\nnoise = 3\n"
+            "fading = yes\nqrm = no\nanswers = typed\n");
   bool damaged = false;
   EXPECT_EQ(qso_settings_read(file, damaged), s);
   EXPECT_FALSE(damaged);

@@ -6,6 +6,7 @@
 
 #include "contest/model/copy_marks.h"
 #include "contest/model/morse_timing.h"
+#include "random/band.h"
 
 namespace beeplo::contest {
 
@@ -458,9 +459,8 @@ Station& Pileup::add_station(std::int64_t t_ns) {
   station.wpm = std::max(min_station_wpm, (config_.wpm * percent + 50) / 100);
   station.level_db = random_.between(b.level_min_db, 0);
   if (config_.fading) {
-    station.fading.depth_db = random_.between(3, 15);
-    station.fading.period_ms = random_.between(3000, 12000);
-    station.fading.phase_permille = random_.between(0, 999);
+    const BandFading fading = band_fading_draw(random_);
+    station.fading = {fading.depth_db, fading.period_ms, fading.phase_permille};
   }
   if (config_.flutter && random_.chance_per_mille(b.flutter_per_mille)) {
     station.flutter_hz = random_.between(10, 30);
@@ -583,9 +583,8 @@ void Pileup::qrm_event(std::int64_t t_ns) {
     station.wpm = std::max(min_station_wpm, (config_.wpm * random.between(80, 120) + 50) / 100);
     station.level_db = random.between(-10, 0);
     if (config_.fading) {
-      station.fading.depth_db = random.between(3, 15);
-      station.fading.period_ms = random.between(3000, 12000);
-      station.fading.phase_permille = random.between(0, 999);
+      const BandFading fading = band_fading_draw(random);
+      station.fading = {fading.depth_db, fading.period_ms, fading.phase_permille};
     }
     station.joined_ns = t_ns;
     station.state = StationState::gone;  // never in the pile-up

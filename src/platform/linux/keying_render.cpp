@@ -71,6 +71,9 @@ bool keying_render(const std::string& path, const SoundChoice& sound, const Keyi
 
   const double rate = sidetone_sample_rate;
   SidetoneTrack track(rate, sound_shape_of(sound));
+  // A WAV file's sizes are 32 bits: its 16-bit samples end short of 4 GiB.
+  const bool wav = (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
+  constexpr std::int64_t wav_data_most = 0xFFFFFFFFLL - 1024;
   std::vector<KeyedSpan> spans;
   std::vector<ToneEvent> events;
   std::size_t next_event = 0;
@@ -112,6 +115,12 @@ bool keying_render(const std::string& path, const SoundChoice& sound, const Keyi
           return events[next_event++];
         },
         [&](const ToneEvent& e) { return sample_at(e.time, rate); });
+    if (wav && (first + static_cast<std::int64_t>(out.size())) * 2 > wav_data_most) {
+      problem =
+          "a WAV file holds at most 12 hours and 25 minutes of sound; give the output "
+          "another format (.flac, .ogg, .mp3)";
+      break;
+    }
     errno = 0;
     if (sf_writef_float(file, out.data(), static_cast<sf_count_t>(out.size())) !=
         static_cast<sf_count_t>(out.size())) {
