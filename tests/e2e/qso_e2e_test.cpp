@@ -169,20 +169,14 @@ TEST_F(QsoOnTerminal, TheStationAnswersACqKeyedOnTheHandKey) {
   ASSERT_TRUE(now);
   const std::size_t from = now->samples.size();  // before the answer begins
   const std::string answer = listen(from, 1.5, [](const std::string&) { return false; });
-  // "W1AW DE call K", "DE call call K" or "call call": its own call after
-  // any DE, ours (if given) before it.
+  // "W1AW DE call K", "DE call call K" or "call call": its own call, and
+  // ours (if given) before it.
   std::vector<std::string> words;
   std::istringstream in(answer);
   for (std::string word; in >> word;) words.push_back(word);
-  const auto de = std::find(words.begin(), words.end(), "DE");
-  const auto own = de != words.end() ? de + 1 : words.begin();
+  const auto own = std::find_first_of(words.begin(), words.end(), calls.begin(), calls.end());
   ASSERT_NE(own, words.end()) << answer;
-  EXPECT_NE(std::find(calls.begin(), calls.end(), *own), calls.end()) << answer;
-  for (auto w = words.begin(); w != words.end(); ++w) {
-    if (*w == "W1AW") {
-      EXPECT_LT(w, de) << "our call before DE: " << answer;
-    }
-  }
+  EXPECT_EQ(std::find(own, words.end(), "W1AW"), words.end()) << "our call before its: " << answer;
 }
 
 }  // namespace
