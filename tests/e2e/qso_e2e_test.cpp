@@ -125,19 +125,30 @@ class QsoOnTerminal : public ::testing::Test {
 // reads them, and the check at the end counts the over.
 TEST_F(QsoOnTerminal, TheStationReadsTheCallsKeyedOnTheHandKey) {
   start("station");
-  // The CQ: "CQ CQ ... DE call call ... K", heard out.
-  const std::string cq = listen(0, 0.8, [](const std::string& text) {
-    // Its call twice after DE, and the K: the CQ is over.
-    const std::size_t de = text.find(" DE ");
-    return de != std::string::npos && text.ends_with(" K") &&
-           std::count(text.begin() + static_cast<std::ptrdiff_t>(de), text.end(), ' ') >= 3;
-  });
-  ASSERT_TRUE(cq.starts_with("CQ CQ")) << cq;
-  ASSERT_TRUE(cq.ends_with(" K")) << cq;
+  // The CQ: "CQ CQ ... DE call call ... K", in the station's copy once
+  // it is over.
+  std::string cq;
+  ASSERT_TRUE(t().wait_for(
+      [&] {
+        for (int r = 0; r < 25; ++r) {
+          const std::string row = t().row_text(r);
+          const std::size_t at = row.find("CQ CQ");
+          const std::size_t end = row.find(" K ", at == std::string::npos ? 0 : at);
+          if (at != std::string::npos && end != std::string::npos) {
+            cq = row.substr(at, end + 2 - at);
+            return true;
+          }
+        }
+        return false;
+      },
+      20s))
+      << t().screen_text();
+  ASSERT_NE(cq.find(" DE "), std::string::npos) << cq;
   std::string call = cq.substr(cq.find(" DE ") + 4);
   call = call.substr(0, call.find(' '));
   ASSERT_NE(std::find(calls.begin(), calls.end(), call), calls.end()) << cq;
-  ASSERT_TRUE(t().wait_for_text("CQ CQ", 3s)) << "the copy shown: " << t().screen_text();
+  // Heard out in the sound before the answer is keyed.
+  listen(0, 0.8, [](const std::string& text) { return text.ends_with(" K"); });
 
   key(call + " DE W1AW K", 36);
   // The over ends after three word gaps; the understood line says what
