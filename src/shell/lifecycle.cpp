@@ -5,6 +5,7 @@
 #include "machine/key_line.h"
 #include "machine/sounder.h"
 #include "platform/machine.h"
+#include "platform/printable.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "screen/window.h"
@@ -61,7 +62,7 @@ int shut_down(platform::DisplayMode start_mode) {
   m.standard_output_write(operator_sign);
   m.standard_output_write("\n");
   cursor_show();
-  m.standard_output_write(settings.settings_path);
+  m.standard_output_write(platform::printable(settings.settings_path));
   m.standard_output_write("\n");
   return settings_save() & 0xFF;
 }

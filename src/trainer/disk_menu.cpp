@@ -90,8 +90,13 @@ void command_interpreter_visit() {
   screen_clear(attribute_normal);
   m.cursor_position_set(0, 0);
   cursor_show();
-  m.command_interpreter_run();  // how it ended is the operator's business
+  const int status = m.command_interpreter_run();  // how it ended is the operator's business
   cursor_hide();
+  if (status == -1) {  // but not that it could not start
+    window_open(10, 5, 69, 13, attribute_normal, attribute_normal);
+    failure_shown(17, "^* * THE SHELL OF $SHELL CANNOT BE STARTED * *~");
+    window_close();
+  }
 }
 
 }  // namespace

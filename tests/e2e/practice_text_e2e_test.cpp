@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -208,6 +209,51 @@ TEST_F(PracticeTextOnTerminal, WriteFileRefusesTheProgramsOwnFiles) {
   const Bytes mine = file_bytes(dir_.path() / "mine.txt");
   EXPECT_EQ(std::string(mine.begin(), mine.end()).substr(0, 2), "cq");
   leave();
+}
+
+// The shell as a script of the test's, in the scratch folder.
+std::string shell_script(const std::filesystem::path& folder, const std::string& body) {
+  const std::filesystem::path script = folder / "shell.sh";
+  std::ofstream(script) << "#!/bin/sh\n" << body;
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  return script.string();
+}
+
+TEST_F(PracticeTextOnTerminal, AShellThatCannotBeStartedIsSaidAndTheMenuComesBack) {
+  start({{"SHELL", (dir_.path() / "no-such-shell").string()}});
+  t().type("d");
+  when_shown("uffer to File", "e");
+  when_shown("THE SHELL OF $SHELL CANNOT BE STARTED", " ");
+  ASSERT_TRUE(t().wait_for(
+      [&] { return t().screen_text().find("CANNOT BE STARTED") == std::string::npos; }, 5s));
+  ASSERT_TRUE(trainer_menu_back()) << t().screen_text();
+  leave();
+}
+
+// A shell without job control stopped by Ctrl-Z would wait for ever: it
+// goes on.
+TEST_F(PracticeTextOnTerminal, AStoppedShellIsContinued) {
+  start(
+      {{"SHELL", shell_script(dir_.path(), "kill -STOP $$\necho GOES-ON-$((40 + 2))\nread x\n")}});
+  t().type("d");
+  when_shown("uffer to File", "e");
+  when_shown("GOES-ON-42", "\r");
+  ASSERT_TRUE(t().wait_for([&] { return t().alternate_screen(); }, 5s));
+  ASSERT_TRUE(trainer_menu_back()) << t().screen_text();
+  leave();
+}
+
+// SIGTERM while the shell runs reaches the shell, and the program ends
+// after it, settings saved.
+TEST_F(PracticeTextOnTerminal, SigtermDuringTheShellEndsTheShellThenTheProgram) {
+  start({{"SHELL", shell_script(dir_.path(), "echo IN-THE-SHELL\nread x\n")}});
+  t().type("d");
+  when_shown("uffer to File", "e");
+  ASSERT_TRUE(t().wait_for_text("IN-THE-SHELL", 5s)) << t().screen_text();
+  t().signal(SIGTERM);
+  const std::optional<int> status = t().wait_exit(10s);
+  ASSERT_TRUE(status.has_value()) << "still waiting for the shell";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 }
 
 TEST_F(PracticeTextOnTerminal, TheShellGetsTheTerminalAndTheScreenComesBack) {

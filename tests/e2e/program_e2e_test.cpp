@@ -498,5 +498,28 @@ TEST(BeeploRender, RefusesWhatItCannotUseAndTellsHowFarALongTextHasCome) {
       << run.output;
 }
 
+// The settings file's path at exit, and a message naming a file, show the
+// control bytes of a folder's name instead of sending them to the terminal.
+TEST(Beeplo, ControlBytesOfAFoldersNameArePrintedAsText) {
+  ScratchDir dir;
+  const std::filesystem::path folder = dir.path() /
+                                       "a\x1b]0;owned\x07"
+                                       "b";
+  std::filesystem::create_directory(folder);
+  file_write(folder / "BEEPLO.INI", valid_settings());
+  PtyTerminal::Options options;
+  options.argv = {BEEPLO_PATH, "--audio", "none"};
+  options.directory = folder;
+  PtyTerminal t(options);
+  ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
+  const std::optional<int> status = exit_through_menu(t);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(t.output().find("\x1b]0;owned"), std::string::npos) << "the title was changed";
+  EXPECT_NE(t.screen_text().find("a\\x1b]0;owned\\x07b/BEEPLO.INI"), std::string::npos)
+      << t.screen_text();
+  const PlainRun refused = run_plain("--trace 'x\x1b[2Jy/trace'", folder);
+  EXPECT_EQ(refused.output.find('\x1b'), std::string::npos) << refused.output;
+}
+
 }  // namespace
 }  // namespace beeplo::e2e

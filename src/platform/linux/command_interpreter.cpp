@@ -56,9 +56,17 @@ int interpreter_wait(pid_t child) {
   sigaction(SIGQUIT, &ignored, &quit_before);
   int wait_status = 0;
   pid_t r;
-  do {
-    r = waitpid(child, &wait_status, 0);
-  } while (r < 0 && errno == EINTR);
+  for (;;) {
+    r = waitpid(child, &wait_status, WUNTRACED);
+    if (r < 0 && errno == EINTR) continue;
+    // Stopped (Ctrl-Z in a shell without job control): nothing could
+    // continue it, so it goes on at once.
+    if (r == child && WIFSTOPPED(wait_status)) {
+      kill(child, SIGCONT);
+      continue;
+    }
+    break;
+  }
   sigaction(SIGINT, &interrupt_before, nullptr);
   sigaction(SIGQUIT, &quit_before, nullptr);
   if (r == child && WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
@@ -85,7 +93,9 @@ int CommandInterpreterRunner::run(const std::function<void()>& hand_over,
   running_.store(true);
   hand_over();
   const pid_t child = interpreter_spawn(terminal_fd_);
+  child_.store(child);
   const int status = child > 0 ? interpreter_wait(child) : -1;
+  child_.store(-1);
   foreground_take_back(terminal_fd_);
   take_back();
   // A shutdown requested meanwhile gets its grace from now: the program
@@ -93,6 +103,11 @@ int CommandInterpreterRunner::run(const std::function<void()>& hand_over,
   ended_at_.store(now_());
   running_.store(false);
   return status;
+}
+
+void CommandInterpreterRunner::signal_pass(int signal_number) const {
+  const pid_t child = child_.load();
+  if (child > 0) kill(child, signal_number);
 }
 
 }  // namespace beeplo::platform

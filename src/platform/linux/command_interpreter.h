@@ -2,6 +2,8 @@
 // for the program's thread, and tells the shutdown watch whether one runs.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <functional>
 
@@ -24,6 +26,9 @@ class CommandInterpreterRunner {
 
   // ---- Any thread.
   bool running() const { return running_.load(); }
+  // Passes a signal on to the interpreter that runs (none: nothing), so
+  // that a request to end reaches it and the program ends after it.
+  void signal_pass(int signal_number) const;
   // When the last interpreter ended on the machine's clock; -1 before.
   Nanoseconds ended_at() const { return ended_at_.load(); }
 
@@ -31,6 +36,7 @@ class CommandInterpreterRunner {
   const int terminal_fd_;
   const std::function<Nanoseconds()> now_;
   std::atomic<bool> running_{false};
+  std::atomic<pid_t> child_{-1};
   std::atomic<Nanoseconds> ended_at_{-1};
 };
 

@@ -19,12 +19,17 @@
 #include "platform/linux/linux_machine.h"
 #include "platform/linux/linux_options.h"
 #include "platform/linux/sidetone_output.h"
+#include "platform/printable.h"
 
 namespace beeplo::platform {
 
 namespace {
 
-void error_print(const std::string& text) { std::fprintf(stderr, "beeplo: %s\n", text.c_str()); }
+// Names in the messages (files, devices) are the operator's: shown, never
+// sent to the terminal as control bytes.
+void error_print(const std::string& text) {
+  std::fprintf(stderr, "beeplo: %s\n", printable(text).c_str());
+}
 
 // BEEPLO_SEED: a number that replays the trainers' random runs; nothing
 // when it is not set, false when it is not a number.

@@ -61,6 +61,8 @@ void ShutdownWatch::shutdown_ask(int signal_number, bool from_signal) {
     asked_at_ = t;
     signal_number_ = signal_number;
   }
+  // A shell that runs ends first; the program ends after it.
+  if (signal_number == SIGTERM || signal_number == SIGHUP) interpreter_.signal_pass(signal_number);
   request_shutdown_();
   wake_.wake();  // the grace is counted from now on
 }
