@@ -176,10 +176,23 @@ TEST_F(QsoOnTerminal, TheStationAnswersACqKeyedOnTheHandKey) {
   start("operator");
   key("CQ DE W1AW K", 36);
   ASSERT_TRUE(t().wait_for_text("understood: CQ DE W1AW K", 5s)) << t().screen_text();
-  const std::optional<testkit::Sound> now = sound();
-  ASSERT_TRUE(now);
-  const std::size_t from = now->samples.size();  // before the answer begins
-  const std::string answer = listen(from, 1.5, [](const std::string&) { return false; });
+  // The answer, in the station's copy on the screen.
+  std::string answer;
+  ASSERT_TRUE(t().wait_for(
+      [&] {
+        for (int r = 0; r < 25; ++r) {
+          const std::string row = t().row_text(r);
+          for (const std::string& c : calls) {
+            if (row.find(c) != std::string::npos) {
+              answer = row;
+              return true;
+            }
+          }
+        }
+        return false;
+      },
+      20s))
+      << t().screen_text();
   // "W1AW DE call K", "DE call call K" or "call call": its own call, and
   // ours (if given) before it.
   std::vector<std::string> words;
