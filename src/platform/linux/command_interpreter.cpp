@@ -1,5 +1,6 @@
 #include "platform/linux/command_interpreter.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -54,6 +55,15 @@ int interpreter_wait(pid_t child) {
   struct sigaction quit_before {};
   sigaction(SIGINT, &ignored, &interrupt_before);
   sigaction(SIGQUIT, &ignored, &quit_before);
+  // A request to end (SIGTERM, SIGHUP) is for the program's other threads
+  // while this one waits: one blocked in waitpid may have its handler put
+  // off until the shell has ended (ThreadSanitizer's runtime does), and
+  // then the shell would never be told.
+  sigset_t requests;
+  sigemptyset(&requests);
+  for (const int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&requests, s);
+  sigset_t mask_before;
+  pthread_sigmask(SIG_BLOCK, &requests, &mask_before);
   int wait_status = 0;
   pid_t r;
   for (;;) {
@@ -67,6 +77,7 @@ int interpreter_wait(pid_t child) {
     }
     break;
   }
+  pthread_sigmask(SIG_SETMASK, &mask_before, nullptr);
   sigaction(SIGINT, &interrupt_before, nullptr);
   sigaction(SIGQUIT, &quit_before, nullptr);
   if (r == child && WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
