@@ -79,12 +79,18 @@ std::string contact_line(const ContactRecord& r) {
          " level=" + std::string(level_name(r.level)) +
          " start=" + (r.start_mode == StartMode::station_calls ? "station" : "operator") +
          " wpm=" + std::to_string(r.wpm) + " extra=" + std::to_string(r.extra_space) +
-         " you=" + wpm + " understood=" + std::to_string(r.understood_percent);
+         " you=" + wpm + " understood=" + std::to_string(r.understood_percent) +
+         (r.fist ? " fist=" + std::string(fist_name(*r.fist)) : "") +
+         (r.band ? " noise=" + std::to_string(r.band->noise) + " fading=" +
+                       (r.band->fading ? "yes" : "no") + " qrm=" + (r.band->qrm ? "yes" : "no")
+                 : "");
 }
 
 std::optional<ContactRecord> contact_line_read(std::string_view line) {
   const std::vector<std::string_view> words = text::words_of(line);
-  if (words.size() != 10) return std::nullopt;
+  // An older line ends after "understood"; a newer one has the fist and
+  // the band.
+  if (words.size() != 10 && words.size() != 14) return std::nullopt;
   ContactRecord r;
   const auto time = time_read(words[0]);
   if (!time) return std::nullopt;
@@ -139,6 +145,30 @@ std::optional<ContactRecord> contact_line_read(std::string_view line) {
     return std::nullopt;
   }
   r.operator_wpm = *whole + *tenth / 10.0;
+  if (words.size() == 10) return r;
+  const char* more_keys[] = {"fist=", "noise=", "fading=", "qrm="};
+  std::string_view more[4];
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (!words[i + 10].starts_with(more_keys[i])) return std::nullopt;
+    more[i] = words[i + 10].substr(std::string_view(more_keys[i]).size());
+  }
+  for (const Fist fist : {Fist::even, Fist::typical, Fist::heavy}) {
+    if (more[0] == fist_name(fist)) r.fist = fist;
+  }
+  const auto noise = number_in<int>(more[1]);
+  const auto yes_no = [](std::string_view v) -> std::optional<bool> {
+    if (v == "yes") return true;
+    if (v == "no") return false;
+    return std::nullopt;
+  };
+  const std::optional<bool> fading = yes_no(more[2]);
+  const std::optional<bool> qrm = yes_no(more[3]);
+  if (!r.fist || !noise || *noise < 0 || *noise > 10 || !fading || !qrm) return std::nullopt;
+  ContactBand band;
+  band.noise = *noise;
+  band.fading = *fading;
+  band.qrm = *qrm;
+  r.band = band;
   return r;
 }
 
@@ -172,6 +202,8 @@ ContactSetup contact_setup_of(const ContactRecord& record, const callbook::Callb
   setup.speed_wpm = record.wpm;
   setup.extra_space = record.extra_space;
   setup.seed = record.number;
+  if (record.fist) setup.fist = *record.fist;
+  if (record.band) setup.band = *record.band;
   const std::int64_t days =
       record.time >= 0 ? record.time / 86400 : -((-record.time + 86399) / 86400);
   setup.time.month = static_cast<int>(static_cast<unsigned>(civil_from_days(days).month()));
