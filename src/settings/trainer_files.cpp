@@ -133,7 +133,8 @@ std::string callbook_calls_line() {
   const callbook::Callbook& book = *trainer_files.callbook;
   const callbook::SourceReport& source = book.call_source();
   if (!book.calls_generated()) {
-    const std::string count = std::to_string(source.entries) + " calls from ";
+    const std::string count =
+        std::to_string(source.entries) + (source.entries == 1 ? " call from " : " calls from ");
     return "Calls      " + count + path_fit(source.path, 50 - count.size() + 11);
   }
   const std::string why =
@@ -145,7 +146,8 @@ std::string callbook_countries_line() {
   const callbook::Callbook& book = *trainer_files.callbook;
   const callbook::SourceReport& source = book.country_source();
   if (!book.countries_built_in()) {
-    const std::string count = std::to_string(source.entries) + " countries from ";
+    const std::string count = std::to_string(source.entries) +
+                              (source.entries == 1 ? " country from " : " countries from ");
     return "Countries  " + count + path_fit(source.path, 61 - count.size());
   }
   return "Countries  the built-in table: " + path_fit(source.path, 25) +

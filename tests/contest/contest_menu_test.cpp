@@ -32,6 +32,16 @@ class ContestMenuTest : public testing::ContestScreenTest {
   }
 };
 
+TEST_F(ContestMenuTest, AListOfOneCallSaysOneCall) {
+  calls_write({"K1ABC"});
+  trainer_file_write("version = 1\n[contest]\ncall = DL1ABC\n");
+  probe([&] {
+    EXPECT_EQ(text_at(19, 5), "Calls      1 call from " + (dir.path() / "calls.scp").string());
+  });
+  press({key_escape});
+  contest_menu();
+}
+
 TEST_F(ContestMenuTest, ShowsItsItemsInTheMenusLookWithTheListsInUse) {
   calls_write({"K1ABC", "DL2XYZ", "JA1ZZZ"});
   trainer_file_write("version = 1\n[contest]\ncall = DL1ABC\n");
