@@ -103,6 +103,10 @@ class PileupRun {
   // The hand key: an over keyed and read; false when Esc during the keying
   // asks the run to end.
   bool hand_key_poll(OverReceiver& receiver);
+  // A key typed while an over is keyed: handled at once (on the hand key
+  // every key but Esc only edits the fields).
+  static void key_hook(std::uint8_t k);
+  static PileupRun* keying_run_;
   std::vector<ReadOver> keyed_;  // the overs keyed, measured and read
   // What the operator's over can hold: the contest's words, the calls.
   OverLexicon over_lexicon() const;
@@ -225,6 +229,12 @@ OverLexicon PileupRun::over_lexicon() const {
   return lexicon;
 }
 
+PileupRun* PileupRun::keying_run_ = nullptr;
+
+void PileupRun::key_hook(std::uint8_t k) {
+  if (keying_run_ != nullptr) keying_run_->key(k, platform::machine().now());
+}
+
 bool PileupRun::hand_key_poll(OverReceiver& receiver) {
   if (!OverReceiver::key_down()) return true;
   keyed_pane_clear();
@@ -316,6 +326,7 @@ bool PileupRun::run() {
   std::optional<OverReceiver> receiver;
   if (hand_key_) {
     receiver.emplace(pile_.config().wpm);
+    receiver->keys_to(key_hook);
     keyed_pane_clear();
   }
   bool ended_early = false;
@@ -327,7 +338,11 @@ bool PileupRun::run() {
     for (std::uint8_t k; going && (k = static_cast<std::uint8_t>(key_poll())) != 0;) {
       going = key(k, m.now());
     }
-    if (going && receiver) going = hand_key_poll(*receiver);
+    if (going && receiver) {
+      keying_run_ = this;
+      going = hand_key_poll(*receiver);
+      keying_run_ = nullptr;
+    }
     if (!going) {
       ended_early = true;
       break;

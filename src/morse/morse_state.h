@@ -42,6 +42,11 @@ struct MorseState {
     std::uint32_t up = 0;
   };
   std::vector<ReceivedMark> received_marks;
+  // While receive_keep is 1 and this is set, each key typed while the
+  // receiver waits out a gap goes to it at once, so a trainer's fields take
+  // what is typed while the operator keys (Esc and F1 still stop the
+  // receiver).
+  void (*receive_key_hook)(std::uint8_t key) = nullptr;
 
   void reset() { *this = MorseState(); }
 };

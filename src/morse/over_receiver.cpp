@@ -82,7 +82,9 @@ std::optional<KeyedOver> OverReceiver::poll() {
   morse.received_elements.clear();
   morse.received_marks.clear();
   morse.receive_keep = 1;
+  morse.receive_key_hook = key_hook_;
   receive_run(first_wait_factor, 1);
+  morse.receive_key_hook = nullptr;
   morse.receive_keep = 0;
   if (morse.pending_key == pending_escape || morse.pending_key == pending_f1) {
     stop_key_ = morse.pending_key;

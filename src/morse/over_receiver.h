@@ -16,8 +16,9 @@
 // overs; the trainers take an over that follows another before anyone
 // answered as one.
 //
-// While the operator keys, the receiver reads the keyboard only between
-// characters, for Esc and F1 (stop_key()); other keys typed then are lost.
+// While the operator keys, Esc and F1 stop the receiver (stop_key()); the
+// other keys typed go at once to the trainer's hook (keys_to), between the
+// elements, so its fields take them as they are typed.
 #pragma once
 
 #include <cstdint>
@@ -82,6 +83,9 @@ class OverReceiver {
   // When the key is down: receives the over and gives it (nothing when
   // the key is up, or nothing could be read).
   std::optional<KeyedOver> poll();
+  // The keys typed while an over is keyed go to `hook` at once, in order
+  // (nullptr: they wait in the keyboard's buffer).
+  void keys_to(void (*hook)(std::uint8_t key)) { key_hook_ = hook; }
   // Esc (27) or F1 (187) when the receiver stopped for one of them, else 0.
   std::uint8_t stop_key() const { return stop_key_; }
 
@@ -94,6 +98,7 @@ class OverReceiver {
   std::uint16_t idle_limit_;
   std::uint16_t idle_factor_;
   std::uint8_t stop_key_ = 0;
+  void (*key_hook_)(std::uint8_t key) = nullptr;
   // The sidetone follows the hand key's edges for as long as it is open.
   KeySidetone key_sidetone_;
 };

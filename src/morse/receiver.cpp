@@ -44,6 +44,19 @@ std::uint8_t decoded_character(std::uint8_t code) {
   return c;
 }
 
+// While a trainer keeps an over: the keys typed meanwhile, at once.
+void keys_during_over() {
+  if (morse.receive_keep == 0 || morse.receive_key_hook == nullptr) return;
+  for (std::uint16_t k; (k = key_poll()) != 0;) {
+    const auto code = static_cast<std::uint8_t>(k);
+    if (code == pending_escape || code == pending_f1) {
+      morse.pending_key = code;
+      return;
+    }
+    morse.receive_key_hook(code);
+  }
+}
+
 }  // namespace
 
 void receive_estimate(std::uint16_t dot_count, std::uint16_t dot_sum, std::uint16_t dash_count,
@@ -132,6 +145,7 @@ void receive_run(std::uint16_t first_wait_factor, std::uint8_t echo) {
         if (key_is_down() == 1) break;
         if (gap > product16(6, settings.receive_unit)) break;
         ++gap;
+        keys_during_over();
       }
       // The key's own lengths: each loop's last sample, which saw the edge
       // that ended it, belongs to what follows (and a character's first
@@ -164,6 +178,7 @@ void receive_run(std::uint16_t first_wait_factor, std::uint8_t echo) {
         if (key_is_down() == 1) break;
         if (gap > settings.receive_idle_limit) break;
         ++gap;
+        keys_during_over();
       }
       if (morse.receive_keep != 0 && !morse.received_marks.empty()) {
         morse.received_marks.back().up += static_cast<std::uint32_t>(gap) + 1;

@@ -139,9 +139,12 @@ class ContactRun {
   // The hand key: an over keyed and read; false when Esc during the keying
   // asks the contact to end.
   bool hand_key_poll();
-  // The live texts of the overs keyed, as the receiver decoded them before
-  // the whole-over reading (kept to tell them apart).
-  std::vector<std::string> live_overs_;
+  // A key typed while an over is keyed: into the field with the focus at
+  // once (Tab moves on); others wait for the over's end, in order.
+  void key_during_over(std::uint8_t k);
+  static void key_hook(std::uint8_t k);
+  static ContactRun* keying_run_;
+  std::vector<std::uint8_t> keys_after_over_;
   // The operator goes on before the station's answer began: it is taken
   // back, and the next over is read with the last one.
   void goes_on(Nanoseconds now);
@@ -291,7 +294,10 @@ void ContactRun::mode_switch() {
       return;
     }
     typed_ = false;
-    if (!receiver_) receiver_.emplace(contact_.speed_wpm(), qso::over_pause_given_units);
+    if (!receiver_) {
+      receiver_.emplace(contact_.speed_wpm(), qso::over_pause_given_units);
+      receiver_->keys_to(key_hook);
+    }
     if (focus_ == over_field) focus_ = 0;
   } else {
     typed_ = true;
@@ -463,6 +469,27 @@ void ContactRun::break_in(Nanoseconds now) {
   reply_end_ = now;
 }
 
+ContactRun* ContactRun::keying_run_ = nullptr;
+
+void ContactRun::key_hook(std::uint8_t k) {
+  if (keying_run_ != nullptr) keying_run_->key_during_over(k);
+}
+
+void ContactRun::key_during_over(std::uint8_t k) {
+  const bool text = k == '\t' || k == key_backspace || (k >= 0x20 && k < 0x7F);
+  if (!text || !keys_after_over_.empty()) {
+    keys_after_over_.push_back(k);
+    return;
+  }
+  if (k == '\t') {
+    focus_set(focus_ + 1 < over_field ? focus_ + 1 : (typed_ ? over_field : 0));
+  } else if (focus_ == over_field) {
+    if (over_.key(k)) over_.draw();
+  } else {
+    log_[static_cast<std::size_t>(focus_)].key(k);
+  }
+}
+
 bool ContactRun::hand_key_poll() {
   if (!OverReceiver::key_down()) return true;
   platform::Machine& m = platform::machine();
@@ -476,7 +503,6 @@ bool ContactRun::hand_key_poll() {
   if (keyed) {
     OverReading reading = read_whole(*keyed, over_lexicon(contact_.reading_context()));
     read_overs_.push_back({keyed->marks, std::move(reading)});
-    live_overs_.push_back(keyed->live_text);
     double unit_sum = 0;
     for (const double unit : keyed->word_units_ms) {
       unit_sum += unit;
@@ -559,7 +585,10 @@ ContactResult ContactRun::run() {
   const qso::QsoSettings& band = qso_trainer.settings.qso;
   m.band_noise_set(band_noise_db(band.noise));
   if (band.qrm) qrm_next_ = start_ns_ + band_random_.between(5'000, 20'000) * ms_ns;
-  if (!typed_) receiver_.emplace(contact_.speed_wpm(), qso::over_pause_given_units);
+  if (!typed_) {
+    receiver_.emplace(contact_.speed_wpm(), qso::over_pause_given_units);
+    receiver_->keys_to(key_hook);
+  }
   draw();
   if (!typed_) own_pane_open();
   // The station's CQ, when it calls.
@@ -579,7 +608,15 @@ ContactResult ContactRun::run() {
     for (std::uint8_t k; going && (k = static_cast<std::uint8_t>(key_poll())) != 0;) {
       going = key(k, m.now());
     }
-    if (going && !typed_ && receiver_) going = hand_key_poll();
+    if (going && !typed_ && receiver_) {
+      keying_run_ = this;
+      going = hand_key_poll();
+      keying_run_ = nullptr;
+      // The keys typed in the over that a field does not take.
+      std::vector<std::uint8_t> waiting;
+      waiting.swap(keys_after_over_);
+      for (const std::uint8_t k : waiting) going = going && key(k, m.now());
+    }
     if (!going) {
       contact_.end();
       break;

@@ -264,6 +264,48 @@ TEST_F(ContactScreenTest, AWholeContactOnTheHandKeyWhenTheStationCalls) {
 // A person's fist on the hand key (jitter, weight, word gaps of 4 units, a
 // slow first word, an error sign, BK keyed as one sign): each over is read
 // whole, and the station answers what was meant.
+// Keys typed while the operator keys an over go into the log fields at
+// once and in order, drawn as they are typed; none is lost, however many.
+TEST_F(ContactScreenTest, KeysTypedDuringAKeyedOverArriveAtOnceAndInOrder) {
+  std::ofstream(dir.path() / "TRAINERS.INI")
+      << "version = 1\n[qso]\ncall = W1AW\nstart = station\nspeed = 24\n";
+  const std::string typed = "G4ABC\t599\tBOB\tBOSTON";  // 20 keys, more than the buffer holds
+  std::string mid_over;
+  std::string after;
+  Nanoseconds over_end = 0;
+  operator_answers(seconds(2), seconds(60), [&](const std::vector<std::string>&, int i) {
+    if (i > 0) return std::string();
+    // A long over; the keys typed in its second half, 60 ms apart.
+    const Nanoseconds start = sim.now() + key_delay;
+    Nanoseconds t = start + seconds(2);
+    for (const char c : typed) sim.key_code_at(t += ms(60), static_cast<std::uint8_t>(c));
+    sim.probe_at(t + ms(200), [&] { mid_over = text_at(21, 0); });
+    over_end = start;
+    return std::string("CQ CQ DE W1AW W1AW W1AW PSE K TNX FER CALL QRZ DE W1AW K");
+  });
+  bool ended = false;
+  std::function<void()> look = [&] {
+    if (!ended && over_end != 0 && sim.now() > over_end + seconds(16)) {
+      after = text_at(21, 0);
+      sim.key_code_at(sim.now() + ms(100), key_f4);
+      ended = true;
+    }
+    if (shows("C O N T A C T   C H E C K E D")) {
+      sim.key_code_at(sim.now() + ms(100), ' ');
+      sim.key_code_at(sim.now() + ms(300), key_escape);
+      return;
+    }
+    sim.probe_at(sim.now() + ms(200), look);
+  };
+  sim.probe_at(seconds(1), look);
+  sim.key_code_at(ms(100), 's');
+  qso_menu();
+  EXPECT_TRUE(has(mid_over, "G4ABC") && has(mid_over, "599") && has(mid_over, "BOB") &&
+              has(mid_over, "BOSTON"))
+      << "drawn while the over is still keyed: " << mid_over;
+  EXPECT_TRUE(has(after, "Call G4ABC") || has(after, "G4ABC")) << after;
+}
+
 TEST_F(ContactScreenTest, AHumanFistIsReadWholeAndAnswered) {
   std::ofstream(dir.path() / "TRAINERS.INI")
       << "version = 1\n[qso]\ncall = W1AW\nstart = station\nspeed = 24\n";
