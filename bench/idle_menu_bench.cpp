@@ -1,15 +1,24 @@
-// CPU cost of the program waiting in its main menu.
+// CPU cost of the program waiting: in its main menu, and at the key with
+// nobody keying.
 //
 // Starts beeplo in a pseudo-terminal (80 x 25, xterm-256color) in a
-// temporary folder with valid settings, lets the main menu come up, then
-// reads the scheduler's own counters of every thread of the process
+// temporary folder with valid settings, takes it to a scene, then reads the
+// scheduler's own counters of every thread of the process
 // (/proc/PID/task/TID/schedstat: time on a CPU in nanoseconds, and how
 // often the thread was run) over the measuring time while nobody types; ends
-// it with SIGTERM. Several runs give the least, the median and the largest
-// figure.
+// it with SIGTERM. The scenes take turns within each round, so each is
+// measured beside the idle menu of the same minutes (this machine's cost of
+// a wake-up varies from hour to hour); the least, the median and the
+// largest figure of each, and its median against the menu's.
 //
-//   idle_menu_bench [--runs N] [--seconds S] [--program PATH]
-//                   (default 5 runs of 60 s of the beeplo built beside it)
+//   idle_menu_bench [--runs N] [--seconds S] [--program PATH] [--scenes a,b]
+//                   (default 5 rounds of 60 s of every scene, of the beeplo
+//                   built beside it)
+//
+// Scenes: menu (the main menu, no sound), menu-files (the same with --trace
+// and --audio wav:), receive (the receive practice open on the fifo key),
+// qso (the QSO trainer waiting for a keyed answer on the fifo key, after
+// the station's CQ).
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -61,12 +70,31 @@ struct RunFigures {
   std::vector<std::pair<std::string, double>> runs_per_second;
 };
 
-RunFigures measure(const std::string& program, double seconds) {
+struct Scene {
+  std::string name;
+  std::vector<std::string> options;
+  // Typed one by one, a second apart, once the main menu is up.
+  std::string keys;
+  // Then left alone this long before the measuring starts.
+  double settle_seconds = 0;
+};
+
+const std::vector<Scene> all_scenes = {
+    {"menu", {"--audio", "none"}, "", 0},
+    {"menu-files", {"--audio", "wav:side.wav", "--trace", "trace"}, "", 0},
+    {"receive", {"--audio", "none", "--com1", "fifo:key"}, "cr", 1},
+    // Past the station's CQ (at 30 wpm) before it waits for the answer.
+    {"qso", {"--audio", "none", "--com1", "fifo:key"}, "qs", 15},
+};
+
+RunFigures measure(const std::string& program, const Scene& scene, double seconds) {
   RunFigures figures;
   char pattern[] = "/tmp/beeplo-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return figures;
   const std::filesystem::path dir = pattern;
   beeplo::bench::default_settings_write(dir, 400);  // no calibration at start
+  std::ofstream(dir / "TRAINERS.INI")
+      << "version = 1\n[qso]\ncall = W1AW\nstart = station\nspeed = 30\nanswers = keyed\n";
   winsize size{25, 80, 0, 0};
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
@@ -74,10 +102,19 @@ RunFigures measure(const std::string& program, double seconds) {
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     setenv("TERM", "xterm-256color", 1);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& option : scene.options)
+      argv.push_back(const_cast<char*>(option.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   drain(master, 2.0);  // start-up and the first drawing
+  for (const char key : scene.keys) {
+    if (write(master, &key, 1) != 1) break;
+    drain(master, 1.0);
+  }
+  drain(master, scene.settle_seconds);
   const auto before = process_counters(pid);
   const double wall_start = monotonic_seconds();
   drain(master, seconds);
@@ -110,30 +147,52 @@ int main(int argc, char** argv) {
   int runs = 5;
   double seconds = 60;
   std::string program = BEEPLO_PATH;
+  std::vector<Scene> scenes = all_scenes;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
     if (option == "--seconds") seconds = std::max(1.0, std::atof(argv[i + 1]));
     if (option == "--program") program = argv[i + 1];
+    if (option == "--scenes") {
+      scenes.clear();
+      std::stringstream names(argv[i + 1]);
+      for (std::string name; std::getline(names, name, ',');) {
+        for (const Scene& scene : all_scenes) {
+          if (scene.name == name) scenes.push_back(scene);
+        }
+      }
+    }
   }
-  std::printf("idle main menu of %s, %d runs of %.0f s\n", program.c_str(), runs, seconds);
-  std::vector<double> percents;
+  if (scenes.empty()) return 2;
+  std::printf("waiting %s, %d rounds of %.0f s a scene\n", program.c_str(), runs, seconds);
+  std::map<std::string, std::vector<double>> percents;
   for (int run = 1; run <= runs; ++run) {
-    const RunFigures figures = measure(program, seconds);
-    if (!figures.ok) {
-      std::printf("run %d: the program could not be measured\n", run);
-      return 1;
+    for (const Scene& scene : scenes) {
+      const RunFigures figures = measure(program, scene, seconds);
+      if (!figures.ok) {
+        std::printf("round %d, %s: the program could not be measured\n", run, scene.name.c_str());
+        return 1;
+      }
+      std::printf("round %d, %s: %.3f %% of a core; runs a second:", run, scene.name.c_str(),
+                  figures.core_percent);
+      for (const auto& [name, rate] : figures.runs_per_second) {
+        std::printf(" %s %.1f", name.c_str(), rate);
+      }
+      std::printf("\n");
+      std::fflush(stdout);
+      percents[scene.name].push_back(figures.core_percent);
     }
-    std::printf("run %d: %.3f %% of a core; runs a second:", run, figures.core_percent);
-    for (const auto& [name, rate] : figures.runs_per_second) {
-      std::printf(" %s %.1f", name.c_str(), rate);
-    }
-    std::printf("\n");
-    std::fflush(stdout);
-    percents.push_back(figures.core_percent);
   }
-  std::sort(percents.begin(), percents.end());
-  std::printf("idle main menu: min %.3f %%, median %.3f %%, max %.3f %% of a core\n",
-              percents.front(), percents[percents.size() / 2], percents.back());
+  double menu_median = 0;
+  for (const Scene& scene : scenes) {
+    std::vector<double>& p = percents[scene.name];
+    std::sort(p.begin(), p.end());
+    const double median = p[p.size() / 2];
+    if (scene.name == "menu") menu_median = median;
+    std::printf("%-10s min %.3f %%, median %.3f %%, max %.3f %% of a core", scene.name.c_str(),
+                p.front(), median, p.back());
+    if (menu_median > 0) std::printf(", %.2f x the menu", median / menu_median);
+    std::printf("\n");
+  }
   return 0;
 }

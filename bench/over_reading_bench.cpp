@@ -27,6 +27,7 @@
 
 #include "morse/over_reading.h"
 #include "morse/over_receiver.h"
+#include "morse/own_keyer.h"
 #include "platform/sim/sim_machine.h"
 #include "qso/words.h"
 #include "screen/output_pane.h"
@@ -168,7 +169,7 @@ Reading read_all(const beeplo::testkit::KeyTimeline& timeline, double wpm,
         if (!marks.empty()) marks.back().up += 1e4;  // two overs: a word gap between
         marks.insert(marks.end(), over->marks.begin(), over->marks.end());
       }
-      m.wait_until(m.now() + OverReceiver::key_look_ns);
+      trainer_wait(std::nullopt, until, true);  // as a trainer waits for an over
     }
   }
   r.live = upper(r.live);

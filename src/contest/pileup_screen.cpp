@@ -361,8 +361,7 @@ bool PileupRun::run() {
     active().cursor_here();
     std::optional<Nanoseconds> loose = std::min(next_status_, pile_.end_ns());
     if (const auto next = pile_.next_event_ns()) loose = std::min(*loose, *next - schedule_lead);
-    if (receiver) loose = std::min(*loose, m.now() + OverReceiver::key_look_ns);
-    trainer_wait(keyer_.next_edge(), loose);
+    trainer_wait(keyer_.next_edge(), loose, receiver.has_value());
   }
   keyer_.stop();
   m.signals_silence();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "machine/loop_timing.h"
 #include "platform/machine.h"
 
 namespace beeplo {
@@ -54,12 +55,26 @@ class KeySidetone {
 
  private:
   std::optional<platform::ComPort> previous_;
+  // The samples are timed at real-time priority where the system allows.
+  TimingPriority priority_;
 };
 
 // One key sample, the receiver's unit of time: reads the key line once,
 // then waits one key sample's counting loop of loop_speed steps. 1 when the
 // key was down (key_line_down) at the start of the sample, else 0.
 std::uint8_t key_is_down();
+
+// A wait at the key, slept through: up to `most` key samples in which the
+// key line reads up and, at each sample's end, `key_waiting` finds no key
+// (a caller that polls the keyboard once a sample; nullptr: one that does
+// not). Sleeps until a key-line edge, a key or the last of them
+// (Machine::key_line_wait) and counts from the clock the samples that
+// passed as such, from the start the next key sample would have; the next
+// busy loop continues from the end of the last. So a loop of key samples
+// that calls it before each sample counts the same samples as without it,
+// and the sample that sees the key down, or whose end sees the key, runs
+// as it would have. How many were slept through.
+std::uint16_t key_samples_asleep(std::uint16_t most, bool (*key_waiting)());
 
 // The guard of the receiving screens: one key sample; 1 when the key line
 // already reads down or the port does not answer, else 0.

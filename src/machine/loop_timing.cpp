@@ -37,17 +37,84 @@ double loop_step_ns(LoopStep step) {
   return 0;
 }
 
-void busy_loop(std::uint32_t steps, LoopStep step) {
-  if (steps == 0) return;
+platform::Nanoseconds busy_loop_length(std::uint32_t steps, LoopStep step) {
+  return static_cast<platform::Nanoseconds>(std::llround(steps * loop_step_ns(step)));
+}
+
+platform::Nanoseconds busy_loop_start() {
   platform::Machine& m = platform::machine();
   const platform::Nanoseconds now = m.now();
   const bool chained = machine_interface.last_deadline >= 0 &&
                        now >= machine_interface.last_deadline &&
-                       now - machine_interface.last_deadline <= m.timing_chain_slack();
-  const platform::Nanoseconds start = chained ? machine_interface.last_deadline : now;
-  const auto length = static_cast<platform::Nanoseconds>(std::llround(steps * loop_step_ns(step)));
-  machine_interface.last_deadline = start + length;
-  m.wait_until(machine_interface.last_deadline);
+                       (machine_interface.chain_held ||
+                        now - machine_interface.last_deadline <= m.timing_chain_slack());
+  return chained ? machine_interface.last_deadline : now;
+}
+
+void busy_loop_resume(platform::Nanoseconds deadline) {
+  machine_interface.last_deadline = deadline;
+  machine_interface.chain_held = true;
+}
+
+TimingPriority::TimingPriority() {
+  if (machine_interface.priority_holders++ == 0) platform::machine().timing_priority_set(true);
+}
+
+TimingPriority::~TimingPriority() {
+  if (--machine_interface.priority_holders == 0) platform::machine().timing_priority_set(false);
+}
+
+SendSchedule::SendSchedule() {
+  if (machine_interface.schedule_holders++ == 0) machine_interface.schedule_deadline = -1;
+}
+
+SendSchedule::~SendSchedule() {
+  if (--machine_interface.schedule_holders == 0) machine_interface.schedule_mark = false;
+}
+
+void send_schedule_mark(bool mark) {
+  machine_interface.schedule_mark = mark;
+  machine_interface.schedule_mark_begins = mark;
+}
+
+namespace {
+
+// One busy loop of a send schedule.
+void scheduled_loop(platform::Nanoseconds length) {
+  platform::Machine& m = platform::machine();
+  MachineInterfaceState& mi = machine_interface;
+  const platform::Nanoseconds now = m.now();
+  const std::uint64_t idle_waits = m.idle_waits();
+  if (mi.schedule_deadline < 0 || idle_waits != mi.schedule_idle_waits || mi.last_deadline < 0) {
+    mi.schedule_deadline = busy_loop_start();
+    mi.last_deadline = mi.schedule_deadline;
+  } else if (now - mi.last_deadline > late_reported) {
+    m.timing_late(now - mi.last_deadline);
+  }
+  mi.schedule_idle_waits = idle_waits;
+  mi.chain_held = false;
+  // A mark from where it began (a late start moves it whole), chained
+  // within; a space to the schedule's deadline.
+  const platform::Nanoseconds mark_start =
+      mi.schedule_mark_begins ? std::max(now, mi.last_deadline) : mi.last_deadline;
+  mi.schedule_mark_begins = false;
+  mi.schedule_deadline += length;
+  mi.last_deadline = mi.schedule_mark ? mark_start + length : mi.schedule_deadline;
+  m.wait_until(mi.last_deadline);
+}
+
+}  // namespace
+
+void busy_loop(std::uint32_t steps, LoopStep step) {
+  if (steps == 0) return;
+  if (machine_interface.schedule_holders > 0) {
+    scheduled_loop(busy_loop_length(steps, step));
+    return;
+  }
+  const platform::Nanoseconds start = busy_loop_start();
+  machine_interface.chain_held = false;
+  machine_interface.last_deadline = start + busy_loop_length(steps, step);
+  platform::machine().wait_until(machine_interface.last_deadline);
 }
 
 void loop_unit() { busy_loop(settings.loop_speed, LoopStep::countdown); }

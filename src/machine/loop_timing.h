@@ -35,6 +35,50 @@ enum class LoopStep { calibration, countdown, key_sample };
 double loop_step_ns(LoopStep step);
 // Waits steps x the step's length.
 void busy_loop(std::uint32_t steps, LoopStep step);
+// The length of a busy loop of `steps` steps, as busy_loop waits it.
+platform::Nanoseconds busy_loop_length(std::uint32_t steps, LoopStep step);
+// Where a busy loop starting now would start: the last deadline when it
+// is chained to it, else now.
+platform::Nanoseconds busy_loop_start();
+// The loops up to `deadline` were slept through: the next busy loop starts
+// from there, also when it starts late.
+void busy_loop_resume(platform::Nanoseconds deadline);
+
+// While one lives (the sending of a text), the busy loops keep to one
+// schedule: every space ends where the schedule says, however late its
+// wake-up came, and every mark lasts its length from when it began. So a
+// late wake-up at a mark's start moves that mark and is taken back by the
+// space after it (one that cannot take it all ends at once, so no edge
+// moves by more than its own lateness), and a late one at a mark's end
+// lengthens the mark and shortens the space: the rhythm is back at the
+// next edge and nothing adds up. A wake-up later than late_reported is
+// told to the machine (Machine::timing_late). The schedule starts afresh
+// at its first loop and after the program waited for something in between
+// (an idle or key-line wait: a pause, a dialog, a menu).
+// While one lives, the timing thread runs at real-time priority where the
+// system allows it (Machine::timing_priority_set): made where the program
+// keys or samples. They nest.
+class TimingPriority {
+ public:
+  TimingPriority();
+  ~TimingPriority();
+  TimingPriority(const TimingPriority&) = delete;
+  TimingPriority& operator=(const TimingPriority&) = delete;
+};
+
+class SendSchedule {
+ public:
+  SendSchedule();
+  ~SendSchedule();
+  SendSchedule(const SendSchedule&) = delete;
+  SendSchedule& operator=(const SendSchedule&) = delete;
+
+ private:
+  TimingPriority priority_;
+};
+inline constexpr platform::Nanoseconds late_reported = 100'000;
+// The loops from now on key a mark (true) or a space.
+void send_schedule_mark(bool mark);
 // One loop_unit: loop_speed countdown steps.
 void loop_unit();
 

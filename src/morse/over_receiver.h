@@ -64,11 +64,6 @@ class OverReceiver {
  public:
   // Three word gaps.
   static constexpr int default_pause_units = 21;
-  // How often a trainer's loop looks at the key while it waits for an
-  // over, so that the first element is taken whole from its start (a dot
-  // at 45 wpm lasts 27 ms; the loop's own waits may last a timer tick).
-  static constexpr platform::Nanoseconds key_look_ns = 4'000'000;
-
   // Takes the receiver for the trainer: automatic speed, starting from the
   // unit of `wpm`. The receive settings are given back when it goes (the
   // unit the receiver followed stays when the operator's setting is

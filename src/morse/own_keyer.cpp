@@ -58,11 +58,17 @@ void OwnKeyer::stop() {
 }
 
 void trainer_wait(std::optional<platform::Nanoseconds> precise,
-                  std::optional<platform::Nanoseconds> loose) {
+                  std::optional<platform::Nanoseconds> loose, bool hand_key) {
   platform::Machine& m = platform::machine();
   const platform::Nanoseconds now = m.now();
   if (precise) {
     m.wait_until(std::min(*precise, now + keying_poll));
+    return;
+  }
+  if (hand_key) {
+    std::optional<platform::Nanoseconds> until;
+    if (loose) until = std::max(*loose, now + 1'000'000);
+    m.key_line_wait(port_in_use(), modem_status_read(), until);
     return;
   }
   if (loose && *loose - now <= precise_span) {

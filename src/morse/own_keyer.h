@@ -44,8 +44,11 @@ class OwnKeyer {
 // Waits in an interactive trainer's loop: to `precise` (an edge of the own
 // keying) on the clock, looking at the keys at least every 10 ms; else to
 // `loose` (the stations' next decision, the clock on the screen) when it is
-// within 15 ms; else until the next interrupt (a key, the timer tick).
+// within 15 ms; else until the next interrupt (a key, the timer tick). With
+// the hand key open (`hand_key`), a wait that is not to `precise` also ends
+// at the key line's edge, so the loop sees the key go down at once and
+// sleeps while it stays up.
 void trainer_wait(std::optional<platform::Nanoseconds> precise,
-                  std::optional<platform::Nanoseconds> loose);
+                  std::optional<platform::Nanoseconds> loose, bool hand_key = false);
 
 }  // namespace beeplo

@@ -93,6 +93,12 @@ void receive_run(std::uint16_t first_wait_factor, std::uint8_t echo) {
     std::uint16_t wait = 0;
     for (;;) {
       if (wait == wait_limit) break;
+      // Samples with the key up and nothing typed change only the count.
+      if (morse.pending_key == 0) {
+        wait = static_cast<std::uint16_t>(
+            wait + key_samples_asleep(static_cast<std::uint16_t>(wait_limit - wait), key_ready));
+        if (wait == wait_limit) break;
+      }
       if (key_is_down() == 1) break;
       if (morse.pending_key == pending_escape || morse.pending_key == pending_f1) break;
       morse.pending_key = static_cast<std::uint8_t>(key_poll());
@@ -175,6 +181,14 @@ void receive_run(std::uint16_t first_wait_factor, std::uint8_t echo) {
       }
       gap = 0;
       for (;;) {
+        // The samples before the one past the limit, slept through while
+        // the key stays up.
+        if (gap <= settings.receive_idle_limit) {
+          gap = static_cast<std::uint16_t>(
+              gap +
+              key_samples_asleep(static_cast<std::uint16_t>(settings.receive_idle_limit + 1 - gap),
+                                 nullptr));
+        }
         if (key_is_down() == 1) break;
         if (gap > settings.receive_idle_limit) break;
         ++gap;

@@ -28,9 +28,11 @@ void code_elements(std::uint8_t code, Element&& element) {
 // One element: tone and RTS on for `units`, then off for one unit. The tone
 // is switched before the lines, both on and off.
 void send_element(int units) {
+  send_schedule_mark(true);
   tone_on();
   lines_set(lines_dtr_rts);
   for (int i = 0; i < units; ++i) morse_unit();
+  send_schedule_mark(false);
   tone_off();
   lines_set(lines_dtr);
   morse_unit();

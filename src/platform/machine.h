@@ -293,7 +293,32 @@ class Machine {
   // ended. So a loop may wait here only for what an interrupt brings.
   void idle_wait() {
     wait_allowed_check("idle_wait");
+    idle_waits_.fetch_add(1, std::memory_order_relaxed);
     do_idle_wait();
+  }
+  // How many idle and key-line waits the program has begun: a timing loop
+  // that finds the count changed knows the program waited for something
+  // in between (a pause, a dialog, an idle).
+  std::uint64_t idle_waits() const { return idle_waits_.load(std::memory_order_relaxed); }
+  // For the waits at the key, which are not timing loops either: waits
+  // until an interrupt (a key or a tick, as idle_wait), a change of the
+  // port's modem status from `status` (the key line's edge, as the machine
+  // delivers it), the deadline, or a shutdown request, whichever comes
+  // first; at once when an interrupt came since the last idle or key-line
+  // wait ended, or the port already reads otherwise. Says what ended it,
+  // when (an edge: when the machine took it; on the machine's clock) and
+  // the port's status then.
+  enum class KeyLineWakeCause : std::uint8_t { interrupt, edge, deadline };
+  struct KeyLineWake {
+    KeyLineWakeCause cause = KeyLineWakeCause::deadline;
+    Nanoseconds time = 0;
+    std::uint8_t status = 0;
+  };
+  KeyLineWake key_line_wait(ComPort port, std::uint8_t status,
+                            std::optional<Nanoseconds> deadline) {
+    wait_allowed_check("key_line_wait");
+    idle_waits_.fetch_add(1, std::memory_order_relaxed);
+    return do_key_line_wait(port, status, deadline);
   }
   // Whether the program has been asked to end. Once it has, wait_until and
   // idle_wait throw ShutdownRequested; the shutdown itself must not wait.
@@ -302,6 +327,13 @@ class Machine {
   // How late a timed wait may start and still be chained to the deadline of
   // the one before it, so that lateness does not add up over a run.
   virtual Nanoseconds timing_chain_slack() const { return 0; }
+  // A timed wait of a send schedule woke this much later than its deadline
+  // (the Linux machine traces it as "late us N").
+  virtual void timing_late(Nanoseconds) {}
+  // The calling thread, the one that keys and samples, runs at real-time
+  // priority from now on (true) or as before (false), where the system
+  // allows it; where it does not, nothing changes and nothing is said.
+  virtual void timing_priority_set(bool) {}
 
   // ---- Sounder.
   virtual void tone_divisor_set(std::uint16_t divisor) = 0;
@@ -466,6 +498,8 @@ class Machine {
   // What each machine does its own way, behind the checks above.
   virtual void do_wait_until(Nanoseconds deadline) = 0;
   virtual void do_idle_wait() = 0;
+  virtual KeyLineWake do_key_line_wait(ComPort port, std::uint8_t status,
+                                       std::optional<Nanoseconds> deadline) = 0;
   virtual int do_command_interpreter_run() = 0;
   // Keeps the mode in effect and whether the program's screen is shown.
   virtual bool do_display_mode_set(DisplayMode mode);
@@ -514,6 +548,7 @@ class Machine {
   // The port whose key edges switch the sidetone (its number), 0: none.
   std::atomic<std::uint8_t> key_sidetone_port_{0};
   std::atomic<Nanoseconds> send_unit_{60'000'000};
+  std::atomic<std::uint64_t> idle_waits_{0};
   GraphicsPage graphics_page_;
   DataFiles data_files_;
   std::optional<std::uint64_t> seed_base_;

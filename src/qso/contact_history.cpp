@@ -1,6 +1,7 @@
 #include "qso/contact_history.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -11,43 +12,20 @@ namespace beeplo::qso {
 
 namespace {
 
-// Days from the civil date (proleptic Gregorian), and back.
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-struct Civil {
-  std::int64_t year;
-  unsigned month;
-  unsigned day;
-};
-
-Civil civil_from_days(std::int64_t z) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  return {static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2), m, d};
+// The civil date of a day counted from 1970-01-01, on the standard calendar.
+std::chrono::year_month_day civil_from_days(std::int64_t days) {
+  return std::chrono::year_month_day{std::chrono::sys_days(std::chrono::days(days))};
 }
 
 std::string time_text(std::int64_t seconds) {
   const std::int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
   const std::int64_t of_day = seconds - days * 86400;
-  const Civil c = civil_from_days(days);
-  char text[40];
-  std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ",
-                static_cast<long long>(c.year), c.month, c.day,
-                static_cast<long long>(of_day / 3600), static_cast<long long>(of_day / 60 % 60),
-                static_cast<long long>(of_day % 60));
+  const std::chrono::year_month_day c = civil_from_days(days);
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lldZ",
+                static_cast<int>(c.year()), static_cast<unsigned>(c.month()),
+                static_cast<unsigned>(c.day()), static_cast<long long>(of_day / 3600),
+                static_cast<long long>(of_day / 60 % 60), static_cast<long long>(of_day % 60));
   return text;
 }
 
@@ -75,7 +53,11 @@ std::optional<std::int64_t> time_read(std::string_view t) {
       *mi > 59 || *s > 59) {
     return std::nullopt;
   }
-  return days_from_civil(*y, *mo, *d) * 86400 + *h * 3600 + *mi * 60 + *s;
+  const std::chrono::year_month_day date{std::chrono::year(*y), std::chrono::month(*mo),
+                                         std::chrono::day(*d)};
+  if (!date.ok()) return std::nullopt;
+  const std::int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
+  return days * 86400 + *h * 3600 + *mi * 60 + *s;
 }
 
 }  // namespace
@@ -192,7 +174,7 @@ ContactSetup contact_setup_of(const ContactRecord& record, const callbook::Callb
   setup.seed = record.number;
   const std::int64_t days =
       record.time >= 0 ? record.time / 86400 : -((-record.time + 86399) / 86400);
-  setup.time.month = static_cast<int>(civil_from_days(days).month);
+  setup.time.month = static_cast<int>(static_cast<unsigned>(civil_from_days(days).month()));
   setup.time.utc_hour = static_cast<int>((record.time - days * 86400) / 3600);
   setup.stations = contact_stations_draw(book, setup.seed, setup.operator_call);
   return setup;

@@ -634,9 +634,7 @@ ContactResult ContactRun::run() {
         log_[static_cast<std::size_t>(focus_)].cursor_here();
       }
     }
-    std::optional<Nanoseconds> loose = next_decision();
-    if (!typed_) loose = std::min(*loose, m.now() + OverReceiver::key_look_ns);
-    trainer_wait(keyer_.next_edge(), loose);
+    trainer_wait(keyer_.next_edge(), next_decision(), !typed_);
   }
   keyer_.stop();
   m.signals_silence();

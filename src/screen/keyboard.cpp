@@ -101,6 +101,14 @@ std::uint16_t key_poll() {
   return 0;
 }
 
+bool key_ready() {
+  if (interrupts.edit_capture == 1) {
+    const platform::InterruptsDisabled disabled;
+    return interrupts.last_key != 0;
+  }
+  return platform::machine().console_char_waiting();
+}
+
 std::uint16_t key_wait() {
   platform::Machine& m = platform::machine();
   if (interrupts.edit_capture == 1) {

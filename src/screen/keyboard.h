@@ -49,6 +49,8 @@ void keyboard_handler();
 
 // A key if one is waiting, else 0; does not wait.
 std::uint16_t key_poll();
+// Whether key_poll would give a key now (without taking it).
+bool key_ready();
 // Waits for a new key; keys typed before the call are discarded.
 std::uint16_t key_wait();
 // Like key_poll, with F1 to F10 as 1 to 10. In capture mode only Esc and

@@ -1,5 +1,6 @@
 #include "trainer/send_practice.h"
 
+#include "machine/loop_timing.h"
 #include "machine/sounder.h"
 #include "morse/morse_state.h"
 #include "morse/sender.h"
@@ -118,6 +119,8 @@ void send_text(std::span<std::uint8_t, text_buffer_size> text, int left, int top
                int bottom, std::uint16_t attribute) {
   pane_open(left, top, right, bottom, attribute, 1, 1);
   morse.pending_key = 0;
+  // One rhythm for the whole text, afresh after a pause or a menu.
+  const SendSchedule schedule;
   PracticeReading reading;
   std::int16_t position = 0;
   // The jumps move the position without looking for the text's end; the

@@ -329,8 +329,10 @@ TEST_F(ReceivePracticeOnTerminal, AFifoRemovedWhileKeyedReadsAbsentAndAFifoMadeA
       << "the pipe made again is taken up";
   open_practice();
   EXPECT_TRUE(trace_says("port com1 present"));
-  key_in_real_time("EE", [&](bool down) { fifo->key(down); });
-  EXPECT_TRUE(pane_shows("ee")) << t().screen_text();
+  // The element cut by the unplugging set the unit to however long it
+  // lasted: a V first brings the automatic speed back to the keying.
+  key_in_real_time("V EE", [&](bool down) { fifo->key(down); });
+  EXPECT_TRUE(pane_shows("v ee")) << t().screen_text();
   leave();
 }
 

@@ -244,21 +244,30 @@ TEST_F(ReceiverTest, WithEchoOffNothingIsShownButTheUnitStillAdapts) {
   EXPECT_EQ(settings.receive_unit, 13);
 }
 
+// The wait sleeps until a key or the key's edge, and counts the samples
+// that passed from the clock: a key right at a sample's end, or just after
+// it, and a second key in the same sample, are taken where sampling every
+// sample would take them.
 TEST_F(ReceiverTest, KeysAreSeenOnlyWhileWaitingForKeying) {
   struct Case {
     const char* what;
     std::uint8_t key;
-    int key_sample;  // when it is pressed
+    int key_sample;       // pressed in the sample before this one ends
+    Nanoseconds offset;   // from that end
+    std::uint8_t second;  // pressed 1 ns later
     std::uint8_t pending;
     int samples;  // until the run returns
   };
   // Waiting for 200 x 17 = 3400 samples; a key polled at the end of a wait
   // sample is acted on after the next sample.
   const Case cases[] = {
-      {"no keying", 0, 0, 255, 3400},
-      {"Esc", key_escape, 100, 27, 101},
-      {"F1", key_f1, 100, 187, 101},
-      {"another key is taken and dropped", 'x', 100, 255, 3400},
+      {"no keying", 0, 0, 0, 0, 255, 3400},
+      {"Esc", key_escape, 100, -sample() / 2, 0, 27, 101},
+      {"F1", key_f1, 100, -sample() / 2, 0, 187, 101},
+      {"another key is taken and dropped", 'x', 100, -sample() / 2, 0, 255, 3400},
+      {"Esc right at a sample's end", key_escape, 100, 0, 0, 27, 101},
+      {"Esc just after a sample's end", key_escape, 100, 1, 0, 27, 102},
+      {"Esc after another key in the same sample", 'x', 100, -sample() / 2, key_escape, 27, 102},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -266,11 +275,43 @@ TEST_F(ReceiverTest, KeysAreSeenOnlyWhileWaitingForKeying) {
     platform::SimMachine m;
     settings = settings_default_values;
     start_ = m.now();
-    if (c.key != 0) m.key_code_at(sample_time(c.key_sample) - sample() / 2, c.key);
+    if (c.key != 0) m.key_code_at(sample_time(c.key_sample) + c.offset, c.key);
+    if (c.second != 0) m.key_code_at(sample_time(c.key_sample) + c.offset + 1, c.second);
     receive_run(200, 1);
     EXPECT_EQ(morse.pending_key, c.pending);
     EXPECT_EQ((m.now() - start_) / sample(), c.samples);
+    EXPECT_EQ((m.now() - start_) % sample(), 0) << "on the samples' chain";
     EXPECT_FALSE(m.console_char_waiting());
+  }
+}
+
+// The key going down right at a sample's start is read by that sample,
+// just after it by the next: the element and the gaps after it count the
+// same samples either way.
+TEST_F(ReceiverTest, AKeyDownIsTakenByTheFirstSampleAtOrAfterItsEdge) {
+  struct Case {
+    Nanoseconds offset;  // of the edges from sample 300 and 340
+    int first_up;        // the first sample that reads the key up again
+  };
+  for (const Case& c : {Case{0, 340}, Case{1, 341}, Case{sample() - 1, 341}}) {
+    SCOPED_TRACE(c.offset);
+    program_state_reset();
+    platform::SimMachine m;
+    settings = settings_default_values;
+    settings.receive_fixed_unit = 17;
+    morse.receive_keep = 1;
+    start_ = m.now();
+    m.cts_at(ComPort::com1, sample_time(300) + c.offset, true);
+    m.cts_at(ComPort::com1, sample_time(340) + c.offset, false);
+    receive_run(200, 0);
+    EXPECT_EQ(morse.received_text, "t ");
+    ASSERT_EQ(morse.received_elements.size(), 1u);
+    EXPECT_EQ(morse.received_elements[0].length, 39) << "40 samples down, less the wait's";
+    // The gap ends the word after 6 x 17 + 1 up samples more, and the idle
+    // count after it passes the limit.
+    EXPECT_EQ((m.now() - start_) / sample(),
+              c.first_up + 1 + 6 * 17 + 2 + settings.receive_idle_limit + 2);
+    EXPECT_EQ((m.now() - start_) % sample(), 0);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "morse/over_receiver.h"
+#include "morse/own_keyer.h"
 #include "screen/output_pane.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
@@ -47,7 +48,7 @@ class SendingReportTest : public testing::ProgramTest {
           OverReading reading = read_whole(*over, lexicon);
           read.push_back({over->marks, std::move(reading)});
         }
-        sim.wait_until(sim.now() + OverReceiver::key_look_ns);
+        trainer_wait(std::nullopt, timeline.end() + seconds(3), true);  // as a trainer waits
       }
       at = sim.now() + ms(200);
     }

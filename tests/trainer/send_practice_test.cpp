@@ -452,6 +452,64 @@ TEST(SendPracticeSound, TheSoundDeviceLostWhileSendingChangesNoTiming) {
   EXPECT_EQ(lost, heard);
 }
 
+// A wake-up that comes late inside a text: at a mark's start the mark
+// moves whole and the space after it takes the delay back; at a mark's end
+// the mark is longer and the space shorter. Either way every later edge is
+// where it would have been, and the lateness is told to the machine. A
+// delay longer than the space moves the next edge by what is left of it,
+// and no more.
+TEST(SendPracticeSchedule, ALateWakeUpInsideATextMovesOneSpaceOnly) {
+  const auto edges_of = [](const Practice& p) {
+    std::vector<Nanoseconds> edges;
+    bool on = false;
+    for (const platform::SimEvent& e : p.sim.events_of(SimEventKind::speaker)) {
+      if ((e.value == 1) != on) {
+        on = e.value == 1;
+        edges.push_back(e.time);
+      }
+    }
+    return edges;
+  };
+  std::vector<Nanoseconds> on_time;
+  {
+    Practice p("PARIS PARIS");
+    p.run(seconds(30));
+    on_time = edges_of(p);
+    EXPECT_TRUE(p.sim.events_of(SimEventKind::late).empty());
+  }
+  ASSERT_EQ(on_time.size(), 2u * 2u * 14u);
+  const Nanoseconds u = Practice::unit();
+  struct Case {
+    const char* what;
+    std::size_t edge;  // the edge whose wake-up comes late (even: a mark's start)
+    Nanoseconds late;
+    std::vector<Nanoseconds> moved;  // of that edge and the ones after it
+  };
+  // Edge 2 begins the first dash of "P", edge 13 ends the first dot of
+  // "R"; a space of one unit follows each.
+  const Case cases[] = {
+      {"a mark's start", 2, u * 4 / 10, {u * 4 / 10, u * 4 / 10}},
+      {"a mark's end", 13, u / 3, {u / 3}},
+      {"longer than the space after the mark", 2, u * 3 / 2, {u * 3 / 2, u * 3 / 2, u / 2, u / 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Practice p("PARIS PARIS");
+    p.sim.late_wake_at(on_time[c.edge], c.late);
+    p.run(seconds(30));
+    const std::vector<Nanoseconds> edges = edges_of(p);
+    ASSERT_EQ(edges.size(), on_time.size());
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      const std::size_t k = i - c.edge;
+      const Nanoseconds moved = i >= c.edge && k < c.moved.size() ? c.moved[k] : 0;
+      EXPECT_EQ(edges[i] - on_time[i], moved) << "edge " << i;
+    }
+    const auto late = p.sim.events_of(SimEventKind::late);
+    ASSERT_GE(late.size(), 1u);
+    EXPECT_EQ(late[0].value, c.late);
+  }
+}
+
 // The practice's keying computed without its waits (for audio files of a
 // text) is the practice's own: every tone edge at the time the practice
 // keys it, through its folding and skipping of characters, at every extra

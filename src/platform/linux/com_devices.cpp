@@ -67,18 +67,21 @@ bool FifoKey::pipe_open(std::string& error) {
   changing(0);
   down_.store(false, std::memory_order_release);
   present_.store(true, std::memory_order_release);
+  changed();
   if (levers_) levers_->levers_present(true);
   return true;
 }
 
 void FifoKey::pipe_close() {
-  if (present_.load(std::memory_order_relaxed)) changing(modem_status_absent);
-  if (levers_ && present_.load(std::memory_order_relaxed)) levers_->levers_present(false);
+  const bool was_present = present_.load(std::memory_order_relaxed);
+  if (was_present) changing(modem_status_absent);
+  if (levers_ && was_present) levers_->levers_present(false);
   present_.store(false, std::memory_order_release);
   down_.store(false, std::memory_order_release);
   if (read_fd_ >= 0) ::close(read_fd_);
   if (write_fd_ >= 0) ::close(write_fd_);
   read_fd_ = write_fd_ = -1;
+  if (was_present) changed();
 }
 
 FifoKey::~FifoKey() {
@@ -120,6 +123,7 @@ void FifoKey::input_take() {
   if (down_.load(std::memory_order_relaxed) == down) return;
   changing(down ? modem_status_cts : 0);
   down_.store(down, std::memory_order_release);
+  changed();
 }
 
 // ---- Input event device.
@@ -483,10 +487,13 @@ void PaddleKey::publish() {
   if (present_) {
     for (const KeyerEdge& e : edges_) changing(e.down ? modem_status_cts : 0);
   }
+  const bool edge = !edges_.empty() || status != status_.load(std::memory_order_relaxed);
   if (status != status_.load(std::memory_order_relaxed) && (edges_.empty() || !present_)) {
     changing(status);
   }
   status_.store(status, std::memory_order_release);
+  // The waits at the key hear of it once it can be read.
+  if (edge) changed();
   if (edges_.empty()) return;
   const Nanoseconds made = monotonic_ns();
   if (hooks_.output) {

@@ -77,6 +77,8 @@ class ComDevice {
   class Listener {
    public:
     virtual void key_line_changed(ComDevice& device, std::uint8_t status) = 0;
+    // Once the new status can be read.
+    virtual void key_line_published(ComDevice& device) = 0;
 
    protected:
     ~Listener() = default;
@@ -92,6 +94,12 @@ class ComDevice {
   void changing(std::uint8_t status) {
     if (Listener* listener = listener_.load(std::memory_order_acquire)) {
       listener->key_line_changed(*this, status);
+    }
+  }
+  // The status told by `changing` is published.
+  void changed() {
+    if (Listener* listener = listener_.load(std::memory_order_acquire)) {
+      listener->key_line_published(*this);
     }
   }
 
@@ -120,6 +128,7 @@ class TerminalKey final : public ComDevice {
     if (down_.load(std::memory_order_relaxed) == down) return;
     changing(down ? modem_status_cts : 0);
     down_.store(down, std::memory_order_relaxed);
+    changed();
   }
   bool reports_edges() const override { return true; }
   void modem_control_write(std::uint8_t, Nanoseconds) override {}
@@ -238,6 +247,7 @@ class InputKey final : public ComDevice {
     if (status_.load(std::memory_order_relaxed) == status) return;
     changing(status);
     status_.store(status, std::memory_order_release);
+    changed();
   }
 
   const std::string path_;

@@ -1,5 +1,6 @@
 #include "platform/linux/command_interpreter.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -54,6 +55,15 @@ int interpreter_wait(pid_t child) {
   struct sigaction quit_before {};
   sigaction(SIGINT, &ignored, &interrupt_before);
   sigaction(SIGQUIT, &ignored, &quit_before);
+  // A request to end (SIGTERM, SIGHUP) is for the program's other threads
+  // while this one waits: one blocked in waitpid may have its handler put
+  // off until the shell has ended (ThreadSanitizer's runtime does), and
+  // then the shell would never be told.
+  sigset_t requests;
+  sigemptyset(&requests);
+  for (const int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&requests, s);
+  sigset_t mask_before;
+  pthread_sigmask(SIG_BLOCK, &requests, &mask_before);
   int wait_status = 0;
   pid_t r;
   for (;;) {
@@ -67,6 +77,7 @@ int interpreter_wait(pid_t child) {
     }
     break;
   }
+  pthread_sigmask(SIG_SETMASK, &mask_before, nullptr);
   sigaction(SIGINT, &interrupt_before, nullptr);
   sigaction(SIGQUIT, &quit_before, nullptr);
   if (r == child && WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
@@ -94,6 +105,8 @@ int CommandInterpreterRunner::run(const std::function<void()>& hand_over,
   hand_over();
   const pid_t child = interpreter_spawn(terminal_fd_);
   child_.store(child);
+  // A request that came while it was being started found no process id.
+  if (const int passed = signal_passed_.load(); child > 0 && passed != 0) kill(child, passed);
   const int status = child > 0 ? interpreter_wait(child) : -1;
   child_.store(-1);
   foreground_take_back(terminal_fd_);
@@ -106,6 +119,7 @@ int CommandInterpreterRunner::run(const std::function<void()>& hand_over,
 }
 
 void CommandInterpreterRunner::signal_pass(int signal_number) const {
+  signal_passed_.store(signal_number);
   const pid_t child = child_.load();
   if (child > 0) kill(child, signal_number);
 }

@@ -26,8 +26,9 @@ class CommandInterpreterRunner {
 
   // ---- Any thread.
   bool running() const { return running_.load(); }
-  // Passes a signal on to the interpreter that runs (none: nothing), so
-  // that a request to end reaches it and the program ends after it.
+  // Passes a signal on to the interpreter that runs, so that a request to
+  // end reaches it and the program ends after it. It is kept, so an
+  // interpreter that is being started (or starts later) gets it too.
   void signal_pass(int signal_number) const;
   // When the last interpreter ended on the machine's clock; -1 before.
   Nanoseconds ended_at() const { return ended_at_.load(); }
@@ -37,6 +38,7 @@ class CommandInterpreterRunner {
   const std::function<Nanoseconds()> now_;
   std::atomic<bool> running_{false};
   std::atomic<pid_t> child_{-1};
+  mutable std::atomic<int> signal_passed_{0};
   std::atomic<Nanoseconds> ended_at_{-1};
 };
 

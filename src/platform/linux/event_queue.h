@@ -9,8 +9,11 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 
@@ -83,6 +86,50 @@ class EventQueue {
   std::array<Slot, Capacity> slots_;
   alignas(64) std::atomic<std::size_t> tail_{0};
   alignas(64) std::atomic<std::size_t> head_{0};
+};
+
+// When the background thread that empties a queue wakes: a few times a
+// second, or as soon as `early_at` records are waiting, so an idle program
+// wakes it rarely and a busy one never fills its queue. Queuing a record
+// touches one atomic; only the record that reaches the count makes a
+// system call (the wake-up; one that comes just as the writer goes back to
+// sleep is caught at its next period).
+class WriterWake {
+ public:
+  static constexpr std::chrono::milliseconds period{250};
+
+  explicit WriterWake(std::uint32_t early_at) : early_at_(early_at) {}
+  WriterWake(const WriterWake&) = delete;
+  WriterWake& operator=(const WriterWake&) = delete;
+
+  // ---- Any thread.
+  void queued() {
+    if (queued_.fetch_add(1, std::memory_order_relaxed) + 1 == early_at_) cv_.notify_one();
+  }
+  void stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopped_ = true;
+    }
+    cv_.notify_one();
+  }
+  // ---- The writer's thread: waits for the period, the count or the stop;
+  // false once stopped.
+  bool wait() {
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, period, [this] {
+      return stopped_ || queued_.load(std::memory_order_relaxed) >= early_at_;
+    });
+    queued_.store(0, std::memory_order_relaxed);
+    return !stopped_;
+  }
+
+ private:
+  const std::uint32_t early_at_;
+  std::atomic<std::uint32_t> queued_{0};
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool stopped_ = false;
 };
 
 }  // namespace beeplo::platform

@@ -1,8 +1,12 @@
 #include "platform/linux/linux_machine.h"
 
 #include <langinfo.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <condition_variable>
@@ -52,9 +56,11 @@ bool character_type_choose() {
 }
 
 std::unique_ptr<MachineDevices> devices_open(const DeviceOptions& options,
-                                             MachineDevices::Clock clock) {
+                                             MachineDevices::Clock clock,
+                                             MachineDevices::EdgeHeard edge_heard) {
   std::string error;
-  std::unique_ptr<MachineDevices> devices = MachineDevices::open(options, std::move(clock), error);
+  std::unique_ptr<MachineDevices> devices =
+      MachineDevices::open(options, std::move(clock), error, std::move(edge_heard));
   if (!devices) throw DeviceError(error);
   // Said before the terminal is taken, so it stays on the operator's screen.
   for (const std::string& warning : devices->warnings()) {
@@ -64,8 +70,9 @@ std::unique_ptr<MachineDevices> devices_open(const DeviceOptions& options,
 }
 
 // The idle waits of the program's thread: until the next interrupt (a key,
-// a tick) or a shutdown request, however long that takes. In a menu the
-// timer tick is the only thing that wakes the program.
+// a tick) or a shutdown request, however long that takes; the waits at the
+// key also until a key line's edge or a deadline. In a menu the timer tick
+// is the only thing that wakes the program.
 class IdleWaits {
  public:
   // ---- Any thread: an interrupt came (or a shutdown request).
@@ -73,6 +80,15 @@ class IdleWaits {
     {
       const std::lock_guard lock(mutex_);
       ++interrupts_;
+    }
+    came_.notify_all();
+  }
+  // A key line's edge, taken at a time on the machine's clock, can be read.
+  void edge_came(Nanoseconds time) {
+    {
+      const std::lock_guard lock(mutex_);
+      ++edges_;
+      last_edge_ = time;
     }
     came_.notify_all();
   }
@@ -84,13 +100,35 @@ class IdleWaits {
     came_.wait(lock, [this] { return interrupts_ != interrupts_seen_; });
     interrupts_seen_ = interrupts_;
   }
+  // The edges reported so far, and when the last one was taken.
+  std::pair<std::uint64_t, Nanoseconds> edges() {
+    const std::lock_guard lock(mutex_);
+    return {edges_, last_edge_};
+  }
+  // Until an interrupt (true), an edge after the count given, or the
+  // time on the steady clock (false for both).
+  template <typename TimePoint>
+  bool wait(std::uint64_t edges_seen, TimePoint until) {
+    std::unique_lock lock(mutex_);
+    came_.wait_until(lock, until,
+                     [&] { return interrupts_ != interrupts_seen_ || edges_ != edges_seen; });
+    if (interrupts_ == interrupts_seen_) return false;
+    interrupts_seen_ = interrupts_;
+    return true;
+  }
 
  private:
   std::mutex mutex_;
   std::condition_variable came_;
   std::uint64_t interrupts_ = 0;
   std::uint64_t interrupts_seen_ = 0;  // when the last idle wait ended
+  std::uint64_t edges_ = 0;
+  Nanoseconds last_edge_ = 0;
 };
+
+// How often a key line whose device reports no edges (a serial port) is
+// read while the program waits at it.
+constexpr Nanoseconds unreported_key_look_ns = 1'000'000;
 
 }  // namespace
 
@@ -100,7 +138,8 @@ class IdleWaits {
 struct LinuxMachine::Impl {
   Impl(LinuxMachine& m, const DeviceOptions& options)
       : process_signals(terminal_signals.write_end.get(), shutdown_signals.write_end.get()),
-        devices(devices_open(options, [this] { return now(); })),
+        devices(devices_open(
+            options, [this] { return now(); }, [this](Nanoseconds at) { idle.edge_came(at); })),
         utf8(character_type_choose()),
         interpreter(terminal.fd(), [this] { return now(); }),
         machine(m) {}
@@ -158,6 +197,8 @@ struct LinuxMachine::Impl {
   }
 
   const Nanoseconds clock_start = monotonic_ns();
+  // The program's thread's real-time priority (0: normal).
+  int realtime = 0;
   // The program's thread's waits.
   PreciseWaiter waiter;
   IdleWaits idle;
@@ -220,6 +261,32 @@ void LinuxMachine::modem_control_write(ComPort port, std::uint8_t value) {
 std::uint8_t LinuxMachine::modem_status_read(ComPort port) {
   impl_->devices->send_unit_set(send_unit());
   return impl_->devices->modem_status_read(port);
+}
+
+void LinuxMachine::timing_late(Nanoseconds lateness) { impl_->devices->late_traced(lateness); }
+
+void LinuxMachine::timing_priority_set(bool on) {
+  Impl& i = *impl_;
+  if (on == (i.realtime != 0)) return;
+  if (!on) {
+    const sched_param normal{};
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
+    i.realtime = 0;
+    i.devices->priority_traced(0);
+    return;
+  }
+  // Only what the limit grants is asked for: a process that could take
+  // more (root) still keeps to it.
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_RTPRIO, &limit) != 0 || limit.rlim_cur < 1) return;
+  const int highest =
+      std::min<int>(static_cast<int>(std::min<rlim_t>(limit.rlim_cur, realtime_priority)),
+                    sched_get_priority_max(SCHED_FIFO));
+  sched_param realtime{};
+  realtime.sched_priority = highest;
+  if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &realtime) != 0) return;
+  i.realtime = highest;
+  i.devices->priority_traced(highest);
 }
 
 void LinuxMachine::do_key_sidetone_set(std::optional<ComPort> port) {
@@ -290,6 +357,33 @@ void LinuxMachine::do_idle_wait() {
   if (shutdown_requested()) throw ShutdownRequested();
   impl_->idle.wait();
   if (shutdown_requested()) throw ShutdownRequested();
+}
+
+Machine::KeyLineWake LinuxMachine::do_key_line_wait(ComPort port, std::uint8_t status,
+                                                    std::optional<Nanoseconds> deadline) {
+  Impl& i = *impl_;
+  const bool reported = i.devices->reports_edges(port);
+  const std::uint64_t edges_before = i.idle.edges().first;
+  for (;;) {
+    if (shutdown_requested()) throw ShutdownRequested();
+    const auto [edges, last_edge] = i.idle.edges();
+    const std::uint8_t now_status = i.devices->modem_status_read(port);
+    const Nanoseconds now_time = now();
+    if (now_status != status) {
+      // An edge the device reported is stamped when it was taken.
+      return {KeyLineWakeCause::edge, edges != edges_before ? last_edge : now_time, now_status};
+    }
+    if (deadline && now_time >= *deadline) {
+      return {KeyLineWakeCause::deadline, now_time, now_status};
+    }
+    Nanoseconds until = deadline ? *deadline : now_time + 3'600'000'000'000;
+    if (!reported) until = std::min(until, now_time + unreported_key_look_ns);
+    if (i.idle.wait(edges, std::chrono::steady_clock::time_point(
+                               std::chrono::nanoseconds(i.clock_start + until)))) {
+      if (shutdown_requested()) throw ShutdownRequested();
+      return {KeyLineWakeCause::interrupt, now(), i.devices->modem_status_read(port)};
+    }
+  }
 }
 
 void LinuxMachine::interrupt_delivered() { impl_->idle.interrupt_came(); }

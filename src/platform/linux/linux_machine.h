@@ -55,6 +55,11 @@ class LinuxMachine final : public Machine {
 
   Nanoseconds now() const override;
   Nanoseconds timing_chain_slack() const override { return 2'000'000; }
+  void timing_late(Nanoseconds lateness) override;
+  // SCHED_FIFO at up to realtime_priority, as far as RLIMIT_RTPRIO allows
+  // (an audio group with a limits file); traced when it changes.
+  void timing_priority_set(bool on) override;
+  static constexpr int realtime_priority = 20;
 
   // The sidetone, the key line devices and the trace (machine_devices.h).
   void tone_divisor_set(std::uint16_t divisor) override;
@@ -86,6 +91,11 @@ class LinuxMachine final : public Machine {
   // notices a shutdown request between its pieces.
   void do_wait_until(Nanoseconds deadline) override;
   void do_idle_wait() override;
+  // Sleeps on the idle waits' condition, which the key line's edges
+  // reported by the drain (or the terminal's reader) also wake; a device
+  // that reports none is read every millisecond.
+  KeyLineWake do_key_line_wait(ComPort port, std::uint8_t status,
+                               std::optional<Nanoseconds> deadline) override;
   // Runs $SHELL (or /bin/sh) on the terminal, which is given back for the
   // time it runs; its exit status (128 + n when killed by signal n, -1 when
   // it could not be started).

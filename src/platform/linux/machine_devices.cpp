@@ -30,11 +30,14 @@ SoundOutput sound_output_of(SidetoneStatus::Kind kind) {
 
 }  // namespace
 
+thread_local Nanoseconds MachineDevices::edge_time_ = 0;
+
 std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& options, Clock clock,
-                                                     std::string& error) {
+                                                     std::string& error, EdgeHeard edge_heard) {
   std::unique_ptr<MachineDevices> devices(new MachineDevices());
   MachineDevices& d = *devices;
   d.clock_ = clock;
+  d.edge_heard_ = std::move(edge_heard);
   if (!options.trace_path.empty()) {
     std::string problem;
     struct stat status {};
@@ -273,9 +276,14 @@ void MachineDevices::key_sidetone_set(std::optional<ComPort> port) {
 }
 
 void MachineDevices::key_line_changed(ComDevice& device, std::uint8_t status) {
+  edge_time_ = clock_();
   const std::uint8_t port = key_sidetone_.load(std::memory_order_acquire);
   if (port == 0 || ports_[port - 1u].get() != &device) return;
-  key_tone_follow(port, status, clock_());
+  key_tone_follow(port, status, edge_time_);
+}
+
+void MachineDevices::key_line_published(ComDevice&) {
+  if (edge_heard_) edge_heard_(edge_time_);
 }
 
 void MachineDevices::key_tone_follow(std::uint8_t port, std::uint8_t status, Nanoseconds now) {

@@ -31,8 +31,12 @@ class MachineDevices final : private ComDevice::Listener {
   // or a fifo cannot be made. `clock` is the machine's clock (nanoseconds
   // since its start on the monotonic clock).
   using Clock = std::function<Nanoseconds()>;
+  // Told of every edge of a port's key line that a device takes itself,
+  // once it can be read, with the time it was taken, on the thread that
+  // took it (the key-line waits).
+  using EdgeHeard = std::function<void(Nanoseconds)>;
   static std::unique_ptr<MachineDevices> open(const DeviceOptions& options, Clock clock,
-                                              std::string& error);
+                                              std::string& error, EdgeHeard edge_heard = {});
   // Finishes, as `finish` does.
   ~MachineDevices();
   MachineDevices(const MachineDevices&) = delete;
@@ -60,8 +64,19 @@ class MachineDevices final : private ComDevice::Listener {
   // that reports no edges (a serial port) switches it at the reading that
   // sees the change, before the key sample waits.
   void key_sidetone_set(std::optional<ComPort> port);
+  // Whether a port's device reports its edges (edge_heard); one that does
+  // not is seen to change only by reading it.
+  bool reports_edges(ComPort port) const { return ports_[index(port)]->reports_edges(); }
   // A display mode switched to, or refused.
   void display_mode_traced(std::uint8_t mode, bool switched);
+  // A wake-up of the send schedule came late by this much.
+  // The timing thread's real-time priority now (0: normal).
+  void priority_traced(int priority) {
+    trace(clock_(), TraceKind::priority, 0, static_cast<std::uint32_t>(priority));
+  }
+  void late_traced(Nanoseconds lateness) {
+    trace(clock_(), TraceKind::late, 0, static_cast<std::uint32_t>(lateness / 1000));
+  }
   // How the graphics page is shown: as cells, or as sixel images scaled to
   // a terminal cell of the size given.
   void graphics_traced(bool sixel, int cell_width, int cell_height);
@@ -119,6 +134,7 @@ class MachineDevices final : private ComDevice::Listener {
   }
   static std::size_t index(ComPort port) { return port == ComPort::com1 ? 0 : 1; }
   void key_line_changed(ComDevice& device, std::uint8_t status) override;
+  void key_line_published(ComDevice& device) override;
   // No device reports to these devices any more (before their threads go).
   void listeners_detach();
   // The followed key read `status` at `now`: the tone follows a change.
@@ -150,6 +166,10 @@ class MachineDevices final : private ComDevice::Listener {
   // whether its key was down at the last edge.
   std::atomic<std::uint8_t> key_sidetone_{0};
   std::atomic<bool> key_tone_down_{false};
+  EdgeHeard edge_heard_;
+  // When the edge being published was taken (one device per thread takes
+  // edges; the time is kept for that thread's own publish).
+  static thread_local Nanoseconds edge_time_;
   std::unique_ptr<SidetoneSink> sidetone_;
   std::atomic<SoundOutput> sound_output_{SoundOutput::starting};
   bool finished_ = false;

@@ -187,7 +187,8 @@ class WavSink final : public SidetoneSink {
   }
 
   void post(const ToneEvent& event) override {
-    queue_.push(event);  // full only when the output has stopped taking events
+    // Full only when the output has stopped taking events.
+    if (queue_.push(event)) wake_.queued();
   }
   void signal_schedule(const KeyedSignal& signal) override { signals_.schedule(signal); }
   void signals_silence(Nanoseconds time) override { signals_.silence(time); }
@@ -198,7 +199,7 @@ class WavSink final : public SidetoneSink {
   // An end time of -1: the time of the last event.
   bool finish(Nanoseconds end_time, std::string& error) override {
     if (file_ == nullptr) return true;
-    stop_.store(true);
+    wake_.stop();
     collector_.join();
     drain();
     bool ok = renderer_.render_end(end_time < 0 ? renderer_.last_time() : end_time);
@@ -214,7 +215,7 @@ class WavSink final : public SidetoneSink {
 
   void discard() override {
     if (file_ == nullptr) return;
-    stop_.store(true);
+    wake_.stop();
     collector_.join();
     sf_close(file_);
     file_ = nullptr;
@@ -234,10 +235,12 @@ class WavSink final : public SidetoneSink {
   }
   void collect() {
     sf_command(file_, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
-    while (!stop_.load()) {
+    // The file is rendered `behind` the clock: a wake-up a period apart
+    // still finds every event of the time it renders in the queue.
+    static_assert(std::chrono::nanoseconds(WriterWake::period).count() < behind);
+    while (wake_.wait()) {
       drain();
       renderer_.render_to(sample_at(now() - behind, WavRenderer::rate));
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
 
@@ -249,7 +252,8 @@ class WavSink final : public SidetoneSink {
   SignalInbox signals_;
   // Touched by the collector thread, then by finish once it has ended.
   WavRenderer renderer_;
-  std::atomic<bool> stop_{false};
+  // A few times a second, or once a quarter of the queue is taken.
+  WriterWake wake_{1024};
   std::thread collector_;
 };
 

@@ -58,6 +58,10 @@ std::string trace_line(const TraceRecord& record) {
       return line + "audio wav";
     case TraceKind::audio_late:
       return line + "audio late_events " + value;
+    case TraceKind::late:
+      return line + "late us " + value;
+    case TraceKind::priority:
+      return line + (record.value == 0 ? "priority normal" : "priority fifo " + value);
   }
   return line + "unknown";
 }
@@ -87,7 +91,7 @@ TraceWriter::~TraceWriter() {
 
 bool TraceWriter::close(std::string& error) {
   if (file_ == nullptr) return true;
-  stop_.store(true);
+  wake_.stop();
   writer_.join();
   drain();
   if (std::fclose(file_) != 0) failed();
@@ -115,10 +119,7 @@ void TraceWriter::drain() {
 
 void TraceWriter::run() {
   pthread_setname_np(pthread_self(), "trace");
-  while (!stop_.load()) {
-    drain();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  while (wake_.wait()) drain();
 }
 
 }  // namespace beeplo::platform

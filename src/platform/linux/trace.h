@@ -15,6 +15,8 @@
 //   1300000 display_refused 6
 //   1300000 graphics sixel 8x16
 //   1300000 audio playing latency_us 12400
+//   1400000 late us 2300
+//   1400000 priority fifo 20              (or: priority normal)
 #pragma once
 
 #include <atomic>
@@ -48,6 +50,8 @@ enum class TraceKind : std::uint8_t {
   audio_late,         // value: tone events that reached the output too late
   levers,             // port, value: a paddle's levers as they came in (bit 0 dit, bit 1 dah)
   keyer,              // port, value: the keyer's output went down (1) or up (0)
+  late,               // value: how late a wake-up of the send schedule came, in us
+  priority,           // value: the timing thread's real-time priority, 0: normal
 };
 
 struct TraceRecord {
@@ -79,7 +83,11 @@ class TraceWriter {
   // Never waits. If the queue is full the record is lost and counted; the
   // count is written into the file in place of the lost lines.
   void record(const TraceRecord& record) {
-    if (!queue_.push(record)) dropped_.fetch_add(1, std::memory_order_relaxed);
+    if (!queue_.push(record)) {
+      dropped_.fetch_add(1, std::memory_order_relaxed);
+      return;
+    }
+    wake_.queued();
   }
 
  private:
@@ -95,7 +103,8 @@ class TraceWriter {
   int error_ = 0;
   EventQueue<TraceRecord, 8192> queue_;
   std::atomic<std::uint64_t> dropped_{0};
-  std::atomic<bool> stop_{false};
+  // A few times a second, or once a quarter of the queue is taken.
+  WriterWake wake_{2048};
   std::thread writer_;
 };
 

@@ -175,23 +175,28 @@ void SimMachine::do_key_sidetone_set(std::optional<ComPort> port) {
       (modem_status_read(*port) & modem_status_cts) != 0 && !port_absent_[port_index(*port)];
 }
 
-std::optional<Nanoseconds> SimMachine::next_key_edge() const {
-  if (!key_sidetone_) return std::nullopt;
-  const std::size_t index = port_index(*key_sidetone_);
+std::optional<Nanoseconds> SimMachine::next_line_change(ComPort port, Nanoseconds after,
+                                                        bool down) const {
+  const std::size_t index = port_index(port);
   if (port_absent_[index]) return std::nullopt;
   if (const Paddle& paddle = paddles_[index]; paddle.keyer) {
     // The keyer changes only at a lever's edge or at its own deadline.
     std::optional<Nanoseconds> next = paddle.keyer->next_deadline();
-    if (auto lever = paddle.levers.upper_bound(key_sidetone_seen_); lever != paddle.levers.end()) {
+    if (auto lever = paddle.levers.upper_bound(after); lever != paddle.levers.end()) {
       next = next ? std::min(*next, lever->first) : lever->first;
     }
     return next;
   }
   const auto& timeline = cts_[index];
-  for (auto it = timeline.upper_bound(key_sidetone_seen_); it != timeline.end(); ++it) {
-    if (it->second != key_sidetone_down_) return it->first;
+  for (auto it = timeline.upper_bound(after); it != timeline.end(); ++it) {
+    if (it->second != down) return it->first;
   }
   return std::nullopt;
+}
+
+std::optional<Nanoseconds> SimMachine::next_key_edge() const {
+  if (!key_sidetone_) return std::nullopt;
+  return next_line_change(*key_sidetone_, key_sidetone_seen_, key_sidetone_down_);
 }
 
 void SimMachine::advance_to(Nanoseconds until) {
@@ -217,8 +222,10 @@ void SimMachine::advance_to(Nanoseconds until) {
       if (event.probe) {
         event.probe();
       } else if (event.is_key) {
+        ++interrupts_delivered_;
         deliver_key(event.key);
       } else {
+        ++interrupts_delivered_;
         deliver_interrupt(event.vector);
       }
       continue;
@@ -227,6 +234,7 @@ void SimMachine::advance_to(Nanoseconds until) {
       now_ = std::max(now_, tick);
       ++next_tick_number_;
       ++ticks_delivered_;
+      ++interrupts_delivered_;
       deliver_tick();
       continue;
     }
@@ -238,6 +246,10 @@ void SimMachine::advance_to(Nanoseconds until) {
 void SimMachine::do_wait_until(Nanoseconds deadline) {
   if (shutdown_requested()) throw ShutdownRequested();
   stall_check();
+  if (!late_wakes_.empty() && late_wakes_.begin()->first <= deadline) {
+    deadline += late_wakes_.begin()->second;
+    late_wakes_.erase(late_wakes_.begin());
+  }
   advance_to(deadline);
   if (shutdown_requested()) throw ShutdownRequested();
 }
@@ -260,6 +272,29 @@ void SimMachine::do_idle_wait() {
   const Nanoseconds tick = next_tick_time();
   advance_to(key ? std::min(*key, tick) : tick);
   if (shutdown_requested()) throw ShutdownRequested();
+}
+
+Machine::KeyLineWake SimMachine::do_key_line_wait(ComPort port, std::uint8_t status,
+                                                  std::optional<Nanoseconds> deadline) {
+  if (shutdown_requested()) throw ShutdownRequested();
+  stall_check();
+  const std::uint64_t interrupts = interrupts_delivered_;
+  for (;;) {
+    const std::uint8_t now_status = modem_status_read(port);
+    if (now_status != status) return {KeyLineWakeCause::edge, now_, now_status};
+    if (deadline && now_ >= *deadline) return {KeyLineWakeCause::deadline, now_, now_status};
+    Nanoseconds until = next_tick_time();
+    if (const auto key = next_key_time()) until = std::min(until, *key);
+    if (const auto edge = next_line_change(port, now_, (now_status & modem_status_cts) != 0)) {
+      until = std::min(until, *edge);
+    }
+    if (deadline) until = std::min(until, *deadline);
+    advance_to(until);
+    if (shutdown_requested()) throw ShutdownRequested();
+    if (interrupts_delivered_ != interrupts) {
+      return {KeyLineWakeCause::interrupt, now_, modem_status_read(port)};
+    }
+  }
 }
 
 void SimMachine::tone_divisor_set(std::uint16_t divisor) {

@@ -50,6 +50,7 @@ enum class SimEventKind {
   signal,            // value: the signal's index in signals()
   signals_silenced,  //
   band_noise,        // value: 1 on, 0 off; y: the level in hundredths of a dB
+  late,              // value: how late a send schedule's wake-up came, in ns
 };
 
 struct SimEvent {
@@ -79,6 +80,9 @@ class SimMachine : public Machine, private MachineRecorder {
   void key_code_at(Nanoseconds time, std::uint8_t key_code);
   // Types each character of text, one every `spacing` from `time` on.
   void type_text_at(Nanoseconds time, std::string_view text, Nanoseconds spacing = 50'000'000);
+  // The first timed wait that ends at or after `from` ends `by` late (a
+  // wake-up that a loaded system gives late).
+  void late_wake_at(Nanoseconds from, Nanoseconds by) { late_wakes_[from] = by; }
   // The key line (CTS) of a port from a virtual time on.
   void cts_at(ComPort port, Nanoseconds time, bool down);
   // A paddle on a port from now on: its levers (levers_at) go through a
@@ -153,6 +157,9 @@ class SimMachine : public Machine, private MachineRecorder {
   void signal_schedule(const KeyedSignal& signal) override;
   void signals_silence() override;
   void band_noise_set(std::optional<double> level_db) override;
+  void timing_late(Nanoseconds lateness) override {
+    record(SimEventKind::late, 0, static_cast<int>(std::min<Nanoseconds>(lateness, 2'000'000'000)));
+  }
   SoundOutput sound_output() const override { return sound_output_; }
   void standard_output_write(std::string_view text) override;
   std::int64_t calendar_seconds() const override { return calendar_seconds_; }
@@ -165,6 +172,10 @@ class SimMachine : public Machine, private MachineRecorder {
   void do_key_sidetone_set(std::optional<ComPort> port) override;
   void do_wait_until(Nanoseconds deadline) override;
   void do_idle_wait() override;
+  // Steps to the next tick, key, change of the port's key line or the
+  // deadline, exactly.
+  KeyLineWake do_key_line_wait(ComPort port, std::uint8_t status,
+                               std::optional<Nanoseconds> deadline) override;
   int do_command_interpreter_run() override;
   void process_output_write(std::string_view text) override { process_output_ += text; }
 
@@ -194,6 +205,8 @@ class SimMachine : public Machine, private MachineRecorder {
   // When the key line the sidetone follows may next change, after the last
   // time looked at: a scripted edge, a lever's edge or the keyer's deadline.
   std::optional<Nanoseconds> next_key_edge() const;
+  // When a port's key line may next change after a time, from a state.
+  std::optional<Nanoseconds> next_line_change(ComPort port, Nanoseconds after, bool down) const;
   // Delivers what falls due up to and including `until`, in time order.
   void advance_to(Nanoseconds until);
   static std::size_t port_index(ComPort port) { return port == ComPort::com1 ? 0 : 1; }
@@ -203,6 +216,8 @@ class SimMachine : public Machine, private MachineRecorder {
   std::int64_t next_tick_number_ = 1;
   std::uint64_t ticks_delivered_ = 0;
   std::uint64_t system_ticks_ = 0;
+  std::uint64_t interrupts_delivered_ = 0;
+  std::map<Nanoseconds, Nanoseconds> late_wakes_;
   std::vector<ScriptedInterrupt> keys_;
   std::size_t next_key_ = 0;
   Nanoseconds last_scripted_ = 0;
