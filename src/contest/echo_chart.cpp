@@ -26,7 +26,8 @@ void strip_draw(int text_row, const std::vector<PixelRun>& runs) {
   const int top = text_row * platform::graphics_cell_pixels + strip_top;
   for (const PixelRun& run : runs) {
     for (int x = run.from; x < run.to; ++x) {
-      for (int y = top; y < top + strip_height; ++y) m.pixel_set(x, y, platform::graphics_foreground);
+      for (int y = top; y < top + strip_height; ++y)
+        m.pixel_set(x, y, platform::graphics_foreground);
     }
   }
 }

@@ -43,8 +43,8 @@ std::vector<PixelRun> strip_runs(const std::vector<KeyMark>& marks, double ms_pe
                                  int right);
 
 struct EchoChart {
-  std::vector<KeyMark> ideal;  // the call as the program keyed it
-  std::vector<KeyMark> keyed;  // as the operator keyed it back
+  std::vector<KeyMark> ideal;      // the call as the program keyed it
+  std::vector<KeyMark> keyed;      // as the operator keyed it back
   std::string title;               // the top row: the call and the verdict
   std::vector<std::string> lines;  // under the chart: the fist's figures
   std::string foot;                // the last row: the keys

@@ -246,8 +246,9 @@ int echo_judge(contest::SingleCalls& run, KeyedOver& over) {
   chart.foot = "Any key: the next call      Esc: end Single Calls";
   const int key = echo_chart_show(chart);
   if (key == 0) {
-    std::snprintf(said, sizeof said, "%s: %s  fist %d %%  %s wpm  dash:dot %.1f  weight %.0f  %d pts",
-                  call.c_str(), result.right ? "right" : "wrong", fist, wpm_text(report.wpm).c_str(),
+    std::snprintf(said, sizeof said,
+                  "%s: %s  fist %d %%  %s wpm  dash:dot %.1f  weight %.0f  %d pts", call.c_str(),
+                  result.right ? "right" : "wrong", fist, wpm_text(report.wpm).c_str(),
                   report.dash_dot, report.weight, result.points);
     foot_say(said);
   } else {
