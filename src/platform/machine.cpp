@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/cp437.h"
+#include "platform/pc_keys.h"
 #include "platform/posix_files.h"
 
 namespace beeplo::platform {
@@ -148,7 +149,9 @@ void Machine::wait_under_lock(const char* operation) {
 void Machine::system_keyboard_routine() {
   Machine& m = machine();
   m.keyboard_acknowledge();
-  if (m.keyboard_pending_entry_ != 0 && !m.keyboard_buffer_.push(m.keyboard_pending_entry_)) {
+  KeyEvent key{m.keyboard_port_, m.keyboard_pending_entry_};
+  if (!m.ctrl_letters()) key = without_ctrl(key);
+  if (key.buffer_entry != 0 && !m.keyboard_buffer_.push(key.buffer_entry)) {
     m.console_beep();
   }
   m.keyboard_pending_entry_ = 0;

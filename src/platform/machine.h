@@ -253,6 +253,14 @@ class Machine {
   // The system's keyboard routine, the one vector 09h holds at start: it
   // appends the current key's buffer entry to the keyboard buffer.
   static void system_keyboard_routine();
+  // Whether the system's keyboard routine sees Ctrl held, so that Ctrl with
+  // a letter makes its control character (Ctrl-W: 0x17). Off at start: the
+  // program's keyboard handler drops every Ctrl press, so the routine makes
+  // the letter alone (Ctrl-W types w), as a terminal, which sends Ctrl with
+  // a key as one character, must have it too. A screen of the program that
+  // takes Ctrl with a letter as a key of its own turns it on while it runs.
+  void ctrl_letters_set(bool on) { ctrl_letters_.store(on, std::memory_order_relaxed); }
+  bool ctrl_letters() const { return ctrl_letters_.load(std::memory_order_relaxed); }
   // The keyboard buffer; touch only with interrupts disabled (or from a
   // handler, which runs with them disabled).
   KeyboardBuffer& keyboard_buffer() { return keyboard_buffer_; }
@@ -579,6 +587,7 @@ class Machine {
   int interrupt_lock_depth_ = 0;
   std::uint8_t keyboard_port_ = 0;
   std::uint16_t keyboard_pending_entry_ = 0;
+  std::atomic<bool> ctrl_letters_{false};
   KeyboardBuffer keyboard_buffer_;
   int pending_extended_scan_ = -1;
 };

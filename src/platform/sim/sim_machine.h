@@ -138,6 +138,9 @@ class SimMachine : public Machine, private MachineRecorder {
   std::string row_text(int row) const;
   Cell cell(int row, int column) const { return cell_read(row * screen_columns + column); }
   std::uint64_t ticks_delivered() const { return ticks_delivered_; }
+  // How many timed waits (wait_until) the program has made: with
+  // idle_waits(), how often it woke.
+  std::uint64_t timed_waits() const { return timed_waits_; }
   // The last value written to a port's modem control register.
   std::uint8_t modem_control(ComPort port) const;
   bool speaker_on() const { return speaker_on_; }
@@ -222,6 +225,7 @@ class SimMachine : public Machine, private MachineRecorder {
   Nanoseconds now_ = 0;
   std::int64_t next_tick_number_ = 1;
   std::uint64_t ticks_delivered_ = 0;
+  std::uint64_t timed_waits_ = 0;
   std::uint64_t system_ticks_ = 0;
   std::uint64_t interrupts_delivered_ = 0;
   std::map<Nanoseconds, Nanoseconds> late_wakes_;
