@@ -360,6 +360,15 @@ TEST_F(ContactScreenTest, AHumanFistIsReadWholeAndAnswered) {
   EXPECT_TRUE(has(understood[2], "TNX FER CALL")) << understood[2];
   EXPECT_TRUE(has(understood[2], "NAME PETE QTH BOSTON")) << understood[2];
   EXPECT_TRUE(checked);
+  // The trace keeps each over as the receiver read it live and as it was
+  // read whole, one after the other.
+  const std::vector<std::string>& notes = sim.trace_notes();
+  ASSERT_GE(notes.size(), 4u);
+  for (std::size_t i = 0; i + 1 < notes.size(); i += 2) {
+    EXPECT_TRUE(notes[i].starts_with("over live ")) << notes[i];
+    EXPECT_TRUE(notes[i + 1].starts_with("over read ")) << notes[i + 1];
+  }
+  EXPECT_TRUE(has(notes[3], "tnx fer call")) << notes[3];
 }
 
 // The operator calls CQ; a station (or two at once, at their own pitches)
@@ -836,12 +845,11 @@ TEST_F(ContactScreenTest, TheBandHasNoiseFadingAndQrmAsSet) {
   trainer_callbook_load();  // the QRM's calls
   for (const bool on : {true, false}) {
     SCOPED_TRACE(on ? "on" : "off");
-    qso_trainer.settings.qso.noise = on ? 5 : 0;
-    qso_trainer.settings.qso.fading = on;
-    qso_trainer.settings.qso.qrm = on;
     const std::size_t before = sim.signals().size();
     const std::size_t noise_before = sim.events_of(platform::SimEventKind::band_noise).size();
-    qso::Contact contact(setup_of(qso::StartMode::station_calls));
+    qso::ContactSetup setup = setup_of(qso::StartMode::station_calls);
+    setup.band = {on ? 5 : 0, on, 15, on};
+    qso::Contact contact(setup);
     sim.key_code_at(sim.now() + seconds(60), key_f4);
     contact_run(contact, true, true);
     const auto noise = sim.events_of(platform::SimEventKind::band_noise);
