@@ -1,8 +1,10 @@
 #include "platform/linux/com_devices.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/major.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -69,7 +71,63 @@ bool FifoKey::pipe_open(std::string& error) {
   present_.store(true, std::memory_order_release);
   changed();
   if (levers_) levers_->levers_present(true);
+  watch_start();
   return true;
+}
+
+void FifoKey::watch_start() {
+  if (watch_fd_ >= 0) return;
+  const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) return;
+  const std::size_t slash = path_.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string(".") : path_.substr(0, slash == 0 ? 1 : slash);
+  // The folder's names, and the folder itself going away.
+  if (::inotify_add_watch(fd, folder.c_str(),
+                          IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                              IN_MOVE_SELF | IN_ONLYDIR) < 0) {
+    ::close(fd);
+    return;
+  }
+  watch_fd_ = fd;
+}
+
+void FifoKey::watch_stop() {
+  if (watch_fd_ >= 0) ::close(watch_fd_);
+  watch_fd_ = -1;
+}
+
+bool FifoKey::watch_take() {
+  if (watch_fd_ < 0) return false;
+  const std::size_t slash = path_.find_last_of('/');
+  const char* name = path_.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+  alignas(inotify_event) std::array<char, 4096> bytes{};
+  bool look = false;
+  bool lost = false;
+  for (;;) {
+    const ssize_t n = ::read(watch_fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      lost = lost || (n < 0 && errno != EAGAIN);
+      break;
+    }
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+      inotify_event event{};
+      std::memcpy(&event, bytes.data() + at, sizeof event);
+      const char* event_name = bytes.data() + at + sizeof(inotify_event);
+      if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_Q_OVERFLOW)) != 0) {
+        look = true;
+        lost = lost || (event.mask & IN_Q_OVERFLOW) == 0;
+      } else if (event.len > 0 && std::strcmp(name, event_name) == 0) {
+        look = true;
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
+    }
+  }
+  // A folder that went away or moved no longer tells of the name: looked
+  // at a few times a second again, and watched anew once a pipe opens.
+  if (lost) watch_stop();
+  return look;
 }
 
 void FifoKey::pipe_close() {
@@ -87,6 +145,7 @@ void FifoKey::pipe_close() {
 FifoKey::~FifoKey() {
   listener_set(nullptr);
   pipe_close();
+  watch_stop();
 }
 
 void FifoKey::input_retry() {
@@ -277,16 +336,57 @@ int SerialCalls::open(const std::string& path) {
   // Only a character device can be a serial port; opening anything else
   // (some devices act when they are opened) is not tried.
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode)) return -1;
+  if (::stat(path.c_str(), &status) != 0) return -1;
+  if (!S_ISCHR(status.st_mode)) {
+    errno = ENOTTY;
+    return -1;
+  }
   // O_NONBLOCK: the open does not wait for carrier; O_NOCTTY: the device
   // does not become the program's controlling terminal.
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   if (::isatty(fd) == 0) {
     ::close(fd);
+    errno = ENOTTY;
     return -1;
   }
   return fd;
+}
+
+int SerialCalls::open_check(const std::string& path, std::string& group) {
+  group.clear();
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return errno;
+  if (!S_ISCHR(status.st_mode)) return ENOTTY;
+  std::array<char, 4096> buffer{};
+  struct group entry {};
+  struct group* found = nullptr;
+  if (::getgrgid_r(status.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr) {
+    group = found->gr_name;
+  }
+  // With the effective ids and capabilities, as the opening will be.
+  return ::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+std::string serial_open_problem(const std::string& path, SerialCalls& calls) {
+  std::string group;
+  switch (const int error = calls.open_check(path, group)) {
+    case 0:
+      return "";
+    case ENOENT:
+      return path + " is not there: is the adapter plugged in?";
+    case ENOTTY:
+      return path + " is not a serial device (such as /dev/ttyUSB0)";
+    case EACCES:
+    case EPERM:
+      if (group.empty() || group == "root") group = "dialout";
+      return "cannot open " + path + ": " + std::strerror(error) +
+             "; using a serial port takes membership of the group " + group +
+             " (sudo usermod -aG " + group + " $USER, then log in again)";
+    default:
+      return "cannot open " + path + ": " + std::strerror(error);
+  }
 }
 
 bool SerialCalls::modem_bits_get(int fd, int& bits) { return ::ioctl(fd, TIOCMGET, &bits) == 0; }
@@ -315,7 +415,11 @@ bool SerialKey::ensure_open(Nanoseconds now) {
   tried_ = true;
   next_try_ = now + retry_interval;
   fd_ = calls_.open(path_);
-  if (fd_ < 0) return false;
+  if (fd_ < 0) {
+    denied_.store(errno == EACCES || errno == EPERM, std::memory_order_relaxed);
+    return false;
+  }
+  denied_.store(false, std::memory_order_relaxed);
   // Opening raises DTR and RTS by itself; give them the program's values.
   if (!lines_apply()) {
     fail(now);
@@ -502,6 +606,16 @@ void PaddleKey::publish() {
   edges_.clear();
 }
 
+namespace {
+
+// What is said at start of a device that cannot be opened yet.
+std::string absent_warning(const std::string& problem) {
+  if (problem.empty()) return "";
+  return problem + "; it reads as a port that does not answer until it can be opened";
+}
+
+}  // namespace
+
 std::shared_ptr<ComDevice> com_device_open(const ComDeviceChoice& choice,
                                            const std::shared_ptr<TerminalKey>& mouse,
                                            std::string& error, std::string& warning,
@@ -520,9 +634,7 @@ std::shared_ptr<ComDevice> com_device_open(const ComDeviceChoice& choice,
       case ComDeviceChoice::Kind::input: {
         std::string problem;
         source = std::make_shared<InputKey>(choice.path, choice.key, problem, choice.second_key);
-        if (!problem.empty()) {
-          warning = problem + "; it reads as a port that does not answer until it can be opened";
-        }
+        warning = absent_warning(problem);
         break;
       }
       case ComDeviceChoice::Kind::fifo:
@@ -530,6 +642,7 @@ std::shared_ptr<ComDevice> com_device_open(const ComDeviceChoice& choice,
         break;
       case ComDeviceChoice::Kind::serial:
         source = std::make_shared<SerialKey>(choice.path);
+        warning = absent_warning(serial_open_problem(choice.path));
         break;
     }
     if (!source) return nullptr;
@@ -544,14 +657,13 @@ std::shared_ptr<ComDevice> com_device_open(const ComDeviceChoice& choice,
     case ComDeviceChoice::Kind::input: {
       std::string problem;
       auto key = std::make_shared<InputKey>(choice.path, choice.key, problem);
-      if (!problem.empty()) {
-        warning = problem + "; it reads as a port that does not answer until it can be opened";
-      }
+      warning = absent_warning(problem);
       return key;
     }
     case ComDeviceChoice::Kind::fifo:
       return FifoKey::open(choice.path, error);
     case ComDeviceChoice::Kind::serial:
+      warning = absent_warning(serial_open_problem(choice.path));
       return std::make_shared<SerialKey>(choice.path);
   }
   return nullptr;

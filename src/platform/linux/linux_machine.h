@@ -56,6 +56,7 @@ class LinuxMachine final : public Machine {
   Nanoseconds now() const override;
   Nanoseconds timing_chain_slack() const override { return 2'000'000; }
   void timing_late(Nanoseconds lateness) override;
+  void trace_note(std::string_view note) override;
   // SCHED_FIFO at up to realtime_priority, as far as RLIMIT_RTPRIO allows
   // (an audio group with a limits file); traced when it changes.
   void timing_priority_set(bool on) override;
@@ -75,6 +76,9 @@ class LinuxMachine final : public Machine {
   // and the trace. False, with a message, when the WAV file could not be
   // written.
   bool devices_finish(std::string& error);
+  // After devices_finish: that the run went without the sound it asked
+  // for, and what to do (MachineDevices::sound_notice); empty if not.
+  std::string sound_notice() const;
 
   std::int64_t calendar_seconds() const override;
   bool file_update_shared(const std::string& path, std::size_t bytes_max,
@@ -107,6 +111,7 @@ class LinuxMachine final : public Machine {
   void keyboard_room_made() override;
   void interrupt_delivered() override;
   void process_output_write(std::string_view text) override;
+  void process_message_write(std::string_view line) override;
 
  private:
   // The terminal to someone else (the operator's screen, the interpreter),

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 #include "platform/linux/key_line_drain.h"
@@ -147,6 +148,55 @@ TEST(FifoKey, RemovedItReadsAbsentAndAPipeMadeAgainIsTakenUp) {
   key->input_check();
   key->input_retry();
   EXPECT_EQ(key->modem_status_read(0), modem_status_absent);
+}
+
+// The drain sleeps while the pipe stays: the pipe's folder is watched, and
+// only its own name going or coming says to look; a folder moved away
+// loses the watch (the drain then looks a few times a second).
+TEST(FifoKey, OnlyItsOwnNameGoingOrComingInItsFolderSaysToLook) {
+  TempDir dir;
+  const auto path = dir.path() / "key";
+  std::string error;
+  auto key = FifoKey::open(path.string(), error);
+  ASSERT_TRUE(key) << error;
+  ASSERT_GE(key->watch_descriptor(), 0);
+  EXPECT_FALSE(key->watch_take()) << "nothing happened";
+  file_write(dir.path() / "trace", {'x'});
+  std::filesystem::rename(dir.path() / "trace", dir.path() / "trace.1");
+  std::filesystem::remove(dir.path() / "trace.1");
+  write_to(path, "1");
+  EXPECT_FALSE(key->watch_take()) << "other names, and the key itself";
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::uint8_t status;  // after the look it asked for
+  };
+  const auto other = dir.path() / "other";
+  const Step steps[] = {
+      {"removed", [&] { std::filesystem::remove(path); }, modem_status_absent},
+      {"made again", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, 0},
+      {"moved away", [&] { std::filesystem::rename(path, other); }, modem_status_absent},
+      {"moved back", [&] { std::filesystem::rename(other, path); }, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    EXPECT_TRUE(key->watch_take());
+    if (key->input_descriptor() < 0) {
+      key->input_retry();
+    } else {
+      key->input_check();
+    }
+    EXPECT_EQ(key->modem_status_read(0), step.status);
+    EXPECT_GE(key->watch_descriptor(), 0);
+  }
+
+  const auto moved = dir.path().string() + ".moved";
+  std::filesystem::rename(dir.path(), moved);
+  EXPECT_TRUE(key->watch_take());
+  EXPECT_LT(key->watch_descriptor(), 0) << "the folder moved: looked at a few times a second";
+  std::filesystem::rename(moved, dir.path());
 }
 
 TEST(KeyLineDrain, AFifoKeyRemovedReadsAbsentWithinASecondAndWorksWhenMadeAgain) {
@@ -400,11 +450,15 @@ class FakeSerial : public SerialCalls {
   int opens = 0;
   int lines = 0;  // TIOCM_DTR / TIOCM_RTS as the device holds them
   bool open_now = false;
+  int open_error = ENOENT;  // why it cannot be opened while not present
 
   int open(const std::string& path) override {
     EXPECT_EQ(path, "/dev/ttyUSB7");
     ++opens;
-    if (!present) return -1;
+    if (!present) {
+      errno = open_error;
+      return -1;
+    }
     open_now = true;
     lines = TIOCM_DTR | TIOCM_RTS;  // a port raises both when it is opened
     return 42;
@@ -483,6 +537,67 @@ TEST(SerialKey, AFailedDeviceReadsAbsentAndIsOpenedAgainAFewTimesASecond) {
   EXPECT_EQ(serial.lines, TIOCM_DTR | TIOCM_RTS) << "the last value written, 3, is in effect";
   key.modem_control_write(1, ms(520));
   EXPECT_EQ(serial.lines, TIOCM_DTR);
+}
+
+// Absent either way; the trace tells a device the system refuses (not in
+// its group) from one that is not there.
+TEST(SerialKey, ADeviceTheSystemRefusesIsToldApartFromOneThatIsNotThere) {
+  FakeSerial serial;
+  serial.present = false;
+  serial.open_error = EACCES;
+  SerialKey key("/dev/ttyUSB7", serial);
+  EXPECT_EQ(key.modem_status_read(0), modem_status_absent);
+  EXPECT_TRUE(key.denied());
+  serial.open_error = ENOENT;  // unplugged meanwhile
+  EXPECT_EQ(key.modem_status_read(ms(300)), modem_status_absent);
+  EXPECT_FALSE(key.denied());
+  serial.open_error = EPERM;
+  EXPECT_EQ(key.modem_status_read(ms(600)), modem_status_absent);
+  EXPECT_TRUE(key.denied());
+  serial.present = true;
+  EXPECT_EQ(key.modem_status_read(ms(900)), 0);
+  EXPECT_FALSE(key.denied());
+}
+
+TEST(SerialKey, TheMessageSaysWhyADeviceCannotBeOpenedAndWhatToDo) {
+  // Tests run as root, which opens any device: what the device is like is
+  // given.
+  struct Check final : SerialCalls {
+    int error = 0;
+    std::string group;
+    int open_check(const std::string&, std::string& device_group) override {
+      device_group = group;
+      return error;
+    }
+  };
+  const std::string path = "/dev/ttyUSB0";
+  const std::string join = "; using a serial port takes membership of the group ";
+  struct Case {
+    int error;
+    std::string group;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {0, "dialout", ""},
+      {ENOENT, "", path + " is not there: is the adapter plugged in?"},
+      {ENOTTY, "", path + " is not a serial device (such as /dev/ttyUSB0)"},
+      {EACCES, "dialout",
+       "cannot open " + path + ": Permission denied" + join +
+           "dialout (sudo usermod -aG dialout $USER, then log in again)"},
+      {EACCES, "uucp",
+       "cannot open " + path + ": Permission denied" + join +
+           "uucp (sudo usermod -aG uucp $USER, then log in again)"},
+      {EACCES, "root",
+       "cannot open " + path + ": Permission denied" + join +
+           "dialout (sudo usermod -aG dialout $USER, then log in again)"},
+      {EIO, "dialout", "cannot open " + path + ": Input/output error"},
+  };
+  for (const Case& c : cases) {
+    Check check;
+    check.error = c.error;
+    check.group = c.group;
+    EXPECT_EQ(serial_open_problem(path, check), c.problem) << c.error << " " << c.group;
+  }
 }
 
 TEST(SerialKey, ADeviceThatIsNotAModemPortReadsAbsent) {
