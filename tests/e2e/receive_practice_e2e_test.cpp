@@ -24,27 +24,18 @@
 #include "e2e/pty_terminal.h"
 #include "e2e/settings_files.h"
 #include "testkit/key_timeline.h"
+#include "testkit/real_time.h"
 
 namespace beeplo::e2e {
 namespace {
+
+using beeplo::testkit::monotonic_ns;
+using beeplo::testkit::sleep_until_ns;
 
 constexpr const char* main_title = "B E  -  E P  -  L O";
 constexpr const char* trainer_title = "C W  -  T R A I N E R";
 constexpr const char* header = " Escape = Back Menu";
 constexpr const char* keydown = "* * * KEYDOWN OR PORT ERROR * * *";
-
-std::int64_t monotonic_ns() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-void sleep_until_ns(std::int64_t when) {
-  const timespec t{static_cast<time_t>(when / 1'000'000'000),
-                   static_cast<long>(when % 1'000'000'000)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) != 0) {
-  }
-}
 
 // Keys a text at 20 wpm in real time, each edge handed to `set`.
 void key_in_real_time(const std::string& text, const std::function<void(bool)>& set) {
