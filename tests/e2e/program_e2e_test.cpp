@@ -34,10 +34,10 @@ PtyTerminal::Options beeplo_in(const ScratchDir& dir) {
 // Leaves through the main menu: Esc, and the confirmation where there is one.
 std::optional<int> exit_through_menu(PtyTerminal& t) {
   t.type("\x1b");
-  const bool confirm = t.wait_for(
-      [&] { return t.exited() || t.screen_text().find("(y/n)") != std::string::npos; }, 3s);
+  const bool confirm =
+      t.wait_for([&] { return t.exited() || t.screen_text().find("(y/n)") != std::string::npos; });
   if (confirm && !t.exited()) t.type("y");
-  return t.wait_exit(5s);
+  return t.wait_exit();
 }
 
 // After the exit: the operator's screen is back with what was there, the
@@ -54,9 +54,9 @@ void expect_exit_screen(const PtyTerminal& t, const ScratchDir& dir) {
 TEST(Beeplo, FirstStartCalibratesAndWritesTheSettingsAtExit) {
   ScratchDir dir;
   PtyTerminal t(beeplo_in(dir));
-  ASSERT_TRUE(t.wait_for_text(calibration, 5s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(calibration)) << t.screen_text();
   EXPECT_TRUE(t.alternate_screen());
-  ASSERT_TRUE(t.wait_for_text(title, 10s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(title)) << t.screen_text();
   const std::optional<int> status = exit_through_menu(t);
   ASSERT_TRUE(status.has_value());
   ASSERT_TRUE(WIFEXITED(*status));
@@ -74,14 +74,11 @@ TEST(Beeplo, AValidSettingsFileShowsNoCalibrationAndIsWrittenBackUnchanged) {
   file_write(dir.path() / "BEEPLO.INI", valid_settings());
   PtyTerminal t(beeplo_in(dir));
   bool calibration_seen = false;
-  ASSERT_TRUE(t.wait_for(
-      [&] {
-        const std::string screen = t.screen_text();
-        calibration_seen = calibration_seen || screen.find(calibration) != std::string::npos;
-        return screen.find(title) != std::string::npos;
-      },
-      5s))
-      << t.screen_text();
+  ASSERT_TRUE(t.wait_for([&] {
+    const std::string screen = t.screen_text();
+    calibration_seen = calibration_seen || screen.find(calibration) != std::string::npos;
+    return screen.find(title) != std::string::npos;
+  })) << t.screen_text();
   EXPECT_FALSE(calibration_seen);
   const std::optional<int> status = exit_through_menu(t);
   ASSERT_TRUE(status.has_value());
@@ -101,7 +98,7 @@ TEST(Beeplo, KeysTypedBeforeTheStartAreTakenLikeAnyOther) {
   options.directory = dir.path();
   PtyTerminal t(options);
   t.type("zzzzzzzz");
-  ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(title)) << t.screen_text();
   const std::optional<int> status = exit_through_menu(t);
   ASSERT_TRUE(status.has_value());
   ASSERT_TRUE(WIFEXITED(*status)) << *status;
@@ -117,7 +114,7 @@ TEST(Beeplo, WithStandardOutputRedirectedTheScreenIsOnTheTerminalAndTheLinesInTh
                   std::string("exec '") + BEEPLO_PATH + "' " + quiet + " > out.txt"};
   options.directory = dir.path();
   PtyTerminal t(options);
-  ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(title)) << t.screen_text();
   const std::optional<int> status = exit_through_menu(t);
   ASSERT_TRUE(status.has_value());
   ASSERT_TRUE(WIFEXITED(*status));
@@ -141,9 +138,9 @@ TEST_P(EndingSignal, RunsTheOrderlyShutdownAndSavesTheSettings) {
   long_file.push_back(0xAA);
   file_write(dir.path() / "BEEPLO.INI", long_file);
   PtyTerminal t(beeplo_in(dir));
-  ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(title)) << t.screen_text();
   t.signal(GetParam());
-  const std::optional<int> status = t.wait_exit(5s);
+  const std::optional<int> status = t.wait_exit();
   ASSERT_TRUE(status.has_value());
   ASSERT_TRUE(WIFEXITED(*status)) << *status;
   EXPECT_EQ(WEXITSTATUS(*status), 0);
@@ -167,18 +164,18 @@ TEST(Beeplo, CtrlCAndCtrlBackslashAreKeysOfTheProgram) {
     ScratchDir dir;
     file_write(dir.path() / "BEEPLO.INI", valid_settings());
     PtyTerminal t(beeplo_in(dir));
-    ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
+    ASSERT_TRUE(t.wait_for_text(title)) << t.screen_text();
     t.type(c.key);
     if (c.shows != nullptr) {
-      ASSERT_TRUE(t.wait_for_text(c.shows, 5s)) << t.screen_text();
+      ASSERT_TRUE(t.wait_for_text(c.shows)) << t.screen_text();
       t.type("x");  // back to the main menu
-      ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
+      ASSERT_TRUE(t.wait_for_text(title)) << t.screen_text();
     }
     t.type("x");
-    ASSERT_TRUE(t.wait_for_text("(y/n)", 5s)) << t.screen_text();
+    ASSERT_TRUE(t.wait_for_text("(y/n)")) << t.screen_text();
     ASSERT_FALSE(t.exited());
     t.type("y");
-    const std::optional<int> status = t.wait_exit(5s);
+    const std::optional<int> status = t.wait_exit();
     ASSERT_TRUE(status.has_value());
     ASSERT_TRUE(WIFEXITED(*status)) << *status;
     EXPECT_EQ(WEXITSTATUS(*status), 0);
@@ -193,11 +190,11 @@ TEST(Beeplo, ASecondSigtermSoonAfterTheFirstIsIgnoredWhileTheProgramEnds) {
     ScratchDir dir;
     file_write(dir.path() / "BEEPLO.INI", valid_settings());
     PtyTerminal t(beeplo_in(dir));
-    ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
+    ASSERT_TRUE(t.wait_for_text(title)) << t.screen_text();
     t.signal(SIGTERM);
     std::this_thread::sleep_for(gap);
     t.signal(SIGTERM);
-    const std::optional<int> status = t.wait_exit(5s);
+    const std::optional<int> status = t.wait_exit();
     ASSERT_TRUE(status.has_value());
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
     EXPECT_EQ(WEXITSTATUS(*status), 0);
@@ -227,7 +224,7 @@ TEST(Beeplo, AnUnusableTerminalTypeIsRefusedAndTheTerminalLeftAsItWas) {
                         "' " + quiet + " 2> message; echo $? > status; stty -g > after"};
     options.directory = dir.path();
     PtyTerminal t(options);
-    const std::optional<int> status = t.wait_exit(5s);
+    const std::optional<int> status = t.wait_exit();
     ASSERT_TRUE(status.has_value());
     const auto text = [&dir](const char* name) {
       const Bytes bytes = file_bytes(dir.path() / name);
@@ -314,7 +311,7 @@ TEST(BeeploOptions, ARefusedStartLeavesNoTraceOrWavFileBehind) {
     options.argv = {"/bin/sh", "-c", command};
     options.directory = dir.path();
     PtyTerminal t(options);
-    const std::optional<int> status = t.wait_exit(5s);
+    const std::optional<int> status = t.wait_exit();
     ASSERT_TRUE(status.has_value());
     ASSERT_TRUE(WIFEXITED(*status)) << *status;
     EXPECT_EQ(WEXITSTATUS(*status), c.status);
@@ -393,7 +390,7 @@ TEST(BeeploOptions, AStartThatRunsOutOfALimitSaysWhichAndHowToRaiseIt) {
     options.argv = {"/bin/sh", "-c", command};
     options.directory = dir.path();
     PtyTerminal t(options);
-    ASSERT_TRUE(t.wait_exit(10s).has_value());
+    ASSERT_TRUE(t.wait_exit().has_value());
     const auto text = [&](const char* name) {
       const Bytes bytes = file_bytes(dir.path() / name);
       return std::string(bytes.begin(), bytes.end());
@@ -511,7 +508,7 @@ TEST(Beeplo, ControlBytesOfAFoldersNameArePrintedAsText) {
   options.argv = {BEEPLO_PATH, "--audio", "none"};
   options.directory = folder;
   PtyTerminal t(options);
-  ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(title)) << t.screen_text();
   const std::optional<int> status = exit_through_menu(t);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(t.output().find("\x1b]0;owned"), std::string::npos) << "the title was changed";
