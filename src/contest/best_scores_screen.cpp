@@ -29,7 +29,13 @@ void scores_column(int column, const std::string& title, contest::Mode mode) {
 
 void best_scores_screen() {
   full_frame("* * * *  B E S T   S C O R E S  * * * *");
-  scores_column(5, "Single Calls", contest::Mode::single_calls);
+  // Single Calls' list, or the echo ladder's when Single Calls is
+  // answered on the hand key.
+  if (contest_trainer.settings.contest.echo_ladder) {
+    scores_column(5, "Single Calls: echo ladder", contest::Mode::echo_ladder);
+  } else {
+    scores_column(5, "Single Calls", contest::Mode::single_calls);
+  }
   // The Pile-Up's list of the contest chosen in the settings.
   const contest::ContestKind kind = contest_trainer.settings.contest.contest;
   const contest::Mode mode = kind == contest::ContestKind::wpx    ? contest::Mode::pile_up_wpx

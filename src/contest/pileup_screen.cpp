@@ -320,6 +320,14 @@ bool PileupRun::key(std::uint8_t k, Nanoseconds now) {
 
 bool PileupRun::run() {
   platform::Machine& m = platform::machine();
+  // Ctrl-W wipes, as in the loggers: Ctrl with a letter is a key of its
+  // own here (elsewhere it types the letter).
+  struct CtrlLettersTaken {
+    CtrlLettersTaken() { platform::machine().ctrl_letters_set(true); }
+    ~CtrlLettersTaken() { platform::machine().ctrl_letters_set(false); }
+    CtrlLettersTaken(const CtrlLettersTaken&) = delete;
+    CtrlLettersTaken& operator=(const CtrlLettersTaken&) = delete;
+  } const ctrl_letters;
   draw();
   tone_set(sidetone_divisor);
   m.band_noise_set(band_noise_db(pile_.config().noise));

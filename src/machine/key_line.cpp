@@ -53,8 +53,13 @@ std::uint8_t key_sample() {
 }  // namespace
 
 std::uint16_t key_samples_asleep(std::uint16_t most, bool (*key_waiting)()) {
+  return key_samples_asleep(most, key_waiting,
+                            busy_loop_length(settings.loop_speed, LoopStep::key_sample));
+}
+
+std::uint16_t key_samples_asleep(std::uint16_t most, bool (*key_waiting)(),
+                                 platform::Nanoseconds length) {
   platform::Machine& m = platform::machine();
-  const platform::Nanoseconds length = busy_loop_length(settings.loop_speed, LoopStep::key_sample);
   if (most == 0 || length <= 0) return 0;
   const platform::Nanoseconds start = busy_loop_start();
   // The samples from `start` that read up with no key at their end: those

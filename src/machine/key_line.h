@@ -75,6 +75,11 @@ std::uint8_t key_is_down();
 // and the sample that sees the key down, or whose end sees the key, runs
 // as it would have. How many were slept through.
 std::uint16_t key_samples_asleep(std::uint16_t most, bool (*key_waiting)());
+// The same for samples of another length, such as the recorder's (a loop
+// that reads the key line at each sample's start, waits `sample_length`
+// on the busy loops' chain and then polls the keyboard).
+std::uint16_t key_samples_asleep(std::uint16_t most, bool (*key_waiting)(),
+                                 platform::Nanoseconds sample_length);
 
 // The guard of the receiving screens: one key sample; 1 when the key line
 // already reads down or the port does not answer, else 0.

@@ -1,8 +1,11 @@
 #include "platform/machine.h"
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/cp437.h"
+#include "platform/pc_keys.h"
 #include "platform/posix_files.h"
 
 namespace beeplo::platform {
@@ -146,7 +149,9 @@ void Machine::wait_under_lock(const char* operation) {
 void Machine::system_keyboard_routine() {
   Machine& m = machine();
   m.keyboard_acknowledge();
-  if (m.keyboard_pending_entry_ != 0 && !m.keyboard_buffer_.push(m.keyboard_pending_entry_)) {
+  KeyEvent key{m.keyboard_port_, m.keyboard_pending_entry_};
+  if (!m.ctrl_letters()) key = without_ctrl(key);
+  if (key.buffer_entry != 0 && !m.keyboard_buffer_.push(key.buffer_entry)) {
     m.console_beep();
   }
   m.keyboard_pending_entry_ = 0;
@@ -327,7 +332,9 @@ std::optional<std::string> Machine::file_read(const std::string& path, std::size
 }
 
 bool Machine::file_replace(const std::string& path, std::span<const std::uint8_t> bytes) {
-  return posix_file_replace(path, bytes);
+  const bool written = posix_file_replace(path, bytes);
+  file_replace_failure_ = written ? "" : std::strerror(errno);
+  return written;
 }
 
 bool Machine::file_update_shared(const std::string& path, std::size_t bytes_max,

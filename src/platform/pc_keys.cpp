@@ -59,6 +59,18 @@ KeyEvent character_key(std::uint8_t character) {
   return {scan_code, static_cast<std::uint16_t>((scan_code << 8) | character)};
 }
 
+bool typed_with_ctrl(KeyEvent key) {
+  const auto character = static_cast<std::uint8_t>(key.buffer_entry & 0xFF);
+  if (character < 0x01 || character > 0x1A || key.scan_code == 0) return false;
+  return key.scan_code == scan_code_for_character(static_cast<std::uint8_t>('a' + character - 1));
+}
+
+KeyEvent without_ctrl(KeyEvent key) {
+  if (!typed_with_ctrl(key)) return key;
+  const auto character = static_cast<std::uint8_t>(key.buffer_entry & 0xFF);
+  return character_key(static_cast<std::uint8_t>('a' + character - 1));
+}
+
 KeyEvent f11_key() { return {scan::f11, 0x8500}; }
 
 KeyEvent extended_key(std::uint8_t scan_code) {

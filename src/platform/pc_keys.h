@@ -40,8 +40,16 @@ std::uint8_t scan_code_for_character(std::uint8_t character);
 
 // F11 of the enhanced keyboard: scan code 0x57, buffer entry 0x8500.
 KeyEvent f11_key();
-// The press of a character key, with its keyboard-buffer entry.
+// The press of a character key, with its keyboard-buffer entry. A control
+// character 0x01 to 0x1A is Ctrl with its letter, on the letter's key
+// (Ctrl-W: scan code 0x11, entry 0x1117); Backspace, Tab and Enter keep
+// keys of their own.
 KeyEvent character_key(std::uint8_t character);
+// Whether a key press is Ctrl with a letter: a control character on its
+// letter's key.
+bool typed_with_ctrl(KeyEvent key);
+// The same key without Ctrl: its letter, in lower case (Ctrl-W gives w).
+KeyEvent without_ctrl(KeyEvent key);
 // The press of an extended key (arrows, F-keys, Ins, Del): character 0.
 KeyEvent extended_key(std::uint8_t scan_code);
 // The press of the key that types a printable ASCII character with Alt

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "qso/speed.h"
@@ -14,9 +15,20 @@ namespace beeplo::qso {
 
 namespace {
 
-constexpr int beginner_wpm_most = 15;
-constexpr int beginner_wpm_least = 10;
-constexpr int beginner_extra_space_least = 2;
+// The terse ways of the advanced operator.
+constexpr std::string_view thanks_terse[] = {"TU FER CALL", "TNX CALL", "TKS FER CALL"};
+constexpr std::string_view report_terse[] = {"UR", "RST", "UR RST"};
+constexpr std::string_view name_terse[] = {"OP", "OP HR", "NAME"};
+constexpr std::string_view qth_terse[] = {"QTH", "QTH HR"};
+constexpr std::string_view hw_terse[] = {"HW?", "HW CPI?"};
+constexpr std::string_view rig_terse[] = {"RIG", "RIG HR"};
+constexpr std::string_view antenna_terse[] = {"ANT", "ANT HR"};
+constexpr std::string_view weather_terse[] = {"WX", "WX HR"};
+constexpr std::string_view years_terse[] = {"HAM", "LIC", "QRV"};
+constexpr std::string_view fine_terse[] = {"FB", "TU", "TNX"};
+constexpr std::string_view report_thanks_terse[] = {"TNX RPT", "TU RPT"};
+constexpr std::string_view qso_thanks_terse[] = {"TU FB QSO", "TNX FB QSO"};
+constexpr std::string_view see_you_terse[] = {"CUL", "CUAGN", "HPE CUL"};
 
 // Appends words to a text with one space between.
 void add(std::string& text, std::string_view words) {
@@ -50,6 +62,51 @@ int speed_after(int wpm, const OverReading& r, double operator_wpm) {
 }
 
 }  // namespace
+
+const LevelOperator& level_operator(Level level) {
+  static const LevelOperator beginner = [] {
+    LevelOperator o;
+    o.wpm_least = 10;
+    o.wpm_most = 15;
+    o.extra_space_least = 2;
+    o.wording = Wording::plain;
+    o.short_contact = true;
+    o.cut_numbers_never = true;
+    o.repeats_slower = true;
+    o.fist_most = Fist::typical;
+    o.noise_most = 2;
+    o.fading_depth_most_db = 6;
+    o.qrm = false;
+    return o;
+  }();
+  static const LevelOperator intermediate;
+  static const LevelOperator advanced = [] {
+    LevelOperator o;
+    o.steps_faster = 1;
+    o.wording = Wording::terse;
+    o.long_first_over = true;
+    o.cut_numbers_always = true;
+    o.qrq_of_its_own = true;
+    return o;
+  }();
+  switch (level) {
+    case Level::beginner:
+      return beginner;
+    case Level::intermediate:
+      return intermediate;
+    case Level::advanced:
+      return advanced;
+  }
+  return intermediate;
+}
+
+ContactBand contact_band_of(const QsoSettings& settings) {
+  ContactBand band;
+  band.noise = settings.noise;
+  band.fading = settings.fading;
+  band.qrm = settings.qrm;
+  return band;
+}
 
 std::string_view level_name(Level level) {
   switch (level) {
@@ -102,8 +159,15 @@ std::string keyed_text(std::string_view text) {
   return out;
 }
 
-Contact::Contact(ContactSetup setup) : setup_(std::move(setup)), rng_(setup_.seed) {
+Contact::Contact(ContactSetup setup)
+    : setup_(std::move(setup)), rng_(setup_.seed), level_(level_operator(setup_.level)) {
   setup_.operator_call = call_text(setup_.operator_call);
+  // The fist and the band within the level's.
+  setup_.fist = std::min(setup_.fist, level_.fist_most);
+  ContactBand& band = setup_.band;
+  band.noise = std::clamp(band.noise, 0, level_.noise_most);
+  band.fading_depth_most_db = std::min(band.fading_depth_most_db, level_.fading_depth_most_db);
+  band.qrm = band.qrm && level_.qrm;
   if (setup_.stations.empty()) {
     // A contact needs a station; a caller that has none gets this one.
     setup_.stations.push_back({"DL1ABC", "Fed. Rep. of Germany", "EU"});
@@ -111,11 +175,13 @@ Contact::Contact(ContactSetup setup) : setup_(std::move(setup)), rng_(setup_.see
   const std::size_t count = std::min<std::size_t>(setup_.stations.size(), 2);
   for (std::size_t i = 0; i < count; ++i) {
     stations_.push_back(station_draw(setup_.stations[i], setup_.time, rng_));
-    if (setup_.level == Level::advanced) stations_.back().cut_numbers = true;
+    Station& s = stations_.back();
+    if (level_.cut_numbers_always) s.cut_numbers = true;
+    if (level_.cut_numbers_never) s.cut_numbers = false;
   }
   wpm_ = speed_clamped(setup_.speed_wpm);
-  if (setup_.level == Level::beginner) wpm_ = std::min(wpm_, beginner_wpm_most);
-  if (setup_.level == Level::advanced) wpm_ = speed_faster(wpm_);
+  for (int step = 0; step < level_.steps_faster; ++step) wpm_ = speed_faster(wpm_);
+  wpm_ = std::clamp(wpm_, level_.wpm_least, level_.wpm_most);
   callers_.push_back({wpm_, 0});
   if (stations_.size() > 1) {
     // The second station calls at a speed of its own, off the first one's
@@ -163,8 +229,8 @@ Transmission Contact::from_station(std::string text) {
   t.call = station().call;
   t.text = std::move(text);
   t.wpm = wpm_;
-  if (setup_.level == Level::beginner) {
-    t.extra_space = std::max(setup_.extra_space, beginner_extra_space_least);
+  if (level_.extra_space_least > 0) {
+    t.extra_space = std::max(setup_.extra_space, level_.extra_space_least);
   }
   t.pitch_offset_hz = callers_[static_cast<std::size_t>(worked_)].pitch_offset_hz;
   t.fist = setup_.fist;
@@ -176,7 +242,7 @@ Transmission Contact::from_station(std::string text) {
 
 StationOver Contact::repeat_last() {
   // Patient with a beginner: each repeat a step slower.
-  if (setup_.level == Level::beginner) wpm_ = std::max(speed_slower(wpm_), beginner_wpm_least);
+  if (level_.repeats_slower) wpm_ = std::max(speed_slower(wpm_), level_.wpm_least);
   StationOver over = last_over_;
   for (Transmission& t : over.transmissions) {
     if (t.call == station().call) t.wpm = wpm_;
@@ -364,6 +430,22 @@ StationOver Contact::on_pick(const OverReading& r) {
 
 // ---- The station's words ---------------------------------------------------------
 
+std::string Contact::said(std::string_view usual, std::string_view plain,
+                          std::span<const std::string_view> terse) {
+  switch (level_.wording) {
+    case Wording::plain:
+      return std::string(plain.empty() ? usual : plain);
+    case Wording::usual:
+      break;
+    case Wording::terse:
+      if (!terse.empty()) return std::string(rng_.pick(terse));
+      break;
+  }
+  return std::string(usual);
+}
+
+std::string Contact::and_word() const { return level_.wording == Wording::plain ? "AND" : "ES"; }
+
 std::string Contact::frame() const { return own_call_copied_ + " DE " + station().call; }
 
 std::string Contact::greeting() { return greeting_of_hour(station().local_hour); }
@@ -383,39 +465,43 @@ std::string Contact::first_over_text(const OverReading& r) {
   const Station& s = station();
   sent_.call = s.call;
   std::string text = frame();
-  if (setup_.level == Level::beginner) {
+  if (level_.wording == Wording::plain) {
     // Plain words, what a log needs.
-    add(text, "TNX FER CALL");
+    add(text, "TNX FOR CALL");
   } else if (setup_.start_mode == StartMode::station_calls) {
     add(text, greeting());
     add(text, heard_.name && heard_.name->clear
                   ? heard_.name->value
                   : std::string(rng_.pick(std::array<std::string_view, 2>{"OM", "DR OM"})));
-    add(text, rng_.chance_percent(50) ? "ES TNX FER CALL" : "TNX FER CALL");
+    add(text, said(rng_.chance_percent(50) ? "ES TNX FER CALL" : "TNX FER CALL", "", thanks_terse));
   } else {
     if (r.content) add(text, "R R");
     add(text, greeting());
     add(text, operator_name_or_om());
-    if (heard_.report != 0) add(text, "TNX FER RPT");
+    if (heard_.report != 0) add(text, said("TNX FER RPT", "", report_thanks_terse));
   }
   add(text, "=");
-  add(text, rng_.pick(std::array<std::string_view, 4>{"UR RST IS", "UR RST", "RST", "UR"}));
+  add(text, said(rng_.pick(std::array<std::string_view, 4>{"UR RST IS", "UR RST", "RST", "UR"}),
+                 "UR RST IS", report_terse));
   add(text, report_twice());
   add(text, "=");
-  add(text, rng_.pick(std::array<std::string_view, 4>{"NAME", "NAME HR", "OP", "NAME IS"}));
+  add(text, said(rng_.pick(std::array<std::string_view, 4>{"NAME", "NAME HR", "OP", "NAME IS"}),
+                 "MY NAME IS", name_terse));
   add(text, s.name + " " + s.name);
   sent_.name = s.name;
   add(text, "=");
   if (s.near) {
-    add(text, "QTH NR " + s.location + " " + s.location);
+    add(text, std::string(level_.wording == Wording::plain ? "MY QTH IS NEAR " : "QTH NR ") +
+                  s.location + " " + s.location);
   } else {
-    add(text, rng_.pick(std::array<std::string_view, 3>{"QTH", "QTH IS", "QTH HR"}));
+    add(text, said(rng_.pick(std::array<std::string_view, 3>{"QTH", "QTH IS", "QTH HR"}),
+                   "MY QTH IS", qth_terse));
     add(text, s.location + " " + s.location);
   }
   sent_.location = s.location;
   sent_.city = s.city;
   first_over_sent_ = true;
-  if (setup_.level == Level::advanced) {
+  if (level_.long_first_over) {
     // All at once: the rig and antenna, the weather and the years.
     add(text, "=");
     add(text, rig_text());
@@ -437,7 +523,7 @@ std::string Contact::first_over_text(const OverReading& r) {
     add(text, more);
   }
   add(text, "=");
-  add(text, rng_.chance_percent(70) ? "HW?" : "HW CPY?");
+  add(text, said(rng_.chance_percent(70) ? "HW?" : "HW CPY?", "HW CPY?", hw_terse));
   add(text, frame());
   add(text, "KN");
   return text;
@@ -446,12 +532,15 @@ std::string Contact::first_over_text(const OverReading& r) {
 std::string Contact::rig_text() {
   const Station& s = station();
   rig_sent_ = true;
-  std::string text(rng_.pick(std::array<std::string_view, 3>{"RIG HR IS", "RIG HR", "RIG"}));
+  std::string text(said(rng_.pick(std::array<std::string_view, 3>{"RIG HR IS", "RIG HR", "RIG"}),
+                        "MY RIG IS", rig_terse));
   add(text, s.rig);
-  add(text, "ES PWR");
+  add(text, and_word());
+  add(text, "PWR");
   add(text, power_text(s.power_w));
   add(text, "=");
-  add(text, rng_.pick(std::array<std::string_view, 3>{"ANT IS", "ANT", "ANT HR IS"}));
+  add(text, said(rng_.pick(std::array<std::string_view, 3>{"ANT IS", "ANT", "ANT HR IS"}),
+                 "MY ANT IS", antenna_terse));
   add(text, s.antenna);
   return text;
 }
@@ -459,9 +548,11 @@ std::string Contact::rig_text() {
 std::string Contact::weather_text() {
   const Station& s = station();
   weather_sent_ = true;
-  std::string text(rng_.pick(std::array<std::string_view, 3>{"WX HR", "WX", "WX IS"}));
+  std::string text(said(rng_.pick(std::array<std::string_view, 3>{"WX HR", "WX", "WX IS"}),
+                        "MY WX IS", weather_terse));
   add(text, s.weather);
-  add(text, "ES TEMP");
+  add(text, and_word());
+  add(text, "TEMP");
   add(text, std::to_string(s.temperature) + s.temperature_unit);
   return text;
 }
@@ -470,7 +561,10 @@ std::string Contact::years_text() {
   const Station& s = station();
   years_sent_ = true;
   const std::string years = std::to_string(s.years_on_air);
-  switch (rng_.weighted({40, 30, 30})) {
+  const std::size_t way = rng_.weighted({40, 30, 30});
+  if (level_.wording == Wording::plain) return "HAM FOR " + years + " YEARS";
+  if (level_.wording == Wording::terse) return std::string(years_terse[way]) + " " + years + " YRS";
+  switch (way) {
     case 0:
       return "BEEN HAM FER " + years + " YRS";
     case 1:
@@ -533,8 +627,8 @@ std::string Contact::answers(const OverReading& r) {
 
 std::string Contact::copy_answer(const OverReading& r) {
   std::string missing;
-  auto item = [&missing](std::string_view what) {
-    if (!missing.empty()) missing += " ES ";
+  auto item = [this, &missing](std::string_view what) {
+    if (!missing.empty()) missing += " " + and_word() + " ";
     missing += what;
   };
   if (r.report_unclear) item("RST");
@@ -545,7 +639,8 @@ std::string Contact::copy_answer(const OverReading& r) {
     return "PSE RPT UR " + missing;
   }
   if (!r.unread.empty()) return "MOSTLY OK BUT QSB";
-  return std::string(rng_.pick(std::array<std::string_view, 3>{"SOLID CPY", "FB CPY", "ALL OK"}));
+  return said(rng_.pick(std::array<std::string_view, 3>{"SOLID CPY", "FB CPY", "ALL OK"}), "ALL OK",
+              {});
 }
 
 namespace {
@@ -606,21 +701,21 @@ std::string Contact::comments(const OverReading& r) {
 }
 
 std::string Contact::acknowledgement(const OverReading& r) {
-  std::string text(rng_.pick(std::array<std::string_view, 3>{"R R", "R", "OK"}));
+  std::string text(said(rng_.pick(std::array<std::string_view, 3>{"R R", "R", "OK"}), "R R", {}));
   if (r.name && r.name->clear) {
-    add(text, rng_.chance_percent(50) ? "FB" : "TNX");
+    add(text, said(rng_.chance_percent(50) ? "FB" : "TNX", "TNX", fine_terse));
     add(text, r.name->value);
   } else {
-    add(text, "FB");
+    add(text, level_.wording == Wording::plain ? "OK" : "FB");
   }
-  if (r.report != 0) add(text, "TNX FER RPT");
+  if (r.report != 0) add(text, said("TNX FER RPT", "TNX FOR RPT", report_thanks_terse));
   return text;
 }
 
 std::string Contact::missing_request() {
   std::string missing;
-  auto item = [&missing](std::string_view what) {
-    if (!missing.empty()) missing += " ES ";
+  auto item = [this, &missing](std::string_view what) {
+    if (!missing.empty()) missing += " " + and_word() + " ";
     missing += what;
   };
   if (heard_.report == 0) item("RST");
@@ -643,11 +738,14 @@ std::string Contact::closing_text(const OverReading& r) {
     add(text, "=");
     add(text, more);
   }
-  add(text, "= TNX FER FB QSO");
+  add(text, "=");
+  add(text, said("TNX FER FB QSO", "TNX FOR QSO", qso_thanks_terse));
   add(text, operator_name_or_om());
   add(text, "=");
-  add(text, rng_.pick(std::array<std::string_view, 3>{"HPE CUAGN", "CUAGN", "HPE CU AGN"}));
-  add(text, "= 73 ES");
+  add(text, said(rng_.pick(std::array<std::string_view, 3>{"HPE CUAGN", "CUAGN", "HPE CU AGN"}),
+                 "HOPE CU AGN", see_you_terse));
+  add(text, "= 73");
+  add(text, and_word());
   add(text, farewell());
   add(text, frame());
   add(text, "SK");
@@ -662,9 +760,10 @@ std::string Contact::final_text(const OverReading& r) {
     add(text, more);
     add(text, "=");
   }
-  add(text, "TNX FER QSO");
+  add(text, said("TNX FER QSO", "TNX FOR QSO", qso_thanks_terse));
   add(text, operator_name_or_om());
-  add(text, "73 ES");
+  add(text, "73");
+  add(text, and_word());
   add(text, farewell());
   add(text, "SK E E");
   return text;
@@ -712,7 +811,7 @@ StationOver Contact::on_contact(const OverReading& r) {
   }
   if (!r.content && !particular && !r.unread.empty()) {
     // Nothing but words it could not read.
-    return reply({from_station(frame() + " SRI ?? PSE AGN KN")});
+    return reply({from_station(frame() + " " + said("SRI", "SORRY", {}) + " ?? PSE AGN KN")});
   }
 
   const bool bk = r.end == OverEnd::bk;
@@ -764,7 +863,7 @@ StationOver Contact::on_contact(const OverReading& r) {
       add(body, missing);
     }
   }
-  if (setup_.level == Level::beginner && first_answer_read_) {
+  if (level_.short_contact && first_answer_read_) {
     // Short: what is missing asked for, then the 73 after the report,
     // name and QTH.
     if (body.find("PSE UR") != std::string::npos) {
@@ -773,15 +872,15 @@ StationOver Contact::on_contact(const OverReading& r) {
     phase_ = Phase::station_closed;
     std::string text = frame();
     add(text, body);
-    add(text, "= TNX FER QSO");
+    add(text, "= TNX FOR QSO");
     add(text, operator_name_or_om());
     add(text, "= 73");
     add(text, frame());
     add(text, "SK");
     return reply({from_station(text)});
   }
-  if (setup_.level == Level::advanced && qrq_given_ < 2 && r.unread.empty() &&
-      operator_wpm_ >= wpm_ * 0.9 && wpm_ < speed_steps_wpm.back()) {
+  if (level_.qrq_of_its_own && qrq_given_ < 2 && r.unread.empty() && operator_wpm_ >= wpm_ * 0.9 &&
+      wpm_ < speed_steps_wpm.back()) {
     // The operator keys well at its speed: it goes faster.
     ++qrq_given_;
     wpm_ = speed_faster(wpm_);

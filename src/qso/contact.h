@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,15 +23,8 @@ enum class StartMode {
   operator_calls,  // the operator calls CQ and a station (none, or two) answers
 };
 
-// How demanding the station is.
-//   beginner: slow (at most 15 wpm) with Farnsworth spacing (the character
-//     and word gaps longer by the code trainer's extra space, at least 2
-//     units), short overs (RST, name, QTH, then 73), plain words, and each
-//     repeat asked for a step slower;
-//   intermediate: the usual contact;
-//   advanced: a quarter faster, the first over long (rig, antenna,
-//     weather and years with the report, name and QTH), cut numbers, and
-//     faster (QRQ) while the operator keys well at the station's speed.
+// How demanding the station is; each level is one operator, whole (see
+// LevelOperator and level_operator below).
 enum class Level { beginner, intermediate, advanced };
 
 // "beginner", "intermediate", "advanced".
@@ -42,6 +36,53 @@ std::string_view level_name(Level level);
 enum class Fist { even, typical, heavy };
 // "even", "typical", "heavy".
 std::string_view fist_name(Fist fist);
+
+// The words an operator sends: plain (the beginner's, always the same few:
+// "UR RST IS", "MY NAME IS", "TNX FOR CALL", no cut numbers), the usual
+// ones (drawn from the common ways), terse (the old hand's shorter forms
+// and more abbreviations: "OP", "TU FER CALL", "CUL").
+enum class Wording { plain, usual, terse };
+
+// The band of a contact, in the contest trainer's levels: noise 0 to 10
+// (QRN), the paths' fading (QSB) at most fading_depth_most_db deep, a CQ
+// close by now and then (QRM).
+struct ContactBand {
+  int noise = 0;
+  bool fading = false;
+  int fading_depth_most_db = 15;
+  bool qrm = false;
+  bool operator==(const ContactBand&) const = default;
+};
+
+// The operator a level makes of the station, every side of it together.
+//   beginner: 10 to 15 wpm with Farnsworth spacing (the character and word
+//     gaps longer by the code trainer's extra space, at least 2 units),
+//     plain words, short overs (RST, name, QTH, then 73), each repeat a
+//     step slower; a fist no rougher than typical on a quiet band (noise
+//     at most 2, fading at most 6 dB, no QRM);
+//   intermediate: the usual contact, at the set speed, fist and band;
+//   advanced: a step faster than the setting, terse words and cut numbers,
+//     the first over long (rig, antenna, weather and years with the
+//     report, name and QTH), faster (QRQ) while the operator keys well at
+//     its speed; the set fist and band.
+struct LevelOperator {
+  int wpm_least = 6;  // the station's speed at the start and after repeats
+  int wpm_most = 45;
+  int steps_faster = 0;  // QRQ steps above the set speed at the start
+  int extra_space_least = 0;
+  Wording wording = Wording::usual;
+  bool short_contact = false;    // 73 after the report, name and QTH
+  bool long_first_over = false;  // rig, antenna, weather and years at once
+  bool cut_numbers_always = false;
+  bool cut_numbers_never = false;
+  bool repeats_slower = false;
+  bool qrq_of_its_own = false;
+  Fist fist_most = Fist::heavy;
+  int noise_most = 10;
+  int fading_depth_most_db = 15;
+  bool qrm = true;  // false: never, whatever the setting
+};
+const LevelOperator& level_operator(Level level);
 
 // The QSO trainer's settings. The caller keeps them in the trainers'
 // settings file beside the contest trainer's.
@@ -60,6 +101,9 @@ struct QsoSettings {
   bool qrm = false;
 };
 
+// The band the settings ask for.
+ContactBand contact_band_of(const QsoSettings& settings);
+
 // The station's starting speed for the settings: their speed (any whole
 // wpm of the station's range), or, when they hold 0, the send speed on the
 // station's steps.
@@ -72,7 +116,10 @@ struct ContactSetup {
   std::vector<StationIdentity> stations;
   StartMode start_mode = StartMode::station_calls;
   Level level = Level::intermediate;
+  // The station's fist and the band, as set; the contact keeps them within
+  // the level's (Contact::setup() has them so).
   Fist fist = Fist::even;
+  ContactBand band;
   int speed_wpm = 20;
   // The code trainer's extra space (units added to each character gap),
   // for the beginner's Farnsworth spacing.
@@ -189,7 +236,14 @@ class Contact {
   StationOver callers_call(const std::vector<int>& which);
   void absorb(const OverReading& r);
 
-  std::string frame() const;  // "W1AW DE DL1ABC"
+  // What the level's operator says where the usual one says `usual`
+  // (drawn as ever by the caller): the beginner's plain words (`plain`, or
+  // `usual` when empty), or one of the advanced one's terse ways (`usual`
+  // when none).
+  std::string said(std::string_view usual, std::string_view plain,
+                   std::span<const std::string_view> terse);
+  std::string and_word() const;  // "ES", the beginner's "AND"
+  std::string frame() const;     // "W1AW DE DL1ABC"
   std::string greeting();
   std::string operator_name_or_om();
   std::string first_over_text(const OverReading& r);
@@ -209,6 +263,7 @@ class Contact {
 
   ContactSetup setup_;
   Random rng_;
+  LevelOperator level_;
   std::vector<Station> stations_;
   std::vector<Caller> callers_;
   Phase phase_;

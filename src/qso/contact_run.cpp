@@ -162,7 +162,8 @@ class ContactRun {
   void qrm_run(Nanoseconds now);
   Random band_random_;
   std::vector<std::pair<std::string, platform::SignalFading>> fadings_;
-  std::optional<Nanoseconds> qrm_next_;
+  std::optional<BandQrm> qrm_;
+  std::string qrm_call_;
   qso::Contact& contact_;
   qso::Contact before_;         // as it was before the operator's last over
   std::string last_over_text_;  // that over as read
@@ -527,37 +528,47 @@ bool ContactRun::hand_key_poll() {
   return true;
 }
 
+platform::SignalFading signal_fading(const BandFading& f, int depth_most_db) {
+  if (f.depth_db <= 0) return {};
+  return {static_cast<double>(std::min(f.depth_db, depth_most_db)), f.period_ms * ms_ns,
+          f.phase_permille / 1000.0};
+}
+
 platform::SignalFading ContactRun::fading_of(const std::string& call) {
-  if (!qso_trainer.settings.qso.fading) return {};
+  const qso::ContactBand& band = contact_.setup().band;
+  if (!band.fading) return {};
   for (const auto& [who, fading] : fadings_) {
     if (who == call) return fading;
   }
-  const BandFading f = band_fading_draw(band_random_);
-  const platform::SignalFading fading{static_cast<double>(f.depth_db), f.period_ms * ms_ns,
-                                      f.phase_permille / 1000.0};
+  const platform::SignalFading fading =
+      signal_fading(band_fading_draw(band_random_), band.fading_depth_most_db);
   fadings_.emplace_back(call, fading);
   return fading;
 }
 
 void ContactRun::qrm_run(Nanoseconds now) {
-  if (!qrm_next_ || now < *qrm_next_ || !trainer_files.callbook) return;
+  if (!qrm_ || now < qrm_->next_ns() || !trainer_files.callbook) return;
   // Another station's CQ, off the station's pitch and weaker, at a speed
-  // of its own.
-  callbook::CallRandom calls(band_random_.next());
-  const std::string call = trainer_files.callbook->call_draw(calls);
-  platform::KeyedSignal signal;
-  signal.start = now + signal_lead;
+  // of its own, keyed by a hand.
+  if (qrm_->new_station()) {
+    callbook::CallRandom calls(qrm_->random().next());
+    qrm_call_ = trainer_files.callbook->call_draw(calls);
+  }
+  const QrmStation& station = qrm_->cq();
   qso::Transmission t;
-  t.call = call;
-  t.text = "CQ CQ DE " + call + " " + call + " K";
-  t.wpm = band_random_.between(18, 30);
+  t.call = qrm_call_;
+  t.text = "CQ CQ DE " + qrm_call_ + " " + qrm_call_ + " K";
+  t.wpm = qso::speed_clamped(station.wpm);
+  t.fist = qso::Fist::typical;
+  t.fist_seed = static_cast<std::uint64_t>(qrm_->next_ns());
+  platform::KeyedSignal signal;
+  signal.start = std::max(qrm_->next_ns(), now + signal_lead);
   signal.marks = qso::station_marks(t);
-  const int offset = band_random_.between(250, 450);
-  signal.frequency_hz = sidetone_hz() + (band_random_.chance_percent(50) ? offset : -offset);
-  signal.level_db = band_random_.between(-12, -4);
-  signal.fading = fading_of(call);
+  signal.frequency_hz = sidetone_hz() + station.pitch_offset_hz;
+  signal.level_db = station.level_db;
+  signal.fading = signal_fading(station.fading, contact_.setup().band.fading_depth_most_db);
   platform::machine().signal_schedule(signal);
-  qrm_next_ = signal.end() + band_random_.between(8'000, 25'000) * ms_ns;
+  qrm_->sent(signal.end());
 }
 
 std::optional<Nanoseconds> ContactRun::next_decision() const {
@@ -568,7 +579,7 @@ std::optional<Nanoseconds> ContactRun::next_decision() const {
     if (!over.heard) sooner(over.end + copy_after);
   }
   if (reply_open_) sooner(reply_start_);
-  if (qrm_next_) sooner(*qrm_next_);
+  if (qrm_) sooner(qrm_->next_ns());
   if (contact_.finished()) sooner(reply_end_ + end_after);
   return next;
 }
@@ -582,9 +593,19 @@ ContactResult ContactRun::run() {
   }
   focus_ = typed_ ? over_field : 0;
   tone_set(sidetone_divisor);
-  const qso::QsoSettings& band = qso_trainer.settings.qso;
+  const qso::ContactBand& band = contact_.setup().band;
   m.band_noise_set(band_noise_db(band.noise));
-  if (band.qrm) qrm_next_ = start_ns_ + band_random_.between(5'000, 20'000) * ms_ns;
+  if (band.qrm) {
+    // Off the station's pitch enough to be told apart, weaker.
+    QrmShape shape;
+    shape.pitch_least_hz = 250;
+    shape.pitch_most_hz = 450;
+    shape.wpm = contact_.speed_wpm();
+    shape.level_least_db = -12;
+    shape.level_most_db = -4;
+    shape.fading = band.fading;
+    qrm_.emplace(shape, contact_.setup().seed ^ 0x5152'4D00'5152'4D00ull, start_ns_);
+  }
   if (!typed_) {
     receiver_.emplace(contact_.speed_wpm(), qso::over_pause_given_units);
     receiver_->keys_to(key_hook);

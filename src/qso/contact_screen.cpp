@@ -41,6 +41,7 @@ void contact_hold(qso::ContactRecord record) {
   const callbook::Callbook& book = *trainer_files.callbook;
   qso::ContactSetup setup = qso::contact_setup_of(record, book);
   setup.fist = qso_trainer.settings.qso.fist;
+  setup.band = qso::contact_band_of(qso_trainer.settings.qso);
   qso::Contact contact(std::move(setup));
   const ContactResult result =
       contact_run(contact, qso_trainer.settings.typed, qso_trainer.settings.qso.show_copy);

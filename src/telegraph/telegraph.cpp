@@ -1,5 +1,7 @@
 #include "telegraph/telegraph.h"
 
+#include <limits>
+
 #include "machine/key_line.h"
 #include "machine/loop_timing.h"
 #include "machine/sounder.h"
@@ -63,9 +65,16 @@ void video_mode_refused() {
 }
 
 // Samples until the key reads down or Escape came; the sample that ends
-// the wait draws nothing.
+// the wait draws nothing. The samples that would read the key up with no
+// key typed by their end are slept through (counted from the clock), so
+// the one that sees the key down or takes a key comes where it would.
 void key_down_wait() {
-  while (telegraph_sample() != 1 && morse.pending_key != key_escape) {
+  const platform::Nanoseconds sample =
+      busy_loop_length(static_cast<std::uint32_t>(settings.telegraph_factor) * settings.loop_speed,
+                       LoopStep::countdown);
+  for (;;) {
+    key_samples_asleep(std::numeric_limits<std::uint16_t>::max(), key_ready, sample);
+    if (telegraph_sample() == 1 || morse.pending_key == key_escape) return;
   }
 }
 

@@ -186,6 +186,22 @@ TEST_F(ContestMenuTest, BestScoresShowScoreSpeedAndDateOfEachMode) {
   contest_menu();
 }
 
+// With Single Calls answered on the hand key, its column shows the echo
+// ladder's list.
+TEST_F(ContestMenuTest, BestScoresShowTheEchoLaddersListWhenItIsOn) {
+  trainer_file_write(
+      "version = 1\n[contest]\ncall = DL1ABC\necho_ladder = yes\n"
+      "[contest.best.single_calls]\n1 = 4321 225 1766534400\n"
+      "[contest.best.echo_ladder]\n1 = 777 110 1766534400\n");
+  press({'b'});
+  probe([&] {
+    EXPECT_TRUE(shows("Single Calls: echo ladder"));
+    EXPECT_EQ(text_at(9, 4, 34), " 1     777    22 wpm   2025-12-24");
+  });
+  press({' ', key_escape});
+  contest_menu();
+}
+
 TEST_F(ContestMenuTest, WithoutASoundDeviceTheTrainerSaysItNeedsOneAndRunsSilently) {
   calls_write({"K1ABC"});
   trainer_file_write("version = 1\n[contest]\ncall = DL1ABC\n");

@@ -66,6 +66,17 @@ class ContestOnTerminal : public ::testing::Test {
       return std::nullopt;  // caught between two writes
     }
   }
+  // Esc ends a run: its question answered y, its end shown, a key back to
+  // the screen showing `back`.
+  void run_end(const char* question, const char* ended, const char* back) {
+    t().type("\x1b");
+    ASSERT_TRUE(t().wait_for_text(question)) << t().screen_text();
+    t().type("y");
+    ASSERT_TRUE(t().wait_for_text(ended)) << t().screen_text();
+    t().pump(300ms);
+    t().type(" ");
+    ASSERT_TRUE(t().wait_for_text(back)) << t().screen_text();
+  }
   void leave_to_the_end() {
     t().type("\x1b");
     ASSERT_TRUE(t().wait_for_text(main_title)) << t().screen_text();
@@ -120,13 +131,7 @@ TEST_F(ContestOnTerminal, SingleCallsCopiedFromTheSoundAreRight) {
   }
   EXPECT_NE(t().row_text(23).find(typed.back() + ": right"), std::string::npos)
       << t().screen_text();
-  t().type("\x1b");
-  ASSERT_TRUE(t().wait_for_text("End Single Calls now (y/n)")) << t().screen_text();
-  t().type("y");
-  ASSERT_TRUE(t().wait_for_text("SINGLE CALLS STOPPED")) << t().screen_text();
-  t().pump(300ms);
-  t().type(" ");
-  ASSERT_TRUE(t().wait_for_text("Single Calls"));
+  run_end("End Single Calls now (y/n)", "SINGLE CALLS STOPPED", "Single Calls");
   leave_to_the_end();
 }
 
@@ -186,13 +191,7 @@ TEST_F(ContestOnTerminal, APileUpsCallersAnswerAtTwoPitchesInTheSound) {
   // Looked at every fifth of a second (each look decodes the whole file).
   const bool two_heard = t().wait_for(heard_out, LookEvery{200ms});
   EXPECT_EQ(cq_text.substr(0, 14), "CQ DL1ABC TEST") << cq_text;
-  t().type("\x1b");
-  ASSERT_TRUE(t().wait_for_text("(y/n)")) << t().screen_text();
-  t().type("y");
-  ASSERT_TRUE(t().wait_for_text("T H E   L O G   C H E C K E D")) << t().screen_text();
-  t().pump(300ms);
-  t().type(" ");
-  ASSERT_TRUE(t().wait_for_text("Pile-Up")) << t().screen_text();
+  run_end("(y/n)", "T H E   L O G   C H E C K E D", "Pile-Up");
 
   ASSERT_TRUE(two_heard) << "the CQ: " << cq_text << "; tones after it: " << answers.size();
   ASSERT_EQ(answers.size(), 2u) << "two callers at their own pitches";
@@ -204,6 +203,31 @@ TEST_F(ContestOnTerminal, APileUpsCallersAnswerAtTwoPitchesInTheSound) {
     ASSERT_FALSE(words.empty()) << answer.frequency_hz;
     EXPECT_NE(std::find(calls.begin(), calls.end(), words[0]), calls.end()) << answer.text;
   }
+  leave_to_the_end();
+}
+
+// The terminal sends Ctrl-W as one byte: in the Pile-Up it wipes the
+// fields, as in the loggers; on the program's other screens it is the W
+// key, as it always was (the main menu's W opens the telegraph).
+TEST_F(ContestOnTerminal, CtrlWWipesInThePileUpAndIsTheWKeyElsewhere) {
+  start("version = 1\n[contest]\ncall = DL1ABC\nrun_minutes = 5\n");
+  t().type("p");
+  ASSERT_TRUE(t().wait_for_text("P I L E - U P")) << t().screen_text();
+  t().type("k1abc 59");
+  ASSERT_TRUE(t().wait_for_text("Call: K1ABC")) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text("Exchange:  59")) << t().screen_text();
+  t().type("\x17");
+  ASSERT_TRUE(t().wait_for([&] { return t().screen_text().find("K1ABC") == std::string::npos; }))
+      << t().screen_text();
+  // The cursor is back in the call, and a w typed after it is a w.
+  t().type("w1aw");
+  ASSERT_TRUE(t().wait_for_text("Call: W1AW")) << t().screen_text();
+  EXPECT_NE(t().screen_text().find("Exchange:   "), std::string::npos) << t().screen_text();
+  run_end("(y/n)", "T H E   L O G   C H E C K E D", contest_title);
+  t().type("\x1b");
+  ASSERT_TRUE(t().wait_for_text(main_title)) << t().screen_text();
+  t().type("\x17");
+  ASSERT_TRUE(t().wait_for_text("T E L E G R A P H")) << t().screen_text();
   leave_to_the_end();
 }
 

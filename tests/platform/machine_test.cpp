@@ -1,4 +1,4 @@
-// The machine's interrupt lock, on the simulated machine.
+// The machine's interrupt lock and keyboard routine, on the simulated machine.
 #include "platform/machine.h"
 
 #include <atomic>
@@ -90,6 +90,33 @@ TEST(InterruptLock, AHandlerThatWaitsFailsOutOfTheWaitThatDeliveredIt) {
   sim.type_at(ms(5), 'a');
   EXPECT_THROW(sim.wait_until(ms(10)), InterruptLockError);
   EXPECT_FALSE(sim.interrupts_disabled());
+}
+
+// The system's keyboard routine makes the entry of Ctrl with a letter: the
+// letter alone, as the program's handler (which drops the Ctrl press) has
+// it, or the control character while a screen takes Ctrl. Backspace, Tab,
+// Enter and Esc, control characters on keys of their own, stay as they are.
+TEST(KeyboardRoutine, CtrlWithALetterTypesTheLetterUnlessCtrlIsTaken) {
+  struct Case {
+    const char* name;
+    std::uint8_t typed;
+    std::uint8_t plain;  // what the console reads, Ctrl dropped
+    std::uint8_t taken;  // ... and with ctrl_letters on
+  };
+  const Case cases[] = {
+      {"Ctrl-W", 0x17, 'w', 0x17},     {"Ctrl-A", 0x01, 'a', 0x01}, {"Ctrl-Z", 0x1A, 'z', 0x1A},
+      {"Backspace", 0x08, 0x08, 0x08}, {"Tab", 0x09, 0x09, 0x09},   {"Enter", 0x0D, 0x0D, 0x0D},
+      {"Esc", 0x1B, 0x1B, 0x1B},       {"w", 'w', 'w', 'w'},
+  };
+  for (const Case& c : cases) {
+    for (const bool taken : {false, true}) {
+      SimMachine sim;
+      sim.ctrl_letters_set(taken);
+      sim.type_at(ms(1), c.typed);
+      EXPECT_EQ(sim.console_read(), taken ? c.taken : c.plain)
+          << c.name << (taken ? " with Ctrl taken" : "");
+    }
+  }
 }
 
 }  // namespace

@@ -836,12 +836,11 @@ TEST_F(ContactScreenTest, TheBandHasNoiseFadingAndQrmAsSet) {
   trainer_callbook_load();  // the QRM's calls
   for (const bool on : {true, false}) {
     SCOPED_TRACE(on ? "on" : "off");
-    qso_trainer.settings.qso.noise = on ? 5 : 0;
-    qso_trainer.settings.qso.fading = on;
-    qso_trainer.settings.qso.qrm = on;
     const std::size_t before = sim.signals().size();
     const std::size_t noise_before = sim.events_of(platform::SimEventKind::band_noise).size();
-    qso::Contact contact(setup_of(qso::StartMode::station_calls));
+    qso::ContactSetup setup = setup_of(qso::StartMode::station_calls);
+    setup.band = {on ? 5 : 0, on, 15, on};
+    qso::Contact contact(setup);
     sim.key_code_at(sim.now() + seconds(60), key_f4);
     contact_run(contact, true, true);
     const auto noise = sim.events_of(platform::SimEventKind::band_noise);

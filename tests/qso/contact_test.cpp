@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -558,27 +559,72 @@ TEST(ContactTest, TakesAnyOverAndStillEnds) {
   }
 }
 
-// Each level's first over: the beginner's short, plain, slow and spaced;
-// the advanced station's long, faster and in cut numbers.
-TEST(ContactTest, EachLevelsFirstOver) {
+bool has_word(const std::string& text, const std::string& word) {
+  return has(" " + text + " ", " " + word + " ");
+}
+
+// Each level is one operator: its first over (speed, spacing, length, cut
+// numbers, words), and the fist and band it keeps to, from the same
+// settings: 20 wpm (24 for the beginner, who stays slow), a heavy fist,
+// noise 8, fading and QRM.
+TEST(ContactTest, EachLevelIsOneOperatorFromItsFirstOver) {
   struct Case {
     Level level;
-    int wpm;          // of its first over, from a setting of 20 wpm
-    int extra_space;  // with the code trainer's extra space 0
-    bool long_over;   // rig, antenna, weather and years in it
+    int wpm;                          // of its first over
+    int extra_space;                  // with the code trainer's extra space 0
+    bool long_over;                   // rig, antenna, weather and years in it
+    std::optional<bool> cut_numbers;  // always, never, or drawn
+    // Words it never sends in a first over, and words one of ten first
+    // overs has.
+    std::vector<std::string> never;
+    std::vector<std::string> sometimes;
+    Fist fist;
+    ContactBand band;
   };
+  const std::vector<std::string> abbreviations = {"FER", "ES", "OP", "HR", "NR", "DR",
+                                                  "OM",  "GM", "GA", "GE", "TU", "CPI"};
   const Case cases[] = {
-      {Level::beginner, 15, 2, false},
-      {Level::intermediate, 20, 0, false},
-      {Level::advanced, 24, 0, true},
+      {Level::beginner,
+       15,
+       2,
+       false,
+       false,
+       abbreviations,
+       {"MY", "FOR"},
+       Fist::typical,
+       {2, true, 6, false}},
+      {Level::intermediate,
+       20,
+       0,
+       false,
+       std::nullopt,
+       {"MY", "FOR"},
+       {"FER", "IS", "HR"},
+       Fist::heavy,
+       {8, true, 15, true}},
+      {Level::advanced,
+       24,
+       0,
+       true,
+       true,
+       {"MY", "FOR", "IS"},
+       {"OP", "TU"},
+       Fist::heavy,
+       {8, true, 15, true}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(level_name(k.level)));
+    std::vector<std::string> seen;
+    bool cut = false, whole = false;
     for (std::uint64_t seed = 1; seed <= 10; ++seed) {
       ContactSetup s = setup(StartMode::station_calls, seed);
       s.level = k.level;
       s.speed_wpm = k.level == Level::beginner ? 24 : 20;
+      s.fist = Fist::heavy;
+      s.band = {8, true, 15, true};
       Contact c(s);
+      EXPECT_EQ(c.setup().fist, k.fist);
+      EXPECT_EQ(c.setup().band, k.band);
       c.start();
       const StationOver first = c.operator_over("DL1ABC DE W1AW W1AW K");
       ASSERT_EQ(first.transmissions.size(), 1u);
@@ -587,17 +633,57 @@ TEST(ContactTest, EachLevelsFirstOver) {
       expect_first_over(text, c.station());
       EXPECT_EQ(t.wpm, k.wpm);
       EXPECT_EQ(t.extra_space, k.extra_space);
+      EXPECT_EQ(t.fist, k.fist);
       for (const char* topic : {"RIG", "ANT", "WX", "YRS"}) {
         EXPECT_EQ(has(text, topic), k.long_over) << topic << ": " << text;
       }
-      if (k.level == Level::advanced) {
-        EXPECT_TRUE(c.station().cut_numbers);
-        EXPECT_TRUE(has(text, report_text(c.station().report, true))) << text;
-      }
-      if (k.level == Level::beginner) {
-        EXPECT_FALSE(has(text, "DR OM") || has(text, " GM ") || has(text, " GA ")) << text;
+      (c.station().cut_numbers ? cut : whole) = true;
+      EXPECT_TRUE(has(text, report_text(c.station().report, c.station().cut_numbers))) << text;
+      for (const std::string& word : k.never)
+        EXPECT_FALSE(has_word(text, word)) << word << ": " << text;
+      for (const std::string& word : k.sometimes) {
+        if (has_word(text, word)) seen.push_back(word);
       }
     }
+    for (const std::string& word : k.sometimes) {
+      EXPECT_NE(std::find(seen.begin(), seen.end(), word), seen.end()) << word;
+    }
+    if (k.cut_numbers) {
+      EXPECT_EQ(cut, *k.cut_numbers);
+      EXPECT_EQ(whole, !*k.cut_numbers);
+    } else {
+      EXPECT_TRUE(cut && whole) << "drawn";
+    }
+  }
+}
+
+// A beginner's station never keys faster or rougher than a beginner can
+// copy, whatever is set; a setting within its range is kept.
+TEST(ContactTest, TheBeginnersStationKeepsWithinItsRange) {
+  struct Case {
+    int speed_wpm;
+    Fist fist;
+    ContactBand band;
+    int wpm;
+    Fist fist_kept;
+    ContactBand band_kept;
+  };
+  const Case cases[] = {
+      {6, Fist::even, {0, false, 15, false}, 10, Fist::even, {0, false, 6, false}},
+      {12, Fist::typical, {1, true, 15, false}, 12, Fist::typical, {1, true, 6, false}},
+      {45, Fist::heavy, {10, true, 15, true}, 15, Fist::typical, {2, true, 6, false}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.speed_wpm);
+    ContactSetup s = setup(StartMode::station_calls);
+    s.level = Level::beginner;
+    s.speed_wpm = k.speed_wpm;
+    s.fist = k.fist;
+    s.band = k.band;
+    Contact c(s);
+    EXPECT_EQ(c.start().transmissions.at(0).wpm, k.wpm);
+    EXPECT_EQ(c.setup().fist, k.fist_kept);
+    EXPECT_EQ(c.setup().band, k.band_kept);
   }
 }
 

@@ -209,6 +209,61 @@ TEST_F(TelegraphTest, TheSampleThatEndsAnIdleWaitDrawsNothingAndTheNextUpSampleW
   EXPECT_EQ(idle_counts, (std::vector<int>{107, 108, 109})) << "counted on past the limit";
 }
 
+// The waits for the key, at the page's start and past the idle limit, sleep
+// until the key's edge or a key instead of waking for every sample, and
+// end at the sample that sampling every sample would end them at: a key
+// other than Escape is taken and dropped, Escape at a sample's very end is
+// taken by that sample.
+TEST_F(TelegraphTest, AWaitForTheKeySleepsUntilItsEdgeAndEndsAtTheSameSample) {
+  struct Case {
+    const char* what;
+    int drawn_before;  // down samples before the wait (0: the page's first wait)
+    int up;            // samples the wait sees the key up
+    int resumes_at;    // the column of the first pixel after the wait
+  };
+  const Case cases[] = {
+      {"the page's first wait", 0, 20000, 0},
+      {"a wait past the idle limit", 10, 20000, 115},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    program_state_reset();
+    platform::SimMachine m;
+    const Nanoseconds sample = sample_ns();
+    int k = 0;
+    std::vector<std::pair<int, bool>> stretches = {{c.up, false}, {5, true}, {50, false}};
+    if (c.drawn_before > 0) stretches.insert(stretches.begin(), {c.drawn_before, true});
+    for (const auto& [count, down] : stretches) {
+      m.cts_at(ComPort::com1, k * sample - sample / 2, down);
+      k += count;
+    }
+    m.type_at((c.drawn_before + c.up / 2) * sample + sample / 2, 'x');
+    m.key_code_at((k - 1) * sample, key_escape);  // right at sample k - 1's end
+    telegraph_record();
+
+    std::vector<ChartPixel> pixels;
+    for (const SimEvent& e : m.events_of(SimEventKind::pixel)) {
+      pixels.push_back({(e.y - 16) / 8 * chart_columns + e.value, e.time});
+    }
+    // The down sample that ends the wait draws nothing; four pixels follow.
+    const int first_down = c.drawn_before + c.up;
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(std::max(c.drawn_before - 1, 0) + 4));
+    const ChartPixel after_wait = pixels[pixels.size() - 4];
+    EXPECT_EQ(after_wait.column, c.resumes_at);
+    EXPECT_EQ(after_wait.time, (first_down + 2) * sample) << "drawn at the end of its sample";
+    EXPECT_EQ(m.now(), (k - 1) * sample) << "Escape ended the sample it came at the end of";
+    EXPECT_EQ(m.display_mode(), DisplayMode::text_80x25);
+    EXPECT_FALSE(m.speaker_on());
+    EXPECT_FALSE(m.console_char_waiting()) << "the x was taken";
+    // Woken by the ticks (and the keys), not by each of the wait's samples:
+    // only the recording's samples outside the wait (fewer than 200) wake
+    // on their own.
+    EXPECT_LE(m.timed_waits() + m.idle_waits(), m.ticks_delivered() + 200)
+        << m.timed_waits() << " timed waits, " << m.idle_waits() << " idle, " << m.ticks_delivered()
+        << " ticks over " << k << " samples";
+  }
+}
+
 TEST_F(TelegraphTest, AFullPageIsFollowedByAClearedPageThatWaitsForTheKey) {
   int k = key(0, {{1 + page_samples, true}, {300, false}, {4, true}});
   k = key(k, {{10, false}});
@@ -309,10 +364,12 @@ TEST_F(TelegraphTest, ATextKeyedByHandIsDrawnSampleForSample) {
   EXPECT_EQ(chart_columns_set(), expected);
   ASSERT_GT(expected.size(), 300u);
 
+  // The wait for the key sleeps (nothing to confirm: the tone is off);
+  // from the sample that ends it on, one switch a sample.
   const auto events = speaker_events(sim);
-  ASSERT_EQ(events.size(), static_cast<std::size_t>(1 + last + 1 + 1));
-  for (int k = 0; k <= last; ++k) {
-    EXPECT_EQ(events[static_cast<std::size_t>(k + 1)],
+  ASSERT_EQ(events.size(), static_cast<std::size_t>(1 + (last - first + 1) + 1));
+  for (int k = first; k <= last; ++k) {
+    EXPECT_EQ(events[static_cast<std::size_t>(k - first + 1)],
               std::make_pair(sample_start(k), static_cast<bool>(down[static_cast<std::size_t>(k)])))
         << "sample " << k;
   }

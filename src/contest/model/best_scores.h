@@ -1,5 +1,6 @@
-// The best scores of Single Calls and of the Pile-Up in each contest, kept
-// with the speed and the date.
+// The best scores of Single Calls (typed, and echoed on the hand key: the
+// echo ladder) and of the Pile-Up in each contest, kept with the speed and
+// the date.
 #pragma once
 
 #include <array>
@@ -10,12 +11,13 @@
 namespace beeplo::contest {
 
 // The Pile-Up's lists: pile_up for RST + serial, and one for each contest.
-enum class Mode { single_calls, pile_up, pile_up_wpx, pile_up_cqww };
-inline constexpr std::size_t mode_count = 4;
+// echo_ladder: Single Calls answered on the hand key.
+enum class Mode { single_calls, pile_up, pile_up_wpx, pile_up_cqww, echo_ladder };
+inline constexpr std::size_t mode_count = 5;
 
 struct BestScore {
   int score = 0;
-  // Single Calls: the highest speed copied right; Pile-Up: the operator's
+  // Single Calls: the highest speed copied (or echoed) right; Pile-Up: the operator's
   // speed. In characters per minute (5 cpm = 1 wpm).
   int speed_cpm = 0;
   std::int64_t date = 0;  // calendar seconds

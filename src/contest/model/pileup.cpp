@@ -28,7 +28,6 @@ Pileup::Pileup(PileupConfig config, CallDraw calls, std::uint64_t seed, std::int
       calls_(calls),
       qrm_calls_(calls),
       random_(seed),
-      qrm_random_(seed ^ 0x5152'4D00'5152'4D00ULL),
       start_ns_(start_ns),
       end_ns_(start_ns +
               static_cast<std::int64_t>(std::max(1, config_.run_minutes)) * 60 * ns_per_s),
@@ -38,7 +37,14 @@ Pileup::Pileup(PileupConfig config, CallDraw calls, std::uint64_t seed, std::int
   config_.activity = std::max(1, config_.activity);
   config_.pitch_spread_hz = std::max(0, config_.pitch_spread_hz);
   refill(start_ns, false);
-  if (config_.qrm) qrm_next_ns_ = start_ns + qrm_random_.between(ms(5000), ms(20000));
+  if (config_.qrm) {
+    QrmShape shape;
+    shape.pitch_least_hz = config_.pitch_spread_hz / 2 + 50;
+    shape.pitch_most_hz = config_.pitch_spread_hz / 2 + 200;
+    shape.wpm = config_.wpm;
+    shape.fading = config_.fading;
+    qrm_.emplace(shape, seed ^ 0x5152'4D00'5152'4D00ULL, start_ns);
+  }
 }
 
 // ---- The operator -----------------------------------------------------------
@@ -160,7 +166,7 @@ std::optional<std::int64_t> Pileup::next_event_ns() const {
       next = std::min(next, station.recall_ns);
     }
   }
-  if (qrm_next_ns_ >= 0) next = std::min(next, qrm_next_ns_);
+  if (qrm_) next = std::min(next, qrm_->next_ns());
   if (next == no_time) return std::nullopt;
   return next;
 }
@@ -184,8 +190,8 @@ void Pileup::run_until(std::int64_t t_ns) {
         recaller = &station;
       }
     }
-    if (qrm_next_ns_ >= 0 && qrm_next_ns_ < at) {
-      at = qrm_next_ns_;
+    if (qrm_ && qrm_->next_ns() < at) {
+      at = qrm_->next_ns();
       kind = 3;
     }
     if (at == no_time || at > t_ns) break;
@@ -571,33 +577,26 @@ void Pileup::schedule(Transmission transmission) {
 // ---- The station calling CQ close by ----------------------------------------
 
 void Pileup::qrm_event(std::int64_t t_ns) {
-  Random& random = qrm_random_;
-  if (qrm_cqs_left_ == 0) {
+  if (qrm_->new_station()) {
     Station station;
     station.id = next_qrm_id_--;
-    station.call =
-        qrm_calls_.next(random, [this](const std::string& call) { return call_in_use(call); });
-    const int half = config_.pitch_spread_hz / 2;
-    const int offset = random.between(half + 50, half + 200);
-    station.pitch_offset_hz = random.chance_per_mille(500) ? offset : -offset;
-    station.wpm = std::max(min_station_wpm, (config_.wpm * random.between(80, 120) + 50) / 100);
-    station.level_db = random.between(-10, 0);
-    if (config_.fading) {
-      const BandFading fading = band_fading_draw(random);
-      station.fading = {fading.depth_db, fading.period_ms, fading.phase_permille};
-    }
+    station.call = qrm_calls_.next(qrm_->random(),
+                                   [this](const std::string& call) { return call_in_use(call); });
+    const QrmStation& drawn = qrm_->cq();
+    station.pitch_offset_hz = drawn.pitch_offset_hz;
+    station.wpm = std::max(min_station_wpm, drawn.wpm);
+    station.level_db = drawn.level_db;
+    station.fading = {drawn.fading.depth_db, drawn.fading.period_ms, drawn.fading.phase_permille};
     station.joined_ns = t_ns;
     station.state = StationState::gone;  // never in the pile-up
     qrm_stations_.push_back(std::move(station));
-    qrm_cqs_left_ = random.between(3, 8);
+  } else {
+    qrm_->cq();
   }
   Station& station = qrm_stations_.back();
   Transmission transmission = transmission_of(station, "CQ " + station.call + " TEST", t_ns);
   station.last_text = transmission.text;
-  --qrm_cqs_left_;
-  qrm_next_ns_ = transmission.end_ns + (qrm_cqs_left_ > 0 ? random.between(ms(1500), ms(4000))
-                                                          : random.between(ms(20000), ms(60000)));
-  if (qrm_cqs_left_ == 0) station.left_ns = transmission.end_ns;
+  if (qrm_->sent(transmission.end_ns)) station.left_ns = transmission.end_ns;
   outbox_.push_back(std::move(transmission));
 }
 

@@ -61,6 +61,7 @@
 #include "contest/model/log_check.h"
 #include "contest/model/over.h"
 #include "contest/model/station.h"
+#include "random/band.h"
 #include "random/random.h"
 
 namespace beeplo::contest {
@@ -250,7 +251,6 @@ class Pileup {
   CallSource calls_;
   CallSource qrm_calls_;
   Random random_;
-  Random qrm_random_;
   std::int64_t start_ns_;
   std::int64_t end_ns_;
   std::int64_t now_ns_;
@@ -275,8 +275,7 @@ class Pileup {
 
   // The station calling CQ close by.
   std::vector<Station> qrm_stations_;
-  int qrm_cqs_left_ = 0;
-  std::int64_t qrm_next_ns_ = -1;
+  std::optional<BandQrm> qrm_;
   int next_qrm_id_ = -1;
 };
 

@@ -100,7 +100,10 @@ std::optional<std::uint8_t> tilde_key(int number) {
   return std::nullopt;
 }
 
-// A control character typed with Ctrl arrives as the key without Ctrl.
+// A control character: Backspace, Tab and Enter as those keys, Ctrl with a
+// letter as the control character on the letter's key (whether it types
+// the letter alone is the keyboard routine's: Machine::ctrl_letters), Ctrl
+// with another key as that key.
 KeyEvent control_key(std::uint8_t c) {
   switch (c) {
     case 0x08:
@@ -122,7 +125,7 @@ KeyEvent control_key(std::uint8_t c) {
     case 0x1F:
       return character_key('_');
     default:
-      return character_key(static_cast<std::uint8_t>('a' + c - 1));
+      return character_key(c);
   }
 }
 

@@ -3,8 +3,11 @@
 // Each decoded key is a `KeyEvent` as the PC keyboard would report its
 // press: the scan code, and the keyboard-buffer entry that the system's
 // keyboard routine makes of it. A terminal reports no releases and no Ctrl
-// key of its own, so Ctrl with a letter arrives as the plain letter, as on a
-// PC whose keyboard routine never sees the Ctrl press.
+// key of its own: Ctrl with a letter arrives as the letter's key with its
+// control character (Ctrl-W: 0x17 on W's key), which the machine's keyboard
+// routine types as the plain letter unless the program takes Ctrl
+// (Machine::ctrl_letters), as on a PC whose keyboard routine never sees the
+// Ctrl press that the program's handler drops.
 //
 // Understood: printable ASCII; UTF-8 characters that code page 437 has (such
 // as £); Enter (CR or LF), Tab, Backspace (DEL or BS), Esc; Alt with a key

@@ -245,6 +245,7 @@ void SimMachine::advance_to(Nanoseconds until) {
 
 void SimMachine::do_wait_until(Nanoseconds deadline) {
   if (shutdown_requested()) throw ShutdownRequested();
+  ++timed_waits_;
   stall_check();
   if (!late_wakes_.empty() && late_wakes_.begin()->first <= deadline) {
     deadline += late_wakes_.begin()->second;

@@ -126,6 +126,9 @@ class SimMachine : public Machine, private MachineRecorder {
   // that reached the process's own standard output (after the screen was
   // given back).
   const std::string& standard_output() const { return standard_output_; }
+  // The messages given outside the screen (Machine::message_write), each
+  // followed by a line end.
+  const std::string& messages() const { return messages_; }
   const std::string& process_output() const { return process_output_; }
   // The graphics page: a pixel, and the characters of a 0-based text row
   // (a cell without text as a blank).
@@ -135,6 +138,9 @@ class SimMachine : public Machine, private MachineRecorder {
   std::string row_text(int row) const;
   Cell cell(int row, int column) const { return cell_read(row * screen_columns + column); }
   std::uint64_t ticks_delivered() const { return ticks_delivered_; }
+  // How many timed waits (wait_until) the program has made: with
+  // idle_waits(), how often it woke.
+  std::uint64_t timed_waits() const { return timed_waits_; }
   // The last value written to a port's modem control register.
   std::uint8_t modem_control(ComPort port) const;
   bool speaker_on() const { return speaker_on_; }
@@ -178,6 +184,10 @@ class SimMachine : public Machine, private MachineRecorder {
                                std::optional<Nanoseconds> deadline) override;
   int do_command_interpreter_run() override;
   void process_output_write(std::string_view text) override { process_output_ += text; }
+  void process_message_write(std::string_view line) override {
+    messages_ += line;
+    messages_ += '\n';
+  }
 
  private:
   // The recorder.
@@ -215,6 +225,7 @@ class SimMachine : public Machine, private MachineRecorder {
   Nanoseconds now_ = 0;
   std::int64_t next_tick_number_ = 1;
   std::uint64_t ticks_delivered_ = 0;
+  std::uint64_t timed_waits_ = 0;
   std::uint64_t system_ticks_ = 0;
   std::uint64_t interrupts_delivered_ = 0;
   std::map<Nanoseconds, Nanoseconds> late_wakes_;
@@ -242,6 +253,7 @@ class SimMachine : public Machine, private MachineRecorder {
   SoundOutput sound_output_ = SoundOutput::playing;
   std::vector<SimEvent> events_;
   std::string standard_output_;
+  std::string messages_;
   std::string process_output_;
   std::int64_t calendar_seconds_ = 1'000'000'000;
   // No current directory unless a test gives one: nothing shared is touched.
