@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -171,24 +172,13 @@ TEST_F(QsoOnTerminal, TheStationReadsTheCallsKeyedOnTheHandKey) {
 }
 
 // A CQ keyed on the hand key: a station answers it, heard in the sound,
-// with the calls the right way round.
+// with the calls the right way round. A CQ may go unanswered, as on a
+// quiet band (by the third one a station answers): it is keyed again once
+// the sound has stayed silent for six seconds after it.
 TEST_F(QsoOnTerminal, TheStationAnswersACqKeyedOnTheHandKey) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  constexpr bool sanitized = true;
-#elif defined(__has_feature)
-  constexpr bool sanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
-#else
-  constexpr bool sanitized = false;
-#endif
-  // In the sanitizers' slower builds no station answered the keyed CQ in
-  // some runs (the seeds replayed passed): an open fault, not yet found.
-  if (sanitized) GTEST_SKIP() << "no answer to the keyed CQ in some sanitized runs, under study";
   start("operator");
-  key("CQ DE W1AW K", 36);
-  ASSERT_TRUE(t().wait_for_text("understood: CQ DE W1AW K")) << t().screen_text();
-  // The answer, in the station's copy on the screen.
   std::string answer;
-  ASSERT_TRUE(t().wait_for([&] {
+  const auto answer_shown = [&] {
     for (int r = 0; r < 25; ++r) {
       const std::string row = t().row_text(r);
       for (const std::string& c : calls) {
@@ -199,7 +189,46 @@ TEST_F(QsoOnTerminal, TheStationAnswersACqKeyedOnTheHandKey) {
       }
     }
     return false;
-  })) << t().screen_text();
+  };
+  bool answered = false;
+  for (int cq = 1; cq <= 3 && !answered; ++cq) {
+    SCOPED_TRACE(::testing::Message() << "CQ " << cq);
+    const std::optional<testkit::Sound> before = sound();
+    const std::size_t from = before ? before->samples.size() : 0;
+    key("CQ DE W1AW K", 36);
+    ASSERT_TRUE(t().wait_for_text("understood: CQ DE W1AW K")) << t().screen_text();
+    // After the CQ's last character (the band is quiet: noise, fading and
+    // QRM off), either a signal, a station answering, or six seconds of
+    // silence.
+    bool silent = false;
+    ASSERT_TRUE(t().wait_for(
+        [&] {
+          const std::optional<testkit::Sound> heard = sound();
+          if (!heard || heard->samples.size() <= from) return false;
+          testkit::Sound part;
+          part.sample_rate = heard->sample_rate;
+          part.samples.assign(heard->samples.begin() + static_cast<std::ptrdiff_t>(from),
+                              heard->samples.end());
+          const testkit::DecodedSignal mine = testkit::decode_tone(part, sidetone_hz);
+          if (mine.characters.size() < 9) return false;  // C Q D E W 1 A W K
+          const auto after = static_cast<std::size_t>(static_cast<double>(mine.characters[8].end) *
+                                                          part.sample_rate / 1e9 +
+                                                      part.sample_rate * 0.05);
+          if (after >= part.samples.size()) return false;
+          const bool sound_after =
+              std::any_of(part.samples.begin() + static_cast<std::ptrdiff_t>(after),
+                          part.samples.end(), [](float v) { return std::abs(v) > 0.01f; });
+          silent = !sound_after &&
+                   static_cast<double>(part.samples.size() - after) >= 6 * part.sample_rate;
+          return sound_after || silent;
+        },
+        LookEvery{200ms}))
+        << t().screen_text();
+    if (silent) continue;
+    // The answer, in the station's copy on the screen.
+    answered = t().wait_for(answer_shown);
+  }
+  ASSERT_TRUE(answered) << t().screen_text();
   // "W1AW DE call K", "DE call call K" or "call call": its own call, and
   // ours (if given) before it.
   std::vector<std::string> words;
