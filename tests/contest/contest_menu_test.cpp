@@ -186,6 +186,46 @@ TEST_F(ContestMenuTest, BestScoresShowScoreSpeedAndDateOfEachMode) {
   contest_menu();
 }
 
+// Every list is shown, two a page: the screen opens on the page with the
+// chosen contest's list, and Left and Right turn the pages (no further
+// than the first and the last).
+TEST_F(ContestMenuTest, BestScoresShowEveryContestsListPageByPage) {
+  trainer_file_write(
+      "version = 1\n[contest]\ncall = DL1ABC\ncontest = cqww\n"
+      "[contest.best.single_calls]\n1 = 4321 225 1766534400\n"
+      "[contest.best.pile_up]\n1 = 17 125 1766534400\n"
+      "[contest.best.pile_up.wpx]\n1 = 96 150 1766534400\n"
+      "[contest.best.pile_up.cqww]\n1 = 54 175 1766534400\n");
+  struct Page {
+    const char* left;
+    const char* left_first;
+    const char* right;
+    const char* right_first;
+    const char* foot;
+  };
+  const Page page_1 = {"Single Calls", " 1    4321    45 wpm", "Pile-Up: RST + serial",
+                       " 1      17    25 wpm", "Left/Right: page 1 of 2"};
+  const Page page_2 = {"Pile-Up: CQ WPX", " 1      96    30 wpm", "Pile-Up: CQ WW",
+                       " 1      54    35 wpm", "Left/Right: page 2 of 2"};
+  // As it opens, then after each key (0: none).
+  const std::vector<Page> pages = {page_2, page_2, page_1, page_1, page_2};
+  const std::uint8_t keys[] = {0, key_right, key_left, key_left, key_right};
+  press({'b'});
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (keys[i] != 0) press({keys[i]});
+    const Page& page = pages[i];
+    probe([&, i] {
+      EXPECT_EQ(text_at(5, 4, 34), page.left) << "step " << i;
+      EXPECT_EQ(text_at(9, 4, 20), page.left_first) << "step " << i;
+      EXPECT_EQ(text_at(5, 42, 34), page.right) << "step " << i;
+      EXPECT_EQ(text_at(9, 42, 20), page.right_first) << "step " << i;
+      EXPECT_TRUE(shows(page.foot)) << "step " << i;
+    });
+  }
+  press({' ', key_escape});
+  contest_menu();
+}
+
 TEST_F(ContestMenuTest, WithoutASoundDeviceTheTrainerSaysItNeedsOneAndRunsSilently) {
   calls_write({"K1ABC"});
   trainer_file_write("version = 1\n[contest]\ncall = DL1ABC\n");
