@@ -38,9 +38,9 @@ constexpr int label_column = 18;
 constexpr int value_column = 40;
 constexpr int bar_column = 17;
 constexpr int bar_width = 46;
-constexpr int prompt_row = 22;
+constexpr int prompt_row = 23;
 
-const std::array<SettingItem, 14> setting_items = {{
+const std::array<SettingItem, 15> setting_items = {{
     {"^C~all", Value::call, nullptr, nullptr, 0, 0, "", ""},
     {"c^O~ntest", Value::contest, nullptr, nullptr, 0, 0, "", ""},
     {"^S~tart speed", Value::number, &ContestSettings::start_wpm, nullptr, 5, 99, " wpm",
@@ -59,6 +59,7 @@ const std::array<SettingItem, 14> setting_items = {{
      "Activity, 1 to 9 callers: "},
     {"^H~and key", Value::yes_no, nullptr, &ContestSettings::hand_key, 0, 0, "", ""},
     {"f^I~xed speed", Value::yes_no, nullptr, &ContestSettings::fixed_speed, 0, 0, "", ""},
+    {"^E~cho ladder (keyed)", Value::yes_no, nullptr, &ContestSettings::echo_ladder, 0, 0, "", ""},
     {"c^U~t numbers", Value::yes_no, nullptr, &ContestSettings::cut_numbers, 0, 0, "", ""},
 }};
 constexpr int item_exit = static_cast<int>(setting_items.size()) + 1;

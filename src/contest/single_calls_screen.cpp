@@ -1,5 +1,6 @@
 #include "contest/single_calls_screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -7,15 +8,21 @@
 #include "callbook/call_random.h"
 #include "contest/contest_menu.h"
 #include "contest/contest_trainer_state.h"
+#include "contest/echo_chart.h"
 #include "contest/model/copy_marks.h"
 #include "contest/model/morse_timing.h"
 #include "contest/model/single_calls.h"
 #include "contest/trainer_storage.h"
+#include "machine/key_line.h"
 #include "machine/sounder.h"
 #include "morse/keying.h"
+#include "morse/over_receiver.h"
 #include "morse/own_keyer.h"
+#include "morse/sending_report.h"
 #include "screen/entry_field.h"
 #include "screen/keyboard.h"
+#include "screen/keyer_message.h"
+#include "screen/output_pane.h"
 #include "screen/screen.h"
 #include "screen/screen_text.h"
 #include "settings/trainer_files.h"
@@ -50,6 +57,10 @@ constexpr int points_column = 43;
 constexpr int country_column = 50;
 constexpr int country_width = 24;
 constexpr int continent_column = 75;
+// On the echo ladder the fist's mark comes before the country.
+constexpr int fist_column = 50;
+constexpr int echo_country_column = 56;
+constexpr int echo_country_width = 18;
 
 constexpr std::uint8_t key_page_up = 0xC9;
 constexpr std::uint8_t key_page_down = 0xD1;
@@ -98,7 +109,12 @@ void result_put(int row, const contest::CallResult& result) {
   text_put_right(row, points_column, 5,
                  std::to_string(result.points) + (result.repeated ? "r" : ""));
   const callbook::CallCountry country = book.country(result.sent);
-  text_put(row, country_column, country_width, country_name(country));
+  if (result.fist >= 0) {
+    text_put_right(row, fist_column, 4, std::to_string(result.fist) + "%");
+    text_put(row, echo_country_column, echo_country_width, country_name(country));
+  } else {
+    text_put(row, country_column, country_width, country_name(country));
+  }
   if (country) {
     text_put(row, continent_column, 2, callbook::continent_abbreviation(country.continent));
   }
@@ -166,10 +182,79 @@ void screen_draw(const contest::SingleCalls& run) {
   text_put(header_row, errors_column, 3, "Err");
   text_put(header_row, wpm_column, 3, "wpm");
   text_put(header_row, points_column, 6, "Points");
-  text_put(header_row, country_column, country_width, "Country");
-  text_put(copy_row, nr_column, 5, "Copy:");
-  text_put(copy_row, 29, 48, "Enter = copied  F6/F8 = again (once)  Esc = stop");
+  if (run.echo()) {
+    text_put(header_row, copied_column, copied_width, "Keyed");
+    text_put(header_row, fist_column, 4, "Fist");
+    text_put(header_row, echo_country_column, echo_country_width, "Country");
+    text_put(copy_row, nr_column, 6, "Keyed:");
+    text_put(copy_row, 29, 48, "Key the call back  F6/F8 = again (once)  Esc = stop");
+  } else {
+    text_put(header_row, country_column, country_width, "Country");
+    text_put(copy_row, nr_column, 5, "Copy:");
+    text_put(copy_row, 29, 48, "Enter = copied  F6/F8 = again (once)  Esc = stop");
+  }
   table_draw(run);
+}
+
+// The echo being keyed shows after "Keyed:" as the receiver reads it.
+void echo_pane_open() {
+  pane_open(copy_column, copy_row - 1, copy_column + 16, copy_row - 1, attribute_normal, 1, 1);
+}
+
+// What the echo of a call can hold: the call (for where a gap between
+// characters and words is unclear). The reading keeps what was keyed.
+OverLexicon echo_lexicon(const std::string& call) {
+  OverLexicon lexicon;
+  lexicon.calls = {call};
+  lexicon.numbers = false;
+  lexicon.reports = false;
+  lexicon.cut_numbers = false;
+  return lexicon;
+}
+
+std::string wpm_text(double wpm) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f", wpm);
+  return text;
+}
+
+// One call echoed: read whole, judged, the ladder stepped; its chart
+// shown (or, where the graphics cannot be shown, its figures on the foot
+// line). Gives the key that closed the chart (0 when none was shown).
+int echo_judge(contest::SingleCalls& run, KeyedOver& over) {
+  const std::string call = run.call();
+  const int cpm = run.speed_cpm();
+  const OverReading reading = read_whole(over, echo_lexicon(call));
+  const SendingReport report = sending_report({{over.marks, reading}}, key_sample_ms());
+  const contest::FistFigures figures{report.wpm, report.dash_dot, report.weight,
+                                     std::max(report.dot_spread, report.dash_spread)};
+  const int fist = report.elements > 0 ? contest::fist_mark(figures, cpm) : 0;
+  const contest::CallResult result = run.submit(reading.text, fist);
+  table_draw(run);
+  status_draw(run);
+  const std::string keyed = result.typed.empty() ? std::string("nothing") : result.typed;
+  char said[96];
+  std::snprintf(said, sizeof said, "%s: keyed %s, %s   fist %d %%   %d points", call.c_str(),
+                keyed.c_str(), result.right ? "right" : "wrong", fist, result.points);
+  EchoChart chart;
+  chart.title = said;
+  chart.ideal = key_marks_of(keyed_marks(call, contest::unit_ns_at_cpm(cpm)));
+  chart.keyed = over.marks;
+  chart.lines.push_back("Your speed " + wpm_text(report.wpm) + " wpm against the call's " +
+                        std::to_string(wpm_of(cpm)) + " wpm");
+  for (const std::string& line : sending_report_lines(report, 72)) chart.lines.push_back(line);
+  chart.foot = "Any key: the next call      Esc: end Single Calls";
+  const int key = echo_chart_show(chart);
+  if (key == 0) {
+    std::snprintf(said, sizeof said,
+                  "%s: %s  fist %d %%  %s wpm  dash:dot %.1f  weight %.0f  %d pts", call.c_str(),
+                  result.right ? "right" : "wrong", fist, wpm_text(report.wpm).c_str(),
+                  report.dash_dot, report.weight, result.points);
+    foot_say(said);
+  } else {
+    foot_say("");
+  }
+  return key;
 }
 
 }  // namespace
@@ -179,18 +264,28 @@ void single_calls_screen() {
   sound_check();
   const callbook::Callbook& book = *trainer_files.callbook;
   const contest::ContestSettings& s = contest_trainer.settings.contest;
+  const bool echo = s.echo_ladder;
+  // On the hand key, a key line that already reads down keeps the run
+  // from starting, as it keeps the receive practice closed.
+  if (echo && keyer_check() == 1) {
+    keyer_message();
+    return;
+  }
   contest::SingleCalls run(
       [&book](std::uint64_t draw) {
         callbook::CallRandom random(draw);
         return book.call_draw(random);
       },
-      contest_run_seed(), s.start_wpm * 5, contest::ladder_run_calls, s.fixed_speed);
+      contest_run_seed(), s.start_wpm * 5, contest::ladder_run_calls, s.fixed_speed, echo);
   screen_draw(run);
   EntryField copy(copy_row, copy_column, 16, EntryField::Kind::call);
-  copy.draw();
+  if (!echo) copy.draw();
   OwnKeyer keyer;
   tone_set(sidetone_divisor);
-  foot_say("Listen: the first call comes in a second.");
+  std::optional<OverReceiver> receiver;
+  if (echo) receiver.emplace(s.start_wpm);
+  foot_say(echo ? "Listen, then key the call back: the first comes in a second."
+                : "Listen: the first call comes in a second.");
 
   std::optional<Nanoseconds> next_send = m.now() + first_call_pause;
   bool sent = false;
@@ -214,7 +309,7 @@ void single_calls_screen() {
         keyer.stop();
         stopped = question_box("End Single Calls now (y/n)");
         if (!stopped && was_sending) key_call(m.now() + repeat_pause);
-      } else if (k == key_enter && sent) {
+      } else if (k == key_enter && sent && !echo) {
         keyer.stop();
         const contest::CallResult result = run.submit(copy.text());
         copy.clear();
@@ -231,13 +326,31 @@ void single_calls_screen() {
           key_call(now + repeat_pause);
           foot_say("Again: the call's points are halved.");
         }
-      } else {
+      } else if (!echo) {  // on the echo ladder the hand key answers
         copy.key(k);
       }
     }
-    copy.cursor_here();
+    // The echo, once the call is out: the receiver takes the loop while
+    // the operator keys.
+    if (!stopped && receiver && sent && !keyer.busy() && OverReceiver::key_down()) {
+      echo_pane_open();
+      std::optional<KeyedOver> over = receiver->poll();
+      if (receiver->stop_key() == key_escape) {
+        stopped = question_box("End Single Calls now (y/n)");
+      } else if (over) {
+        sent = false;
+        const int key = echo_judge(run, *over);
+        if (key == key_escape) stopped = question_box("End Single Calls now (y/n)");
+        if (!run.finished()) next_send = m.now() + next_call_pause;
+      }
+    }
+    if (echo) {
+      cursor_hide();
+    } else {
+      copy.cursor_here();
+    }
     if (run.finished() || stopped) break;
-    trainer_wait(keyer.next_edge(), next_send);
+    trainer_wait(keyer.next_edge(), next_send, echo);
   }
   keyer.stop();
   cursor_hide();

@@ -1,5 +1,7 @@
 #include "platform/machine.h"
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/cp437.h"
@@ -330,7 +332,9 @@ std::optional<std::string> Machine::file_read(const std::string& path, std::size
 }
 
 bool Machine::file_replace(const std::string& path, std::span<const std::uint8_t> bytes) {
-  return posix_file_replace(path, bytes);
+  const bool written = posix_file_replace(path, bytes);
+  file_replace_failure_ = written ? "" : std::strerror(errno);
+  return written;
 }
 
 bool Machine::file_update_shared(const std::string& path, std::size_t bytes_max,

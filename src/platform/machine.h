@@ -404,6 +404,11 @@ class Machine {
   // teletype output at the cursor; once the operator's screen is back it goes
   // to the process's standard output.
   virtual void standard_output_write(std::string_view text);
+  // A message to the operator outside the program's screen, given once the
+  // operator's screen is back (a failure at exit): one line, without its
+  // line end. The Linux machine writes it to standard error after the
+  // program's name, its control bytes made visible.
+  void message_write(std::string_view line) { process_message_write(line); }
   virtual std::int64_t calendar_seconds() const = 0;
   // The current directory in full; nothing when it cannot be determined.
   virtual std::optional<std::string> current_directory() const = 0;
@@ -429,6 +434,9 @@ class Machine {
   // Replaces a file's whole content, creating it if missing. Either the new
   // content is in place or the old file is unchanged; false on any failure.
   virtual bool file_replace(const std::string& path, std::span<const std::uint8_t> bytes);
+  // Why the last file_replace failed, in the system's words ("Is a
+  // directory"); empty after one that worked.
+  const std::string& file_replace_failure() const { return file_replace_failure_; }
   // A file that other copies of the program change too (TRAINERS.INI):
   // calls `update` with the file as it is now (nothing when it is missing
   // or cannot be read in bytes_max) and replaces the file with the text it
@@ -544,6 +552,8 @@ class Machine {
   void program_screen_shown_set(bool shown) { program_screen_shown_.store(shown); }
   // Writes text to the process's real standard output (or a record of it).
   virtual void process_output_write(std::string_view text) = 0;
+  // Writes a line to the process's real standard error (or a record of it).
+  virtual void process_message_write(std::string_view line) = 0;
 
  private:
   std::array<std::atomic<std::uint16_t>, screen_cell_count> cells_{};
@@ -561,6 +571,7 @@ class Machine {
   DataFiles data_files_;
   std::optional<std::uint64_t> seed_base_;
   std::vector<OwnFile> own_files_;
+  std::string file_replace_failure_;
   void wait_under_lock(const char* operation);
   template <Vector v>
   static void system_routine();

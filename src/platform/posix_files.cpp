@@ -16,7 +16,35 @@ namespace beeplo::platform {
 
 using FileWrite = Machine::FileWrite;
 
+PosixFileCalls& posix_file_calls() {
+  static PosixFileCalls calls{::read, ::write, ::fsync, ::close, ::rename};
+  return calls;
+}
+
 namespace {
+
+PosixFileCalls& calls() { return posix_file_calls(); }
+
+// Closes a descriptor whose failure no longer matters, keeping errno.
+void close_quietly(int fd) {
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+}
+
+// Removes a temporary file, keeping errno (the cause of the failure).
+void unlink_quietly(const std::string& path) {
+  const int error = errno;
+  ::unlink(path.c_str());
+  errno = error;
+}
+
+// `result`, with errno set to `error`.
+template <typename T>
+T failed(T result, int error) {
+  errno = error;
+  return result;
+}
 
 bool has_write_permission(const struct stat& status) {
   return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
@@ -26,7 +54,7 @@ bool has_write_permission(const struct stat& status) {
 bool write_all(int fd, std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = calls().write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -41,7 +69,8 @@ bool write_all(int fd, std::span<const std::uint8_t> bytes) {
 Machine::FileRead read_start(int fd, std::span<std::uint8_t> into) {
   Machine::FileRead result;
   while (result.bytes_read < into.size()) {
-    const ssize_t n = ::read(fd, into.data() + result.bytes_read, into.size() - result.bytes_read);
+    const ssize_t n =
+        calls().read(fd, into.data() + result.bytes_read, into.size() - result.bytes_read);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       result.read_error = true;
@@ -77,14 +106,17 @@ std::string resolved_target(const std::string& path) {
 // as much of the old content as possible when the write fails.
 FileWrite write_in_place(const std::string& path, std::span<const std::uint8_t> bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return FileWrite::not_created;
+  if (fd < 0) return FileWrite::not_created;  // errno tells why
   struct stat status {};
   bool ok = ::fstat(fd, &status) == 0 && write_all(fd, bytes);
   if (ok && S_ISREG(status.st_mode)) {
-    ok = ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
+    ok = ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && calls().fsync(fd) == 0;
   }
-  ok = (::close(fd) == 0) && ok;
-  return ok ? FileWrite::written : FileWrite::write_failed;
+  if (!ok) {
+    close_quietly(fd);
+    return FileWrite::write_failed;
+  }
+  return calls().close(fd) == 0 ? FileWrite::written : FileWrite::write_failed;
 }
 
 std::string folder_of(const std::string& path) {
@@ -106,10 +138,8 @@ int temporary_open(const std::string& temporary, const struct stat* old) {
     const bool same_owner =
         ::fstat(fd, &made) == 0 && made.st_uid == old->st_uid && made.st_gid == old->st_gid;
     if (::fchmod(fd, mode) != 0 || (!same_owner && ::fchown(fd, old->st_uid, old->st_gid) != 0)) {
-      const int error = errno;
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      errno = error;
+      close_quietly(fd);
+      unlink_quietly(temporary);
       return -1;
     }
   }
@@ -158,7 +188,7 @@ int temporary_create(const std::string& target, const struct stat* old, Temporar
     const int fd = temporary_open(temporary, old);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
-  return -1;
+  return failed(-1, EEXIST);
 }
 
 // Whether a failure to make the temporary file or to rename it means that
@@ -213,7 +243,7 @@ std::optional<std::string> posix_file_read(const std::string& path, std::size_t 
   // Up to the end of the file, which may have grown since it was looked at.
   char buffer[65536];
   while (ok) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = calls().read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ok = n == 0;
@@ -234,16 +264,15 @@ namespace {
 // Writes the file whole, through a temporary file named by `naming`.
 FileWrite replace_whole(const std::string& path, std::span<const std::uint8_t> bytes,
                         TemporaryName naming) {
-  if (path.empty()) return FileWrite::not_created;
+  if (path.empty()) return failed(FileWrite::not_created, ENOENT);
   const std::string target = resolved_target(path);
   struct stat status {};
   const bool exists = ::stat(target.c_str(), &status) == 0;
   if (exists) {
-    if (S_ISDIR(status.st_mode)) return FileWrite::not_created;
+    if (S_ISDIR(status.st_mode)) return failed(FileWrite::not_created, EISDIR);
     if (!S_ISREG(status.st_mode)) return write_in_place(target, bytes);
-    if (!has_write_permission(status) || ::access(target.c_str(), W_OK) != 0) {
-      return FileWrite::not_created;
-    }
+    if (!has_write_permission(status)) return failed(FileWrite::not_created, EACCES);
+    if (::access(target.c_str(), W_OK) != 0) return FileWrite::not_created;
     // Every name of the file is to see the new content.
     if (status.st_nlink > 1) return write_in_place(target, bytes);
   } else if (errno != ENOENT) {
@@ -257,20 +286,19 @@ FileWrite replace_whole(const std::string& path, std::span<const std::uint8_t> b
     // written: then the file is written in place.
     return exists && folder_refuses(errno) ? write_in_place(target, bytes) : FileWrite::not_created;
   }
-  bool ok = write_all(fd, bytes);
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
+  bool ok = write_all(fd, bytes) && calls().fsync(fd) == 0;
+  if (!ok) close_quietly(fd);
+  ok = ok && calls().close(fd) == 0;
   if (!ok) {
     // The disk failed: the old file stays as it was.
-    ::unlink(temporary.c_str());
+    unlink_quietly(temporary);
     return FileWrite::write_failed;
   }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
+  if (calls().rename(temporary.c_str(), target.c_str()) != 0) {
+    unlink_quietly(temporary);
     // A file that cannot be renamed over (a mount point, say) is written
     // in place.
-    return exists && folder_refuses(error) ? write_in_place(target, bytes)
+    return exists && folder_refuses(errno) ? write_in_place(target, bytes)
                                            : FileWrite::write_failed;
   }
   // Make the rename itself durable.

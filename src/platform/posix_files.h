@@ -35,6 +35,7 @@ std::optional<std::string> posix_file_read(const std::string& path, std::size_t 
 // in a folder where no new file can be made or renamed, and another kind of
 // file (a device, a pipe). A read-only file is left alone and fails. A
 // symbolic link is followed, so the link stays and its target is written.
+// On failure errno tells why (EISDIR for a folder in the file's place).
 bool posix_file_replace(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // Reads up to into.size() bytes from the start of a regular file opened
@@ -47,7 +48,8 @@ std::optional<Machine::FileRead> posix_file_read_start(const std::string& path,
 // with a temporary file of a new name each time (the name with
 // ".beeplo-" and eight hex digits after it, made only where no file is), so
 // that no file of the operator's is ever taken for it; what cannot be
-// written is told apart from what could not be made.
+// written is told apart from what could not be made. On failure errno tells
+// why.
 Machine::FileWrite posix_file_write(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // Where a path leads: the file it names when there is one (device and
@@ -77,5 +79,31 @@ bool posix_file_update_shared(const std::string& path, std::size_t bytes_max,
 // The temporary file of replacing `path` (after its links are followed):
 // the same name with ".tmp" after it.
 std::string posix_file_temporary_name(const std::string& path);
+
+// The system calls through which the functions above read, write and put
+// files in place. A test replaces one (PosixFileCallsSwap) to make it fail
+// as a full disk or a failing rename would; the program never changes them.
+struct PosixFileCalls {
+  ssize_t (*read)(int fd, void* into, std::size_t size);
+  ssize_t (*write)(int fd, const void* bytes, std::size_t size);
+  int (*fsync)(int fd);
+  int (*close)(int fd);
+  int (*rename)(const char* from, const char* to);
+};
+PosixFileCalls& posix_file_calls();
+
+// Puts other calls in place for as long as it lives.
+class PosixFileCallsSwap {
+ public:
+  explicit PosixFileCallsSwap(const PosixFileCalls& calls) : saved_(posix_file_calls()) {
+    posix_file_calls() = calls;
+  }
+  ~PosixFileCallsSwap() { posix_file_calls() = saved_; }
+  PosixFileCallsSwap(const PosixFileCallsSwap&) = delete;
+  PosixFileCallsSwap& operator=(const PosixFileCallsSwap&) = delete;
+
+ private:
+  PosixFileCalls saved_;
+};
 
 }  // namespace beeplo::platform

@@ -50,8 +50,24 @@ void start_up() {
   cursor_hide();
 }
 
+// Says that the settings were not saved, why, and what to do.
+void settings_unsaved_tell() {
+  platform::Machine& m = platform::machine();
+  if (settings.settings_path.empty() || settings.settings_path.front() != '/') {
+    m.message_write(
+        "the settings were not saved: the name of the current folder could not be found (run "
+        "beeplo in a folder whose whole name can be read)");
+    return;
+  }
+  m.message_write("the settings were not saved to " + settings.settings_path + ": " +
+                  m.file_replace_failure() +
+                  " (make that a file that may be written, in a folder that may be written, for "
+                  "the next run to keep them)");
+}
+
 // Shutdown: gives everything back and writes the settings file last; the
-// exit status.
+// exit status. The settings file's name is the last line of a run that
+// saved them; one that could not says so instead.
 int shut_down(platform::DisplayMode start_mode) {
   platform::Machine& m = platform::machine();
   if (interrupts.hooks_installed == 1) hooks_remove();
@@ -62,9 +78,14 @@ int shut_down(platform::DisplayMode start_mode) {
   m.standard_output_write(operator_sign);
   m.standard_output_write("\n");
   cursor_show();
-  m.standard_output_write(platform::printable(settings.settings_path));
-  m.standard_output_write("\n");
-  return settings_save() & 0xFF;
+  const int status = settings_save() & 0xFF;
+  if (status == 0) {
+    m.standard_output_write(platform::printable(settings.settings_path));
+    m.standard_output_write("\n");
+  } else {
+    settings_unsaved_tell();
+  }
+  return status;
 }
 
 }  // namespace

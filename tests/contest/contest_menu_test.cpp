@@ -204,12 +204,14 @@ TEST_F(ContestMenuTest, BestScoresShowEveryContestsListPageByPage) {
     const char* foot;
   };
   const Page page_1 = {"Single Calls", " 1    4321    45 wpm", "Pile-Up: RST + serial",
-                       " 1      17    25 wpm", "Left/Right: page 1 of 2"};
+                       " 1      17    25 wpm", "Left/Right: page 1 of 3"};
   const Page page_2 = {"Pile-Up: CQ WPX", " 1      96    30 wpm", "Pile-Up: CQ WW",
-                       " 1      54    35 wpm", "Left/Right: page 2 of 2"};
+                       " 1      54    35 wpm", "Left/Right: page 2 of 3"};
+  const Page page_3 = {"Single Calls: echo ladder", "    none yet", "", "",
+                       "Left/Right: page 3 of 3"};
   // As it opens, then after each key (0: none).
-  const std::vector<Page> pages = {page_2, page_2, page_1, page_1, page_2};
-  const std::uint8_t keys[] = {0, key_right, key_left, key_left, key_right};
+  const std::vector<Page> pages = {page_2, page_1, page_1, page_2, page_3, page_3};
+  const std::uint8_t keys[] = {0, key_left, key_left, key_right, key_right, key_right};
   press({'b'});
   for (std::size_t i = 0; i < pages.size(); ++i) {
     if (keys[i] != 0) press({keys[i]});
@@ -222,6 +224,23 @@ TEST_F(ContestMenuTest, BestScoresShowEveryContestsListPageByPage) {
       EXPECT_TRUE(shows(page.foot)) << "step " << i;
     });
   }
+  press({' ', key_escape});
+  contest_menu();
+}
+
+// The echo ladder's list (Single Calls answered on the hand key) has a page
+// of its own, the last.
+TEST_F(ContestMenuTest, BestScoresShowTheEchoLaddersList) {
+  trainer_file_write(
+      "version = 1\n[contest]\ncall = DL1ABC\necho_ladder = yes\n"
+      "[contest.best.single_calls]\n1 = 4321 225 1766534400\n"
+      "[contest.best.echo_ladder]\n1 = 777 110 1766534400\n");
+  press({'b', key_right, key_right});
+  probe([&] {
+    EXPECT_TRUE(shows("Single Calls: echo ladder"));
+    EXPECT_TRUE(shows("Left/Right: page 3 of 3"));
+    EXPECT_EQ(text_at(9, 4, 34), " 1     777    22 wpm   2025-12-24");
+  });
   press({' ', key_escape});
   contest_menu();
 }

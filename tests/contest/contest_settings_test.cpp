@@ -62,6 +62,7 @@ TEST(ContestSettingsTest, RoundTripKeepsEveryFieldTheScoresAndOtherTrainersKeys)
   c.activity = 7;
   c.hand_key = true;
   c.fixed_speed = true;
+  c.echo_ladder = true;
   c.cut_numbers = true;
   c.contest = ContestKind::cqww;
   settings.best.add({41'234, 310, 1'700'000'000, Mode::single_calls});
@@ -69,6 +70,7 @@ TEST(ContestSettingsTest, RoundTripKeepsEveryFieldTheScoresAndOtherTrainersKeys)
   settings.best.add({87, 150, 1'700'000'200, Mode::pile_up});
   settings.best.add({4'410, 150, 1'700'000'300, Mode::pile_up_wpx});
   settings.best.add({9'999, 150, 1'700'000'400, Mode::pile_up_cqww});
+  settings.best.add({2'345, 140, 1'700'000'500, Mode::echo_ladder});
 
   const std::string text = text_written(settings, file_of(file));
   const TrainerSettings again = read_trainer_settings(text, 20);
@@ -84,6 +86,9 @@ TEST(ContestSettingsTest, RoundTripKeepsEveryFieldTheScoresAndOtherTrainersKeys)
   EXPECT_NE(text.find("contest = cqww\n"), std::string::npos) << text;
   EXPECT_NE(text.find("[contest.best.pile_up.wpx]\n1 = 4410 150 1700000300\n"), std::string::npos)
       << text;
+  EXPECT_NE(text.find("[contest.best.echo_ladder]\n1 = 2345 140 1700000500\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("echo_ladder = yes\n"), std::string::npos) << text;
   EXPECT_EQ(text.rfind("# ", 0), 0U);
   EXPECT_NE(text.find("\nversion = 1\n"), std::string::npos);
   // Written again, the text is the same.

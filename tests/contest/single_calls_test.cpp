@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -108,6 +109,52 @@ TEST(SingleCallsTest, AFullRunIsFiftyCallsEachOnceAndReplaysForItsSeed) {
 TEST(SingleCallsTest, StartSpeedIsKeptOnTheLadder) {
   EXPECT_EQ(SingleCalls(in_order({"K1ABC"}), 1, 5).speed_cpm(), ladder_min_cpm);
   EXPECT_EQ(SingleCalls(in_order({"K1ABC"}), 1, 5000).speed_cpm(), ladder_max_cpm);
+}
+
+// The fist's mark: a quarter for each figure, full near the ideal, none
+// far from it, evenly between; the call's speed is 30 wpm (150 cpm).
+TEST(EchoLadderTest, AFistsMarkTakesAQuarterForEachFigure) {
+  struct Case {
+    FistFigures fist;
+    int mark;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{30, 3, 50, 0}, 100, "even, at the call's speed"},
+      {{31.5, 3.3, 45, 10}, 100, "within every allowance"},
+      {{15, 3, 50, 0}, 75, "half the speed: no speed quarter"},
+      {{22.5, 3, 50, 0}, 89, "a quarter slow: 5/9 of the quarter, rounded"},
+      {{30, 1.8, 50, 0}, 85, "dash:dot 1.8: 40 % off, 2/5 of the quarter"},
+      {{30, 5, 50, 0}, 75, "dash:dot 5: none"},
+      {{30, 3, 65, 0}, 88, "weight 65: half the quarter"},
+      {{30, 3, 50, 25}, 88, "spread 25 %: half the quarter"},
+      {{60, 6, 80, 50}, 0, "nothing near"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fist_mark(c.fist, 150), c.mark) << c.what;
+}
+
+// On the echo ladder the speed steps as for a typed copy; a right echo
+// scores half for being right and half by its fist; the run has its own
+// list.
+TEST(EchoLadderTest, ARunStepsAsTypedOneAndScoresTheFist) {
+  SingleCalls run(in_order({"DL1ABC", "K1ABC", "OH2BH"}), 1, 100, 3, false, true);
+  EXPECT_TRUE(run.echo());
+  const CallResult& first = run.submit("dl1abc", 100);
+  EXPECT_EQ(first.points, 600);
+  EXPECT_EQ(first.fist, 100);
+  EXPECT_EQ(run.speed_cpm(), 103);
+  const CallResult& second = run.submit("k1abc", 50);
+  EXPECT_EQ(second.points, 5 * 103 * 150 / 200);
+  EXPECT_EQ(run.speed_cpm(), 106);
+  const CallResult& third = run.submit("oh2b", 100);
+  EXPECT_FALSE(third.right);
+  EXPECT_EQ(third.points, 0);
+  EXPECT_EQ(run.speed_cpm(), 103);
+  const std::optional<BestScore> entry = run.best_entry(7);
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_EQ(entry->mode, Mode::echo_ladder);
+  EXPECT_EQ(entry->score, 600 + 5 * 103 * 150 / 200);
+  EXPECT_EQ(SingleCalls(in_order({"K1ABC"}), 1, 100).best_entry(7)->mode, Mode::single_calls);
 }
 
 TEST(BestScoresTest, KeepsTheTenBestOfEachModeBestFirst) {

@@ -116,11 +116,16 @@ TEST(KeyLine, AFifoKeyHeldDownKeepsTheReceivingScreensClosed) {
             (std::vector<std::string>{"cts com1 1", "cts com1 0"}));
 }
 
-TEST(KeyLine, ASerialDeviceThatCannotBeOpenedReadsAsAPortError) {
+TEST(KeyLine, ASerialDeviceThatCannotBeOpenedSaysWhyAndReadsAsAPortError) {
   ScratchDir dir;
   const std::string device = (dir.path() / "missing" / "ttyUSB0").string();
   PtyTerminal t(probe(dir, "keyer", {"--com1", device, "--trace", "trace"}));
   EXPECT_TRUE(keyer_check_shows_message(t, 1));
+  EXPECT_NE(t.output().find("beeplo: --com1: " + device +
+                            " is not there: is the adapter plugged in?; it reads as a port "
+                            "that does not answer until it can be opened"),
+            std::string::npos)
+      << "said before the screen";
   end_probe(t);
   const auto events = events_with(dir.path() / "trace", "com1");
   ASSERT_GE(events.size(), 3u);

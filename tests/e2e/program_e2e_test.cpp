@@ -91,6 +91,28 @@ TEST(Beeplo, AValidSettingsFileShowsNoCalibrationAndIsWrittenBackUnchanged) {
   EXPECT_EQ(file_bytes(dir.path() / "BEEPLO.INI"), valid_settings());
 }
 
+// Settings that cannot be saved (a folder in the file's place) are not named
+// as saved: standard error says which file, why and what to do.
+TEST(Beeplo, SettingsThatCannotBeSavedAreSaidSoOnStandardError) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.path() / "BEEPLO.INI");
+  PtyTerminal t(beeplo_in(dir));
+  ASSERT_TRUE(t.wait_for_text(title, 10s)) << t.screen_text();
+  const std::optional<int> status = exit_through_menu(t);
+  ASSERT_TRUE(status.has_value());
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 255);
+  const std::string file = (std::filesystem::canonical(dir.path()) / "BEEPLO.INI").string();
+  EXPECT_EQ(t.row_text(1), "XJ9QZV");
+  EXPECT_EQ(t.screen_text().find("\n" + file + "\n"), std::string::npos)
+      << "not named as if saved: " << t.screen_text();
+  EXPECT_NE(t.output().find("beeplo: the settings were not saved to " + file +
+                            ": Is a directory (make that a file that may be written"),
+            std::string::npos)
+      << t.screen_text();
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "BEEPLO.INI"));
+}
+
 TEST(Beeplo, KeysTypedBeforeTheStartAreTakenLikeAnyOther) {
   // Keys already waiting when the program starts reach its keyboard at its
   // first moment; z has no hot key, so the main menu ignores them.

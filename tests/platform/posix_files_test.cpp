@@ -1,8 +1,6 @@
 #include "platform/posix_files.h"
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "support/failing_file_calls.h"
+#include "support/permissions.h"
 #include "support/program_test.h"
 
 namespace beeplo::platform {
@@ -19,6 +19,7 @@ namespace {
 
 using beeplo::testing::file_bytes;
 using beeplo::testing::file_write;
+using beeplo::testing::in_child_bound_by_permissions;
 using beeplo::testing::TempDir;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -36,25 +37,6 @@ TEST(PosixFiles, ReplaceKeepsPermissionsAndFollowsLinks) {
   EXPECT_EQ(file_bytes(real), content);
   EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-}
-
-// Runs `body` in a child process in which permission bits apply to root as
-// to anyone (without CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH); its result.
-bool in_child_bound_by_permissions(const std::function<bool()>& body) {
-  const pid_t child = ::fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    if (::syscall(SYS_capget, &header, data) != 0) ::_exit(2);
-    data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    if (::syscall(SYS_capset, &header, data) != 0) ::_exit(2);
-    ::_exit(body() ? 0 : 1);
-  }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return false;
-  EXPECT_NE(WEXITSTATUS(status), 2) << "capabilities not dropped";
-  return WEXITSTATUS(status) == 0;
 }
 
 std::size_t entries_in(const std::filesystem::path& folder) {
@@ -231,6 +213,51 @@ TEST(PosixFiles, WriteTellsAFileNotMadeFromAFileNotWritten) {
   EXPECT_EQ(file_bytes(dir.path() / "new"), content);
   EXPECT_EQ(file_bytes(read_only), (Bytes{1, 2})) << "a read-only file is left alone";
   EXPECT_EQ(entries_in(dir.path()), 3u) << "no temporary file left";
+}
+
+// A system call that fails during a save fails the save, with its error,
+// and leaves the old file as it was and no temporary file; a file that is
+// written in place (here, one with a second name) fails too.
+TEST(PosixFiles, ASaveWhoseSystemCallFailsFailsWithItsErrorAndKeepsTheOldFile) {
+  using testing::FileCall;
+  for (const FileCall call :
+       {FileCall::write, FileCall::fsync, FileCall::close, FileCall::rename}) {
+    SCOPED_TRACE(testing::file_call_name(call));
+    TempDir dir;
+    const auto file = dir.path() / "BEEPLO.INI";
+    file_write(file, Bytes(39, 1));
+    {
+      const PosixFileCallsSwap failing(testing::file_calls_failing(call));
+      errno = 0;
+      EXPECT_FALSE(posix_file_replace(file.string(), Bytes(39, 2)));
+      EXPECT_EQ(errno, testing::file_call_error(call));
+      errno = 0;
+      EXPECT_EQ(posix_file_write(file.string(), Bytes(39, 3)), Machine::FileWrite::write_failed);
+      EXPECT_EQ(errno, testing::file_call_error(call));
+    }
+    EXPECT_EQ(file_bytes(file), Bytes(39, 1));
+    EXPECT_EQ(entries_in(dir.path()), 1u) << "no temporary file left";
+    if (call == FileCall::rename) continue;
+    const auto second = dir.path() / "second-name";
+    std::filesystem::create_hard_link(file, second);
+    const PosixFileCallsSwap failing(testing::file_calls_failing(call));
+    EXPECT_FALSE(posix_file_replace(file.string(), Bytes(39, 4))) << "written in place";
+  }
+}
+
+TEST(PosixFiles, AReadThatFailsIsAFailedRead) {
+  TempDir dir;
+  const auto file = dir.path() / "BEEPLO.INI";
+  file_write(file, Bytes(39, 1));
+  const PosixFileCallsSwap failing(testing::file_calls_failing(testing::FileCall::read));
+  std::array<std::uint8_t, 39> buffer{};
+  const auto existing = posix_file_read_existing(file.string(), buffer);
+  ASSERT_TRUE(existing);
+  EXPECT_TRUE(existing->read_error);
+  EXPECT_FALSE(posix_file_read(file.string(), 1000));
+  const auto start = posix_file_read_start(file.string(), buffer);
+  ASSERT_TRUE(start);
+  EXPECT_TRUE(start->read_error);
 }
 
 TEST(PosixFiles, WriteMakesItsTemporaryFileWhereNoFileIs) {

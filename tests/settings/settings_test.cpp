@@ -4,9 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 
+#include "support/failing_file_calls.h"
 #include "support/program_test.h"
 
 namespace beeplo {
@@ -144,6 +148,44 @@ TEST_F(SettingsTest, ShortMissingOrUnopenableFilesAreFaults) {
   settings = valid_record();
   EXPECT_EQ(load(), 0 + 1);
   EXPECT_EQ(settings, valid_record()) << "the record keeps what it holds";
+}
+
+// A read error is a fault of its own: a file whose reading fails after 38
+// bytes has two (the error, and com_port missing), where a file of 38
+// bytes has one.
+TEST_F(SettingsTest, AReadErrorIsAFaultOfItsOwn) {
+  file_write(file(), image_of(valid_record()));
+  platform::PosixFileCalls calls = platform::posix_file_calls();
+  calls.read = [](int fd, void* into, std::size_t size) -> ssize_t {
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at >= 38) {
+      errno = EIO;
+      return -1;
+    }
+    return ::read(fd, into, std::min(size, static_cast<std::size_t>(38 - at)));
+  };
+  const platform::PosixFileCallsSwap failing(calls);
+  EXPECT_EQ(load(), 2);
+  EXPECT_EQ(settings.com_port, 255);
+  EXPECT_EQ(settings.telegraph_factor, valid_record().telegraph_factor);
+}
+
+TEST_F(SettingsTest, ASaveWhoseWriteOrRenameFailsFailsAndSaysWhy) {
+  using testing::FileCall;
+  for (const FileCall call :
+       {FileCall::write, FileCall::fsync, FileCall::close, FileCall::rename}) {
+    SCOPED_TRACE(testing::file_call_name(call));
+    file_write(file(), image_of(valid_record()));
+    settings = settings_default_values;
+    {
+      const platform::PosixFileCallsSwap failing(testing::file_calls_failing(call));
+      EXPECT_EQ(settings_save(), -1);
+    }
+    EXPECT_EQ(sim.file_replace_failure(), std::strerror(testing::file_call_error(call)));
+    EXPECT_EQ(file_bytes(file()), image_of(valid_record()));
+    EXPECT_EQ(settings_save(), 0) << "and the next save works";
+    EXPECT_EQ(sim.file_replace_failure(), "");
+  }
 }
 
 TEST_F(SettingsTest, ReadOnlyFileCannotBeOpenedForReadingAndWriting) {

@@ -7,6 +7,7 @@
 #include "platform/pc_keys.h"
 #include "settings/settings.h"
 #include "shell/program_state.h"
+#include "support/failing_file_calls.h"
 #include "support/program_test.h"
 #include "trainer/random_groups.h"
 #include "trainer/trainer_state.h"
@@ -175,14 +176,32 @@ TEST_F(LifecycleTest, UnknownCurrentDirectoryRunsWithTheInitialValuesAndWritesNo
   EXPECT_EQ(settings, settings_initial_values) << "nothing was read, defaulted or calibrated";
   EXPECT_EQ(text_mode_time(), platform::tick_time_ns(5));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "no file named a: or any other";
-  EXPECT_EQ(sim.process_output(), "XJ9QZV\na:\n");
+  EXPECT_EQ(sim.process_output(), "XJ9QZV\n") << "no settings file named as if saved";
+  EXPECT_EQ(sim.messages(),
+            "the settings were not saved: the name of the current folder could not be found (run "
+            "beeplo in a folder whose whole name can be read)\n");
 }
 
-TEST_F(LifecycleTest, UnwritableFileGivesStatus255AfterTheExitLines) {
+// Settings that could not be saved are not named as saved: the operator is
+// told which file, why, and what to do, and the status is 255.
+TEST_F(LifecycleTest, SettingsThatCannotBeSavedAreSaidSoWithTheFileAndWhy) {
   std::filesystem::create_directory(file());
   EXPECT_EQ(run(), 255);
   EXPECT_TRUE(std::filesystem::is_directory(file()));
-  EXPECT_EQ(sim.process_output(), "XJ9QZV\n" + file().string() + "\n");
+  EXPECT_EQ(sim.process_output(), "XJ9QZV\n");
+  EXPECT_EQ(sim.messages(), "the settings were not saved to " + file().string() +
+                                ": Is a directory (make that a file that may be written, in a "
+                                "folder that may be written, for the next run to keep them)\n");
+}
+
+TEST_F(LifecycleTest, ASaveWhoseRenameFailsIsNotTakenForSaved) {
+  file_write(file(), image_of(settings_default_values));
+  const platform::PosixFileCallsSwap failing(
+      testing::file_calls_failing(testing::FileCall::rename));
+  EXPECT_EQ(run(), 255);
+  EXPECT_EQ(sim.process_output(), "XJ9QZV\n");
+  EXPECT_NE(sim.messages().find(file().string() + ": Input/output error"), std::string::npos)
+      << sim.messages();
 }
 
 TEST_F(LifecycleTest, SeedIsTheLowByteOfTheCalendarSeconds) {

@@ -1,5 +1,6 @@
-// The best scores of Single Calls and of the Pile-Up in each contest, kept
-// with the speed and the date.
+// The best scores of Single Calls (typed, and echoed on the hand key: the
+// echo ladder) and of the Pile-Up in each contest, kept with the speed and
+// the date.
 #pragma once
 
 #include <array>
@@ -11,8 +12,9 @@
 namespace beeplo::contest {
 
 // The Pile-Up's lists: pile_up for RST + serial, and one for each contest.
-enum class Mode { single_calls, pile_up, pile_up_wpx, pile_up_cqww };
-inline constexpr std::size_t mode_count = 4;
+// echo_ladder: Single Calls answered on the hand key.
+enum class Mode { single_calls, pile_up, pile_up_wpx, pile_up_cqww, echo_ladder };
+inline constexpr std::size_t mode_count = 5;
 
 // Every list, in the order the Best Scores screen shows them, with its
 // title. A new mode gets a line here.
@@ -25,6 +27,7 @@ inline constexpr std::array<BestList, mode_count> best_lists = {{
     {Mode::pile_up, "Pile-Up: RST + serial"},
     {Mode::pile_up_wpx, "Pile-Up: CQ WPX"},
     {Mode::pile_up_cqww, "Pile-Up: CQ WW"},
+    {Mode::echo_ladder, "Single Calls: echo ladder"},
 }};
 constexpr bool every_mode_listed() {
   for (std::size_t mode = 0; mode < mode_count; ++mode) {
@@ -39,7 +42,7 @@ static_assert(every_mode_listed(), "every mode's list has a place on the Best Sc
 
 struct BestScore {
   int score = 0;
-  // Single Calls: the highest speed copied right; Pile-Up: the operator's
+  // Single Calls: the highest speed copied (or echoed) right; Pile-Up: the operator's
   // speed. In characters per minute (5 cpm = 1 wpm).
   int speed_cpm = 0;
   std::int64_t date = 0;  // calendar seconds

@@ -17,6 +17,7 @@ constexpr std::string_view single_calls_section = "contest.best.single_calls";
 constexpr std::string_view pile_up_section = "contest.best.pile_up";
 constexpr std::string_view pile_up_wpx_section = "contest.best.pile_up.wpx";
 constexpr std::string_view pile_up_cqww_section = "contest.best.pile_up.cqww";
+constexpr std::string_view echo_ladder_section = "contest.best.echo_ladder";
 
 std::optional<std::int64_t> parse_integer(std::string_view text) {
   if (text.empty() || text.size() > 18) return std::nullopt;
@@ -143,12 +144,14 @@ TrainerSettings read_trainer_settings(const TrainerFile& file, int send_wpm) {
   read.number("activity", c.activity, 1, 9);
   read.on_off("hand_key", c.hand_key);
   read.on_off("fixed_speed", c.fixed_speed);
+  read.on_off("echo_ladder", c.echo_ladder);
   read.on_off("cut_numbers", c.cut_numbers);
   read.contest("contest", c.contest);
   read.scores(single_calls_section, Mode::single_calls, settings.best);
   read.scores(pile_up_section, Mode::pile_up, settings.best);
   read.scores(pile_up_wpx_section, Mode::pile_up_wpx, settings.best);
   read.scores(pile_up_cqww_section, Mode::pile_up_cqww, settings.best);
+  read.scores(echo_ladder_section, Mode::echo_ladder, settings.best);
   return settings;
 }
 
@@ -167,12 +170,14 @@ void trainer_settings_put(const TrainerSettings& settings, TrainerFile& file) {
   file.set(section_name, "activity", std::to_string(c.activity));
   file.set(section_name, "hand_key", on_off(c.hand_key));
   file.set(section_name, "fixed_speed", on_off(c.fixed_speed));
+  file.set(section_name, "echo_ladder", on_off(c.echo_ladder));
   file.set(section_name, "cut_numbers", on_off(c.cut_numbers));
   file.set(section_name, "contest", std::string(contest_key(c.contest)));
   write_scores(file, single_calls_section, settings.best.of(Mode::single_calls));
   write_scores(file, pile_up_section, settings.best.of(Mode::pile_up));
   write_scores(file, pile_up_wpx_section, settings.best.of(Mode::pile_up_wpx));
   write_scores(file, pile_up_cqww_section, settings.best.of(Mode::pile_up_cqww));
+  write_scores(file, echo_ladder_section, settings.best.of(Mode::echo_ladder));
 }
 
 PileupConfig pileup_config(const ContestSettings& settings) {

@@ -20,11 +20,14 @@
 //   activity       1 to 9        3
 //   hand_key       yes / no      no
 //   fixed_speed    yes / no      no: Single Calls at the start speed throughout
+//   echo_ladder    yes / no      no: Single Calls answered on the hand key
 //   cut_numbers    yes / no      no: the operator's serials sent cut (TT7)
 //   contest        serial / wpx / cqww   serial: RST + serial, CQ WPX, CQ WW
 //
 // The Pile-Up's best scores are kept per contest: [contest.best.pile_up]
-// (RST + serial), [contest.best.pile_up.wpx], [contest.best.pile_up.cqww].
+// (RST + serial), [contest.best.pile_up.wpx], [contest.best.pile_up.cqww];
+// the echo ladder's (Single Calls on the hand key) in
+// [contest.best.echo_ladder].
 //
 // A missing key takes its default. A value out of range or unreadable takes
 // its default and marks the settings damaged, and so does a damaged score
@@ -57,6 +60,7 @@ struct ContestSettings {
   int activity = 3;
   bool hand_key = false;
   bool fixed_speed = false;
+  bool echo_ladder = false;
   bool cut_numbers = false;
   ContestKind contest = ContestKind::serial;
 

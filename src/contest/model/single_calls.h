@@ -13,6 +13,12 @@
 // A right copy scores the speed times the call's length in characters (a
 // '/' counts); one repeat per call is allowed and halves its points; a
 // wrong copy scores nothing.
+//
+// The echo ladder: the operator keys each call back on the hand key
+// instead of typing it. The ladder steps as for a copy; a right echo
+// scores half its points for being right and the other half in the
+// proportion of its fist's mark (fist_mark); its runs have a best-score
+// list of their own.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +47,24 @@ int ladder_next_cpm(int cpm, bool right);
 // The points of a call copied right at a speed.
 int ladder_points(std::string_view call, int cpm, bool repeated);
 
+// An echoed call's keying, as the sending report measured it.
+struct FistFigures {
+  double wpm = 0;
+  double dash_dot = 3;  // a dash's length over a dot's
+  double weight = 50;   // per cent
+  double spread = 0;    // per cent: the larger of the dots' and the dashes'
+};
+
+// A fist's mark, 0 to 100: a quarter each for the speed against the
+// call's (full within 5 %, none from 50 % off), the dash:dot ratio (full
+// from 2.7 to 3.3, none beyond 1.2 or 4.8), the weight (full from 45 to
+// 55, none beyond 25 or 75) and the spread (full to 10 %, none from 40 %),
+// each falling evenly between.
+int fist_mark(const FistFigures& fist, int call_cpm);
+
+// A right echo's points with its fist's mark.
+int echo_points(int points, int fist);
+
 struct CallResult {
   int number = 0;  // 1 to 50
   std::string sent;
@@ -50,13 +74,15 @@ struct CallResult {
   bool repeated = false;
   bool right = false;
   int points = 0;
+  int fist = -1;  // the echo's fist mark; -1 for a typed copy
 };
 
 class SingleCalls {
  public:
   // start_cpm is kept within the ladder's limits; calls below 1 count as 1.
+  // echo: the echo ladder (its own best scores).
   SingleCalls(CallDraw draw, std::uint64_t seed, int start_cpm, int calls = ladder_run_calls,
-              bool fixed_speed = false);
+              bool fixed_speed = false, bool echo = false);
 
   bool finished() const { return results_.size() >= static_cast<std::size_t>(calls_); }
 
@@ -68,6 +94,7 @@ class SingleCalls {
   int speed_cpm() const { return cpm_; }
   int calls() const { return calls_; }
   bool fixed_speed() const { return fixed_speed_; }
+  bool echo() const { return echo_; }
 
   // The operator asks to hear the call again: true (send it again) the
   // first time for a call, false when its repeat is used or the run is
@@ -75,9 +102,10 @@ class SingleCalls {
   bool repeat();
   bool repeated() const { return repeated_; }
 
-  // The operator's copy of the current call; the next call is drawn. After
-  // the end of the run it does nothing and gives the last result.
-  const CallResult& submit(std::string_view typed);
+  // The operator's copy of the current call (on the echo ladder: the
+  // reading of the echo, with its fist's mark); the next call is drawn.
+  // After the end of the run it does nothing and gives the last result.
+  const CallResult& submit(std::string_view typed, std::optional<int> fist = std::nullopt);
 
   const std::vector<CallResult>& results() const { return results_; }
   int score() const;
@@ -86,7 +114,8 @@ class SingleCalls {
   int top_cpm() const;
   int right_count() const;
 
-  // The run's entry for the best scores; nothing at a fixed speed.
+  // The run's entry for the best scores (the echo ladder's list for an
+  // echo run); nothing at a fixed speed.
   std::optional<BestScore> best_entry(std::int64_t date) const;
 
  private:
@@ -96,6 +125,7 @@ class SingleCalls {
   Random random_;
   int calls_;
   bool fixed_speed_;
+  bool echo_;
   int cpm_;
   std::string call_;
   bool repeated_ = false;

@@ -1,6 +1,7 @@
 #include "platform/linux/com_devices.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/major.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -277,16 +278,57 @@ int SerialCalls::open(const std::string& path) {
   // Only a character device can be a serial port; opening anything else
   // (some devices act when they are opened) is not tried.
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode)) return -1;
+  if (::stat(path.c_str(), &status) != 0) return -1;
+  if (!S_ISCHR(status.st_mode)) {
+    errno = ENOTTY;
+    return -1;
+  }
   // O_NONBLOCK: the open does not wait for carrier; O_NOCTTY: the device
   // does not become the program's controlling terminal.
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   if (::isatty(fd) == 0) {
     ::close(fd);
+    errno = ENOTTY;
     return -1;
   }
   return fd;
+}
+
+int SerialCalls::open_check(const std::string& path, std::string& group) {
+  group.clear();
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return errno;
+  if (!S_ISCHR(status.st_mode)) return ENOTTY;
+  std::array<char, 4096> buffer{};
+  struct group entry {};
+  struct group* found = nullptr;
+  if (::getgrgid_r(status.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr) {
+    group = found->gr_name;
+  }
+  // With the effective ids and capabilities, as the opening will be.
+  return ::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+std::string serial_open_problem(const std::string& path, SerialCalls& calls) {
+  std::string group;
+  switch (const int error = calls.open_check(path, group)) {
+    case 0:
+      return "";
+    case ENOENT:
+      return path + " is not there: is the adapter plugged in?";
+    case ENOTTY:
+      return path + " is not a serial device (such as /dev/ttyUSB0)";
+    case EACCES:
+    case EPERM:
+      if (group.empty() || group == "root") group = "dialout";
+      return "cannot open " + path + ": " + std::strerror(error) +
+             "; using a serial port takes membership of the group " + group +
+             " (sudo usermod -aG " + group + " $USER, then log in again)";
+    default:
+      return "cannot open " + path + ": " + std::strerror(error);
+  }
 }
 
 bool SerialCalls::modem_bits_get(int fd, int& bits) { return ::ioctl(fd, TIOCMGET, &bits) == 0; }
@@ -315,7 +357,11 @@ bool SerialKey::ensure_open(Nanoseconds now) {
   tried_ = true;
   next_try_ = now + retry_interval;
   fd_ = calls_.open(path_);
-  if (fd_ < 0) return false;
+  if (fd_ < 0) {
+    denied_.store(errno == EACCES || errno == EPERM, std::memory_order_relaxed);
+    return false;
+  }
+  denied_.store(false, std::memory_order_relaxed);
   // Opening raises DTR and RTS by itself; give them the program's values.
   if (!lines_apply()) {
     fail(now);
@@ -502,6 +548,16 @@ void PaddleKey::publish() {
   edges_.clear();
 }
 
+namespace {
+
+// What is said at start of a device that cannot be opened yet.
+std::string absent_warning(const std::string& problem) {
+  if (problem.empty()) return "";
+  return problem + "; it reads as a port that does not answer until it can be opened";
+}
+
+}  // namespace
+
 std::shared_ptr<ComDevice> com_device_open(const ComDeviceChoice& choice,
                                            const std::shared_ptr<TerminalKey>& mouse,
                                            std::string& error, std::string& warning,
@@ -520,9 +576,7 @@ std::shared_ptr<ComDevice> com_device_open(const ComDeviceChoice& choice,
       case ComDeviceChoice::Kind::input: {
         std::string problem;
         source = std::make_shared<InputKey>(choice.path, choice.key, problem, choice.second_key);
-        if (!problem.empty()) {
-          warning = problem + "; it reads as a port that does not answer until it can be opened";
-        }
+        warning = absent_warning(problem);
         break;
       }
       case ComDeviceChoice::Kind::fifo:
@@ -530,6 +584,7 @@ std::shared_ptr<ComDevice> com_device_open(const ComDeviceChoice& choice,
         break;
       case ComDeviceChoice::Kind::serial:
         source = std::make_shared<SerialKey>(choice.path);
+        warning = absent_warning(serial_open_problem(choice.path));
         break;
     }
     if (!source) return nullptr;
@@ -544,14 +599,13 @@ std::shared_ptr<ComDevice> com_device_open(const ComDeviceChoice& choice,
     case ComDeviceChoice::Kind::input: {
       std::string problem;
       auto key = std::make_shared<InputKey>(choice.path, choice.key, problem);
-      if (!problem.empty()) {
-        warning = problem + "; it reads as a port that does not answer until it can be opened";
-      }
+      warning = absent_warning(problem);
       return key;
     }
     case ComDeviceChoice::Kind::fifo:
       return FifoKey::open(choice.path, error);
     case ComDeviceChoice::Kind::serial:
+      warning = absent_warning(serial_open_problem(choice.path));
       return std::make_shared<SerialKey>(choice.path);
   }
   return nullptr;

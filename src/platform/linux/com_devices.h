@@ -88,6 +88,9 @@ class ComDevice {
   // device, whose lines are read only when they are sampled) is seen to
   // change only by a reading.
   virtual bool reports_edges() const { return drained(); }
+  // While it reads as absent: whether the system refused the program the
+  // device (its permissions), rather than the device not being there.
+  virtual bool denied() const { return false; }
 
  protected:
   // The status is about to change to `status`.
@@ -331,6 +334,7 @@ class PaddleKey final : public ComDevice, private LeverSink {
     return status_.load(std::memory_order_acquire);
   }
   bool drained() const override { return true; }
+  bool denied() const override { return source_->denied(); }
   int input_descriptor() const override { return serial_ ? -1 : source_->input_descriptor(); }
   void input_take() override;
   void input_retry() override {
@@ -374,8 +378,14 @@ class SerialCalls {
  public:
   virtual ~SerialCalls();
   // Opens the device (read-write, not as the controlling terminal, without
-  // waiting for carrier); a descriptor or -1. Anything but a terminal fails.
+  // waiting for carrier); a descriptor, or -1 with errno set. Anything but
+  // a terminal fails (ENOTTY).
   virtual int open(const std::string& path);
+  // Whether the device could be opened, without opening it (which raises
+  // its lines): 0, or the errno that opening would fail with as far as
+  // can be told (ENOENT, ENOTTY for what is not a character device,
+  // EACCES); and the device's group, where it has one.
+  virtual int open_check(const std::string& path, std::string& group);
   // TIOCMGET: the modem bits (TIOCM_*), false on failure.
   virtual bool modem_bits_get(int fd, int& bits);
   // TIOCMBIS (set) or TIOCMBIC (clear) of some modem bits.
@@ -399,6 +409,7 @@ class SerialKey final : public ComDevice {
 
   void modem_control_write(std::uint8_t value, Nanoseconds now) override;
   std::uint8_t modem_status_read(Nanoseconds now) override;
+  bool denied() const override { return denied_.load(std::memory_order_relaxed); }
 
  private:
   // Opens the device if it is closed and a try is due; whether it is open.
@@ -412,15 +423,20 @@ class SerialKey final : public ComDevice {
   Nanoseconds next_try_ = 0;
   bool tried_ = false;
   std::uint8_t control_ = 0;
+  std::atomic<bool> denied_{false};
 };
+
+// What keeps a serial device from being opened, for the operator, with
+// what to do; empty when nothing is seen to (the device is not opened).
+std::string serial_open_problem(const std::string& path,
+                                SerialCalls& calls = system_serial_calls());
 
 // The device an option names. Nothing, with a message, for a fifo that
 // cannot be made; a serial or input device that cannot be opened is not an
-// error (it reads as absent until it can be): for an input device,
-// `warning` says why. A mouse choice gives the shared mouse key, a
-// keyboard choice a key of its own. A paddle choice (choice.paddle) gives
-// a PaddleKey with the keyer's settings and hooks, over its levers: the
-// shared mouse levers for the mouse, levers of its own for the keyboard.
+// error (it reads as absent until it can be): `warning` says why. A mouse choice gives the shared
+// mouse key, a keyboard choice a key of its own. A paddle choice (choice.paddle) gives a PaddleKey
+// with the keyer's settings and hooks, over its levers: the shared mouse levers for the mouse,
+// levers of its own for the keyboard.
 std::shared_ptr<ComDevice> com_device_open(const ComDeviceChoice& choice,
                                            const std::shared_ptr<TerminalKey>& mouse,
                                            std::string& error, std::string& warning,

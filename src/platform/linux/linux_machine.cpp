@@ -28,6 +28,7 @@
 #include "platform/linux/terminal_rescue.h"
 #include "platform/linux/tick_source.h"
 #include "platform/posix_files.h"
+#include "platform/printable.h"
 
 namespace beeplo::platform {
 
@@ -64,7 +65,7 @@ std::unique_ptr<MachineDevices> devices_open(const DeviceOptions& options,
   if (!devices) throw DeviceError(error);
   // Said before the terminal is taken, so it stays on the operator's screen.
   for (const std::string& warning : devices->warnings()) {
-    write_fully(STDERR_FILENO, "beeplo: " + warning + "\n");
+    write_fully(STDERR_FILENO, "beeplo: " + printable(warning) + "\n");
   }
   return devices;
 }
@@ -248,6 +249,8 @@ LinuxMachine::~LinuxMachine() = default;
 
 bool LinuxMachine::devices_finish(std::string& error) { return impl_->devices->finish(error); }
 
+std::string LinuxMachine::sound_notice() const { return impl_->devices->sound_notice(); }
+
 void LinuxMachine::tone_divisor_set(std::uint16_t divisor) {
   impl_->devices->tone_divisor_set(divisor);
 }
@@ -421,6 +424,10 @@ int LinuxMachine::do_command_interpreter_run() {
 }
 
 void LinuxMachine::process_output_write(std::string_view text) { write_fully(STDOUT_FILENO, text); }
+
+void LinuxMachine::process_message_write(std::string_view line) {
+  write_fully(STDERR_FILENO, "beeplo: " + printable(line) + "\n");
+}
 
 void LinuxMachine::programming_error(const std::string& message) {
   terminal_rescue_run();

@@ -75,6 +75,9 @@ class LinuxMachine final : public Machine {
   // and the trace. False, with a message, when the WAV file could not be
   // written.
   bool devices_finish(std::string& error);
+  // After devices_finish: that the run went without the sound it asked
+  // for, and what to do (MachineDevices::sound_notice); empty if not.
+  std::string sound_notice() const;
 
   std::int64_t calendar_seconds() const override;
   bool file_update_shared(const std::string& path, std::size_t bytes_max,
@@ -107,6 +110,7 @@ class LinuxMachine final : public Machine {
   void keyboard_room_made() override;
   void interrupt_delivered() override;
   void process_output_write(std::string_view text) override;
+  void process_message_write(std::string_view line) override;
 
  private:
   // The terminal to someone else (the operator's screen, the interpreter),

@@ -94,7 +94,9 @@ int linux_machine_run(Program program, const DeviceOptions& devices,
   }
   std::string device_failure;
   const bool devices_finished = machine->devices_finish(device_failure);
+  const std::string sound_notice = machine->sound_notice();
   machine.reset();
+  if (!sound_notice.empty()) error_print(sound_notice);
   if (!devices_finished) {
     // One line for each output that failed.
     std::size_t at = 0;

@@ -133,6 +133,7 @@ std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& option
                     static_cast<std::uint32_t>(status.latency / 1000));
         break;
       case SidetoneStatus::Kind::unavailable:
+        self->sound_missed_.store(true);
         self->trace(now, TraceKind::audio_unavailable);
         break;
       case SidetoneStatus::Kind::none:
@@ -144,6 +145,7 @@ std::unique_ptr<MachineDevices> MachineDevices::open(const DeviceOptions& option
     }
   };
   std::string problem;
+  d.audio_ = options.audio;
   d.sidetone_ =
       sidetone_sink_open(options.audio, options.sound, origin, std::move(report), problem);
   if (!d.sidetone_) {
@@ -190,6 +192,16 @@ bool MachineDevices::finish(std::string& error) {
     error += problem;
   }
   return problems.empty();
+}
+
+std::string MachineDevices::sound_notice() const {
+  if (!sound_missed_.load()) return "";
+  const std::string output = audio_.kind == AudioChoice::Kind::device
+                                 ? "the sound device " + audio_.path
+                                 : std::string("the system's sound output");
+  return "no sound: " + output +
+         " could not be played, so the run was silent (see that a sound device is there: pactl "
+         "info, aplay -l; or write the sound to a file with --audio wav:FILE)";
 }
 
 void MachineDevices::discard() {
@@ -253,7 +265,10 @@ std::uint8_t MachineDevices::modem_status_read(ComPort port) {
     const bool absent = status == modem_status_absent;
     const bool was_absent = last == modem_status_absent;
     if (absent != was_absent) {
-      trace(now, absent ? TraceKind::port_absent : TraceKind::port_present, number);
+      const TraceKind kind = !absent                         ? TraceKind::port_present
+                             : ports_[index(port)]->denied() ? TraceKind::port_denied
+                                                             : TraceKind::port_absent;
+      trace(now, kind, number);
     }
     if (((status ^ last) & modem_status_cts) != 0) {
       trace(now, TraceKind::cts, number, (status & modem_status_cts) != 0 ? 1 : 0);

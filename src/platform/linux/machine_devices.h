@@ -53,6 +53,10 @@ class MachineDevices final : private ComDevice::Listener {
   void band_noise_set(std::optional<double> level_db);
   // Whether the sound is heard, as far as it is known yet.
   SoundOutput sound_output() const { return sound_output_.load(); }
+  // For the operator at the end of the run: that the sound output could not
+  // be played at some time of it (the run was silent then), and what to do;
+  // empty when it played, or was not asked for.
+  std::string sound_notice() const;
 
   void tone_divisor_set(std::uint16_t divisor);
   void speaker_set(bool on);
@@ -172,6 +176,8 @@ class MachineDevices final : private ComDevice::Listener {
   static thread_local Nanoseconds edge_time_;
   std::unique_ptr<SidetoneSink> sidetone_;
   std::atomic<SoundOutput> sound_output_{SoundOutput::starting};
+  std::atomic<bool> sound_missed_{false};
+  AudioChoice audio_;
   bool finished_ = false;
 };
 

@@ -36,6 +36,8 @@ std::string trace_line(const TraceRecord& record) {
       return line + "keyer " + port_name(record.port) + " " + value;
     case TraceKind::port_absent:
       return line + "port " + port_name(record.port) + " absent";
+    case TraceKind::port_denied:
+      return line + "port " + port_name(record.port) + " denied";
     case TraceKind::port_present:
       return line + "port " + port_name(record.port) + " present";
     case TraceKind::display_mode:

@@ -38,6 +38,7 @@ enum class TraceKind : std::uint8_t {
   modem_control,      // port, value: the register value; duration: of the device's call
   cts,                // port, value: 1 set, 0 clear
   port_absent,        // port: the device stopped answering (reads 0xFF)
+  port_denied,        // port: as port_absent, because the system refused it (permissions)
   port_present,       // port: it answers again
   display_mode,       // value: the mode switched to
   display_refused,    // value: a mode the machine refused

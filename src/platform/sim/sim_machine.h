@@ -126,6 +126,9 @@ class SimMachine : public Machine, private MachineRecorder {
   // that reached the process's own standard output (after the screen was
   // given back).
   const std::string& standard_output() const { return standard_output_; }
+  // The messages given outside the screen (Machine::message_write), each
+  // followed by a line end.
+  const std::string& messages() const { return messages_; }
   const std::string& process_output() const { return process_output_; }
   // The graphics page: a pixel, and the characters of a 0-based text row
   // (a cell without text as a blank).
@@ -181,6 +184,10 @@ class SimMachine : public Machine, private MachineRecorder {
                                std::optional<Nanoseconds> deadline) override;
   int do_command_interpreter_run() override;
   void process_output_write(std::string_view text) override { process_output_ += text; }
+  void process_message_write(std::string_view line) override {
+    messages_ += line;
+    messages_ += '\n';
+  }
 
  private:
   // The recorder.
@@ -246,6 +253,7 @@ class SimMachine : public Machine, private MachineRecorder {
   SoundOutput sound_output_ = SoundOutput::playing;
   std::vector<SimEvent> events_;
   std::string standard_output_;
+  std::string messages_;
   std::string process_output_;
   std::int64_t calendar_seconds_ = 1'000'000'000;
   // No current directory unless a test gives one: nothing shared is touched.

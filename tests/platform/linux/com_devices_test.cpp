@@ -400,11 +400,15 @@ class FakeSerial : public SerialCalls {
   int opens = 0;
   int lines = 0;  // TIOCM_DTR / TIOCM_RTS as the device holds them
   bool open_now = false;
+  int open_error = ENOENT;  // why it cannot be opened while not present
 
   int open(const std::string& path) override {
     EXPECT_EQ(path, "/dev/ttyUSB7");
     ++opens;
-    if (!present) return -1;
+    if (!present) {
+      errno = open_error;
+      return -1;
+    }
     open_now = true;
     lines = TIOCM_DTR | TIOCM_RTS;  // a port raises both when it is opened
     return 42;
@@ -483,6 +487,67 @@ TEST(SerialKey, AFailedDeviceReadsAbsentAndIsOpenedAgainAFewTimesASecond) {
   EXPECT_EQ(serial.lines, TIOCM_DTR | TIOCM_RTS) << "the last value written, 3, is in effect";
   key.modem_control_write(1, ms(520));
   EXPECT_EQ(serial.lines, TIOCM_DTR);
+}
+
+// Absent either way; the trace tells a device the system refuses (not in
+// its group) from one that is not there.
+TEST(SerialKey, ADeviceTheSystemRefusesIsToldApartFromOneThatIsNotThere) {
+  FakeSerial serial;
+  serial.present = false;
+  serial.open_error = EACCES;
+  SerialKey key("/dev/ttyUSB7", serial);
+  EXPECT_EQ(key.modem_status_read(0), modem_status_absent);
+  EXPECT_TRUE(key.denied());
+  serial.open_error = ENOENT;  // unplugged meanwhile
+  EXPECT_EQ(key.modem_status_read(ms(300)), modem_status_absent);
+  EXPECT_FALSE(key.denied());
+  serial.open_error = EPERM;
+  EXPECT_EQ(key.modem_status_read(ms(600)), modem_status_absent);
+  EXPECT_TRUE(key.denied());
+  serial.present = true;
+  EXPECT_EQ(key.modem_status_read(ms(900)), 0);
+  EXPECT_FALSE(key.denied());
+}
+
+TEST(SerialKey, TheMessageSaysWhyADeviceCannotBeOpenedAndWhatToDo) {
+  // Tests run as root, which opens any device: what the device is like is
+  // given.
+  struct Check final : SerialCalls {
+    int error = 0;
+    std::string group;
+    int open_check(const std::string&, std::string& device_group) override {
+      device_group = group;
+      return error;
+    }
+  };
+  const std::string path = "/dev/ttyUSB0";
+  const std::string join = "; using a serial port takes membership of the group ";
+  struct Case {
+    int error;
+    std::string group;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {0, "dialout", ""},
+      {ENOENT, "", path + " is not there: is the adapter plugged in?"},
+      {ENOTTY, "", path + " is not a serial device (such as /dev/ttyUSB0)"},
+      {EACCES, "dialout",
+       "cannot open " + path + ": Permission denied" + join +
+           "dialout (sudo usermod -aG dialout $USER, then log in again)"},
+      {EACCES, "uucp",
+       "cannot open " + path + ": Permission denied" + join +
+           "uucp (sudo usermod -aG uucp $USER, then log in again)"},
+      {EACCES, "root",
+       "cannot open " + path + ": Permission denied" + join +
+           "dialout (sudo usermod -aG dialout $USER, then log in again)"},
+      {EIO, "dialout", "cannot open " + path + ": Input/output error"},
+  };
+  for (const Case& c : cases) {
+    Check check;
+    check.error = c.error;
+    check.group = c.group;
+    EXPECT_EQ(serial_open_problem(path, check), c.problem) << c.error << " " << c.group;
+  }
 }
 
 TEST(SerialKey, ADeviceThatIsNotAModemPortReadsAbsent) {

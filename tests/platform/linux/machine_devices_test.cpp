@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "platform/linux/sidetone_output.h"
+#include "support/permissions.h"
 #include "support/program_test.h"
 #include "testkit/sound.h"
 #include "testkit/tone_edges.h"
@@ -185,6 +187,42 @@ TEST_F(MachineDevicesTest, AnInputDeviceThatCannotBeOpenedIsAWarningNotAnError) 
   EXPECT_EQ(lines_of(dir.path() / "trace"),
             (std::vector<std::string>{"0 audio none", "0 port com2 absent", "0 cts com2 1",
                                       "1000 port com2 present", "1000 cts com2 0"}));
+}
+
+// A serial device that is not there, and one the system refuses (a device
+// node of mode 0, where permissions bind): each is said at start with what
+// to do, and the trace tells them apart.
+TEST_F(MachineDevicesTest, ASerialDeviceMissingOrRefusedIsSaidAtStartAndTracedAsSuch) {
+  const std::string missing = (dir.path() / "ttyUSB3").string();
+  const std::string refused = (dir.path() / "ttyS9").string();
+  if (::mknod(refused.c_str(), S_IFCHR | 0000, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "no device node can be made here";
+  }
+  DeviceOptions options;
+  options.com1 = {ComDeviceChoice::Kind::serial, missing};
+  options.com2 = {ComDeviceChoice::Kind::serial, refused};
+  options.audio = {AudioChoice::Kind::none, ""};
+  options.trace_path = (dir.path() / "trace").string();
+  const std::string absent = "; it reads as a port that does not answer until it can be opened";
+  const std::vector<std::string> warnings = {
+      "--com1: " + missing + " is not there: is the adapter plugged in?" + absent,
+      "--com2: cannot open " + refused +
+          ": Permission denied; using a serial port takes membership of the group dialout "
+          "(sudo usermod -aG dialout $USER, then log in again)" +
+          absent};
+  EXPECT_TRUE(testing::in_child_bound_by_permissions([&] {
+    std::string error;
+    auto devices = open(options, error);
+    if (!devices) return false;
+    EXPECT_EQ(devices->warnings(), warnings);
+    const bool both_absent = devices->modem_status_read(ComPort::com1) == modem_status_absent &&
+                             devices->modem_status_read(ComPort::com2) == modem_status_absent;
+    std::string finish_error;
+    return devices->finish(finish_error) && both_absent && !::testing::Test::HasFailure();
+  }));
+  EXPECT_EQ(lines_of(dir.path() / "trace"),
+            (std::vector<std::string>{"0 audio none", "0 port com1 absent", "0 cts com1 1",
+                                      "0 port com2 denied", "0 cts com2 1"}));
 }
 
 TEST_F(MachineDevicesTest, FilesThatCannotBeMadeAreRefusedWithTheOptionsName) {
@@ -422,8 +460,12 @@ TEST_F(MachineDevicesTest, ANamedSoundDevicePlaysAndAMissingOneIsRefused) {
             "--audio: no sound output device \"beeplo_missing\"; beeplo --list-devices lists them");
 }
 
+// The sound library's own chatter stays off standard error; whether the
+// output played is told in the trace, and a run that had no sound gets a
+// notice for the end of the run, with what to do.
 TEST_F(MachineDevicesTest, TheDefaultOutputStartsAsideAndKeepsStandardErrorClean) {
   DeviceOptions options;
+  std::string notice;
   options.trace_path = (dir.path() / "trace").string();
   const auto errors = dir.path() / "stderr";
   std::fflush(stderr);
@@ -456,6 +498,7 @@ TEST_F(MachineDevicesTest, TheDefaultOutputStartsAsideAndKeepsStandardErrorClean
     }
     std::string finish_error;
     EXPECT_TRUE(devices->finish(finish_error));
+    notice = devices->sound_notice();
   }
   std::fflush(stderr);
   ::dup2(saved, STDERR_FILENO);
@@ -468,6 +511,16 @@ TEST_F(MachineDevicesTest, TheDefaultOutputStartsAsideAndKeepsStandardErrorClean
     return l.ends_with(" audio unavailable") || l.find(" audio playing latency_us ") != l.npos;
   });
   EXPECT_TRUE(told);
+  const bool unavailable = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.ends_with(" audio unavailable");
+  });
+  EXPECT_EQ(notice.empty(), !unavailable) << notice;
+  if (unavailable) {
+    EXPECT_EQ(notice,
+              "no sound: the system's sound output could not be played, so the run was silent "
+              "(see that a sound device is there: pactl info, aplay -l; or write the sound to a "
+              "file with --audio wav:FILE)");
+  }
 }
 
 }  // namespace
