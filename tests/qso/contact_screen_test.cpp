@@ -360,6 +360,15 @@ TEST_F(ContactScreenTest, AHumanFistIsReadWholeAndAnswered) {
   EXPECT_TRUE(has(understood[2], "TNX FER CALL")) << understood[2];
   EXPECT_TRUE(has(understood[2], "NAME PETE QTH BOSTON")) << understood[2];
   EXPECT_TRUE(checked);
+  // The trace keeps each over as the receiver read it live and as it was
+  // read whole, one after the other.
+  const std::vector<std::string>& notes = sim.trace_notes();
+  ASSERT_GE(notes.size(), 4u);
+  for (std::size_t i = 0; i + 1 < notes.size(); i += 2) {
+    EXPECT_TRUE(notes[i].starts_with("over live ")) << notes[i];
+    EXPECT_TRUE(notes[i + 1].starts_with("over read ")) << notes[i + 1];
+  }
+  EXPECT_TRUE(has(notes[3], "tnx fer call")) << notes[3];
 }
 
 // The operator calls CQ; a station (or two at once, at their own pitches)
