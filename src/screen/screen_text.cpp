@@ -117,27 +117,6 @@ void sound_check() {
   message_box({"THE TRAINER NEEDS A SOUND DEVICE", "There is none: it runs silently"});
 }
 
-std::string date_text(std::int64_t calendar_seconds) {
-  // Days since 1970-01-01 to the civil date (proleptic Gregorian).
-  std::int64_t days = calendar_seconds / 86400;
-  if (calendar_seconds % 86400 < 0) --days;
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const std::int64_t day_of_era = days - era * 146097;
-  const std::int64_t year_of_era =
-      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const std::int64_t day_of_year =
-      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const std::int64_t mp = (5 * day_of_year + 2) / 153;
-  const std::int64_t day = day_of_year - (153 * mp + 2) / 5 + 1;
-  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(year),
-                static_cast<long long>(month), static_cast<long long>(day));
-  return text;
-}
-
 std::string clock_text(platform::Nanoseconds span) {
   const std::int64_t seconds = std::max<platform::Nanoseconds>(span, 0) / 1'000'000'000;
   char text[32];
