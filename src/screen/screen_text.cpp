@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "screen/keyboard.h"
 #include "screen/toolkit_state.h"
@@ -118,23 +119,15 @@ void sound_check() {
 }
 
 std::string date_text(std::int64_t calendar_seconds) {
-  // Days since 1970-01-01 to the civil date (proleptic Gregorian).
-  std::int64_t days = calendar_seconds / 86400;
-  if (calendar_seconds % 86400 < 0) --days;
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const std::int64_t day_of_era = days - era * 146097;
-  const std::int64_t year_of_era =
-      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const std::int64_t day_of_year =
-      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const std::int64_t mp = (5 * day_of_year + 2) / 153;
-  const std::int64_t day = day_of_year - (153 * mp + 2) / 5 + 1;
-  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(year),
-                static_cast<long long>(month), static_cast<long long>(day));
+  // The operator's own calendar day (the local time zone, TZ): a score made
+  // at 00:30 on the first of January is of that day, wherever UTC is.
+  const auto seconds = static_cast<std::time_t>(calendar_seconds);
+  std::tm local{};
+  char text[32];
+  if (::localtime_r(&seconds, &local) == nullptr ||
+      std::strftime(text, sizeof text, "%Y-%m-%d", &local) == 0) {
+    return "----------";
+  }
   return text;
 }
 

@@ -47,7 +47,7 @@ std::optional<std::string> call_ask(std::string_view question,
 // device: the trainer then runs silently.
 void sound_check();
 
-// A date in calendar seconds as YYYY-MM-DD (UTC).
+// A date in calendar seconds as YYYY-MM-DD, in the local time zone.
 std::string date_text(std::int64_t calendar_seconds);
 // A time span as MM:SS (at least 0).
 std::string clock_text(platform::Nanoseconds span);
