@@ -48,7 +48,9 @@ std::optional<Machine::FileRead> posix_file_read_start(const std::string& path,
 // with a temporary file of a new name each time (the name with
 // ".beeplo-" and eight hex digits after it, made only where no file is), so
 // that no file of the operator's is ever taken for it; what cannot be
-// written is told apart from what could not be made. On failure errno tells
+// written is told apart from what could not be made. Such temporary files of
+// the same name that a killed save left are removed first (one that a save
+// in progress holds, locked, is not). On failure errno tells
 // why.
 Machine::FileWrite posix_file_write(const std::string& path, std::span<const std::uint8_t> bytes);
 
