@@ -310,6 +310,12 @@ std::optional<std::string> posix_file_read(const std::string& path, std::size_t 
   return bytes;
 }
 
+std::optional<std::uint64_t> posix_file_size(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
 std::string posix_file_temporary_name(const std::string& path) { return path + ".tmp"; }
 
 namespace {

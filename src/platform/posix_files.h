@@ -24,6 +24,10 @@ std::optional<Machine::FileRead> posix_file_read_existing(const std::string& pat
 // read, or holds more than bytes_max bytes.
 std::optional<std::string> posix_file_read(const std::string& path, std::size_t bytes_max);
 
+// The size of the regular file at path, links followed; nothing when it is
+// missing or not a regular file.
+std::optional<std::uint64_t> posix_file_size(const std::string& path);
+
 // Writes bytes as the file's whole content. A regular or missing file is
 // replaced through a temporary file in the same folder (written, flushed to
 // disk, renamed over it), so a failure at any point leaves the old file as

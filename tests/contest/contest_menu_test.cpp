@@ -82,6 +82,18 @@ TEST_F(ContestMenuTest, WithoutACallListTheGeneratorMakesTheCallsAndTheMenuSaysS
   EXPECT_TRUE(trainer_files.callbook->calls_generated());
 }
 
+TEST_F(ContestMenuTest, ACallListTooLargeToBeOneIsSaidToBe) {
+  calls_write({"K1ABC"});
+  std::filesystem::resize_file(dir.path() / "calls.scp", (16u << 20) + 1);
+  trainer_file_write("version = 1\n[contest]\ncall = DL1ABC\n");
+  probe([&] {
+    EXPECT_EQ(text_at(19, 5).substr(0, 37), "Calls      made up by the generator: ");
+    EXPECT_TRUE(text_at(19, 5).ends_with("calls.scp is too large")) << text_at(19, 5);
+  });
+  press({'x'});
+  contest_menu();
+}
+
 TEST_F(ContestMenuTest,
        ADamagedTrainersFileGivesTheDefaultsWithANoticeAndIsWrittenAtTheNextChange) {
   trainer_file_write("this is not a settings file\n[contest\n");
