@@ -103,6 +103,7 @@ bool trainer_file_save() {
             trainer_files.file =
                 TrainerFile::merged(trainer_files.base, trainer_files.file, theirs);
             trainer_files.merged = true;
+            trainer_files.merged_ever = true;
           }
           written = trainer_files.file.text();
           return written;
@@ -115,6 +116,16 @@ bool trainer_file_save() {
     trainer_files.base_text = written;
   }
   return saved;
+}
+
+std::string trainer_file_notice() {
+  if (trainer_files.save_failed) {
+    return "TRAINERS.INI cannot be written: changes last until the program ends";
+  }
+  if (trainer_files.merged_ever) {
+    return "TRAINERS.INI: another copy's changes were kept with this one's";
+  }
+  return "";
 }
 
 void trainer_callbook_load() {
