@@ -10,15 +10,18 @@
 // COM1 of the simulated machine. The receiver starts at the over's speed,
 // as a trainer starts it at the station's.
 //
-//   over_reading_bench [--seeds N] [--seed S] [--show]
-//     (default 6 seeds per over and case; --seed replays one seed;
-//     --show prints every over not read completely)
+//   over_reading_bench [--seeds N] [--first-seed F] [--seed S] [--jitter J] [--wpm W] [--show]
+//     (default 6 seeds per over and case, 1 to 6; --first-seed takes N
+//     others from F on; --seed replays one seed; --jitter and --wpm keep
+//     one jitter (per cent) or speed; --show prints every over not read
+//     completely)
 //
 // Prints, per jitter and speed, for each reader: the share of overs read
 // completely (every word right) and the character error rate (edit distance
 // over the over's length, word gaps counting as characters), and the share
 // of the keyed word gaps found where the characters were read right.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -232,22 +235,38 @@ struct Tally {
 
 int main(int argc, char** argv) {
   int seeds = 6;
+  long first_seed = 1;
   long only_seed = 0;
+  double only_jitter = 0;
+  double only_wpm = 0;
   bool show = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--seeds") == 0 && i + 1 < argc) {
       seeds = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--first-seed") == 0 && i + 1 < argc) {
+      first_seed = std::max(1L, std::atol(argv[++i]));
+    } else if (std::strcmp(argv[i], "--jitter") == 0 && i + 1 < argc) {
+      only_jitter = std::atof(argv[++i]);
+    } else if (std::strcmp(argv[i], "--wpm") == 0 && i + 1 < argc) {
+      only_wpm = std::atof(argv[++i]);
     } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
       only_seed = std::atol(argv[++i]);
     } else if (std::strcmp(argv[i], "--show") == 0) {
       show = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--seeds N] [--seed S] [--show]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--seeds N] [--first-seed F] [--seed S] [--jitter J] [--wpm W] "
+                   "[--show]\n",
+                   argv[0]);
       return 2;
     }
   }
-  std::printf("over reading: %zu overs x %d seeds per case%s\n", std::size(corpus),
-              only_seed != 0 ? 1 : seeds, only_seed != 0 ? " (one seed replayed)" : "");
+  if (only_seed != 0) {
+    std::printf("over reading: %zu overs, seed %ld replayed\n", std::size(corpus), only_seed);
+  } else {
+    std::printf("over reading: %zu overs x %d seeds per case (seeds %ld to %ld)\n",
+                std::size(corpus), seeds, first_seed, first_seed + seeds - 1);
+  }
 #ifndef BEEPLO_HAVE_LIBCW
   std::printf("libcw not found at configuration: its column is empty\n");
 #endif
@@ -256,11 +275,13 @@ int main(int argc, char** argv) {
   const double jitters[] = {0.10, 0.15, 0.20};
   const double speeds[] = {12, 20, 28, 35};
   for (const double jitter : jitters) {
+    if (only_jitter != 0 && std::abs(jitter * 100 - only_jitter) > 0.5) continue;
     Tally all_live, all_whole, all_cw;
     for (const double wpm : speeds) {
+      if (only_wpm != 0 && std::abs(wpm - only_wpm) > 0.5) continue;
       Tally live, whole, cw;
-      for (int s = 1; s <= seeds; ++s) {
-        const auto seed = static_cast<std::uint64_t>(only_seed != 0 ? only_seed : s);
+      for (int s = 0; s < seeds; ++s) {
+        const auto seed = static_cast<std::uint64_t>(only_seed != 0 ? only_seed : first_seed + s);
         for (std::size_t o = 0; o < std::size(corpus); ++o) {
           const std::uint64_t over_seed = seed * 1000 + o;
           beeplo::testkit::Fist fist = beeplo::testkit::human_fist(over_seed, jitter);

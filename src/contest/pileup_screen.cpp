@@ -10,6 +10,7 @@
 #include "contest/model/morse_timing.h"
 #include "contest/model/over.h"
 #include "contest/model/pileup.h"
+#include "contest/sending_screen.h"
 #include "contest/station_signals.h"
 #include "contest/trainer_storage.h"
 #include "machine/key_line.h"
@@ -398,19 +399,6 @@ const char* verdict_text(contest::Verdict verdict) {
 }
 
 // The log as checked, scrolled with Up and Down; any other key leaves.
-// After a run on the hand key: the report of the operator's sending.
-void sending_show(const SendingReport& report) {
-  full_frame("* * * *  P I L E - U P :  Y O U R   S E N D I N G  * * * *");
-  const std::vector<std::string> lines = sending_report_lines(report, 72);
-  int row = 5;
-  for (std::size_t i = 0; i < lines.size() && row <= 21; ++i) {
-    text_put(row++, 5, 72, i == 0 ? "Your sending: " + lines[i] : lines[i],
-             i == 0 ? attribute_normal | attribute_bright : attribute_normal);
-  }
-  text_put(24, centred_column(7), 7, "< KEY >");
-  key_wait();
-}
-
 void check_show(const contest::Pileup& pile, const contest::RunCheck& check, bool finished,
                 int rank) {
   full_frame("* * * *  P I L E - U P :  T H E   L O G   C H E C K E D  * * * *");
@@ -515,7 +503,10 @@ void pileup_screen() {
     contest_settings_save();
   }
   check_show(pile, check, finished, rank);
-  if (!run.keyed().empty()) sending_show(sending_report(run.keyed(), key_sample_ms()));
+  if (!run.keyed().empty()) {
+    sending_show("* * * *  P I L E - U P :  Y O U R   S E N D I N G  * * * *",
+                 sending_report(run.keyed(), key_sample_ms()));
+  }
 }
 
 }  // namespace beeplo

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "callbook/call_random.h"
 #include "contest/contest_menu.h"
@@ -12,6 +13,7 @@
 #include "contest/model/copy_marks.h"
 #include "contest/model/morse_timing.h"
 #include "contest/model/single_calls.h"
+#include "contest/sending_screen.h"
 #include "contest/trainer_storage.h"
 #include "machine/key_line.h"
 #include "machine/sounder.h"
@@ -220,22 +222,24 @@ std::string wpm_text(double wpm) {
 
 // One call echoed: read whole, judged, the ladder stepped; its chart
 // shown (or, where the graphics cannot be shown, its figures on the foot
-// line). Gives the key that closed the chart (0 when none was shown).
-int echo_judge(contest::SingleCalls& run, KeyedOver& over) {
+// line). The over is kept in `keyed` for the run's report. Gives the key
+// that closed the chart (0 when none was shown).
+int echo_judge(contest::SingleCalls& run, KeyedOver& over, std::vector<ReadOver>& keyed) {
   const std::string call = run.call();
   const int cpm = run.speed_cpm();
-  const OverReading reading = read_whole(over, echo_lexicon(call));
-  const SendingReport report = sending_report({{over.marks, reading}}, key_sample_ms());
+  keyed.push_back({over.marks, read_whole(over, echo_lexicon(call))});
+  const OverReading& reading = keyed.back().reading;
+  const SendingReport report = sending_report({keyed.back()}, key_sample_ms());
   const contest::FistFigures figures{report.wpm, report.dash_dot, report.weight,
                                      std::max(report.dot_spread, report.dash_spread)};
   const int fist = report.elements > 0 ? contest::fist_mark(figures, cpm) : 0;
   const contest::CallResult result = run.submit(reading.text, fist);
   table_draw(run);
   status_draw(run);
-  const std::string keyed = result.typed.empty() ? std::string("nothing") : result.typed;
+  const std::string echoed = result.typed.empty() ? std::string("nothing") : result.typed;
   char said[96];
   std::snprintf(said, sizeof said, "%s: keyed %s, %s   fist %d %%   %d points", call.c_str(),
-                keyed.c_str(), result.right ? "right" : "wrong", fist, result.points);
+                echoed.c_str(), result.right ? "right" : "wrong", fist, result.points);
   EchoChart chart;
   chart.title = said;
   chart.ideal = key_marks_of(keyed_marks(call, contest::unit_ns_at_cpm(cpm)));
@@ -284,11 +288,13 @@ void single_calls_screen() {
   tone_set(sidetone_divisor);
   std::optional<OverReceiver> receiver;
   if (echo) receiver.emplace(s.start_wpm);
+  std::vector<ReadOver> keyed;  // the echoes, for the report of the run
   foot_say(echo ? "Listen, then key the call back: the first comes in a second."
                 : "Listen: the first call comes in a second.");
 
   std::optional<Nanoseconds> next_send = m.now() + first_call_pause;
   bool sent = false;
+  bool turn_said = false;
   bool stopped = false;
   const auto key_call = [&](Nanoseconds at) {
     keyer.send(keyed_marks(run.call(), contest::unit_ns_at_cpm(run.speed_cpm())), at);
@@ -300,6 +306,14 @@ void single_calls_screen() {
       key_call(now);
       next_send.reset();
       sent = true;
+    }
+    // On the echo ladder the operator's turn comes when the call is out
+    // (also after a repeat).
+    if (echo && sent && !keyer.busy() && !turn_said) {
+      foot_say("Your turn: key the call back.");
+      turn_said = true;
+    } else if (keyer.busy()) {
+      turn_said = false;
     }
     for (std::uint8_t k; !stopped && (k = static_cast<std::uint8_t>(key_poll())) != 0;) {
       if (k == key_escape) {
@@ -339,7 +353,7 @@ void single_calls_screen() {
         stopped = question_box("End Single Calls now (y/n)");
       } else if (over) {
         sent = false;
-        const int key = echo_judge(run, *over);
+        const int key = echo_judge(run, *over, keyed);
         if (key == key_escape) stopped = question_box("End Single Calls now (y/n)");
         if (!run.finished()) next_send = m.now() + next_call_pause;
       }
@@ -354,11 +368,18 @@ void single_calls_screen() {
   }
   keyer.stop();
   cursor_hide();
+  receiver.reset();  // the receive settings given back
+  const auto keyed_report = [&keyed] {
+    if (keyed.empty()) return;
+    sending_show("* * * *  E C H O   L A D D E R :  Y O U R   S E N D I N G  * * * *",
+                 sending_report(keyed, key_sample_ms()));
+  };
 
   if (stopped) {
     foot_say("Stopped: a run that is not finished keeps no score.");
     message_box({"SINGLE CALLS STOPPED", "Score " + std::to_string(run.score()) + " after " +
                                              std::to_string(run.results().size()) + " calls"});
+    keyed_report();
     return;
   }
   status_draw(run);
@@ -375,6 +396,7 @@ void single_calls_screen() {
                 run.right_count(), run.calls(), speed_text(run.top_cpm()).c_str());
   message_box({"SINGLE CALLS: THE END", score, standing});
   table_browse(run);
+  keyed_report();
 }
 
 }  // namespace beeplo

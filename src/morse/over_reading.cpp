@@ -1,6 +1,7 @@
 #include "morse/over_reading.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -20,37 +21,34 @@ constexpr double nearness_marks = 4;
 constexpr double across_words = 1.0;
 // A gap this many units long or longer is a word's whatever the rest.
 constexpr double certain_word_units = 6.5;
-// The lexicon's values: a word or call, a number or report, a cut number
-// or a word with one fault, a call-shaped word not known.
-// Per character explained.
-constexpr double value_known = 2;
-constexpr double value_report = 1.5;
-constexpr double value_number = 1.2;
-constexpr double value_cut = 1;
-constexpr double value_call_shaped = 1;
-constexpr double value_mixed = 0.4;
-// Each word of a reading costs this: of two readings that explain as
-// much, the one with fewer words is kept.
-constexpr double word_cost = 1;
-// A word that explains nothing costs this more: a word not known is not
-// split into two not known.
-constexpr double unknown_cost = 1.5;
-// And a word that is one word twice, this more.
-constexpr double doubled_cost = 5;
-// A word that repeats the characters before it gains this for each.
-constexpr double repeat_value = 1.5;
-// A word of one character explains less than a longer one.
-constexpr double value_single = 1.2;
-// And a word of two, which a split finds by chance more often.
-constexpr double value_short = 1.6;
-constexpr std::size_t longest_word = 16;
-// A mark or gap this near (in the logarithm of its length) to the limit
-// of its class may be read as the other to make a known word, at a cost.
-constexpr double repair_margin = 0.35;
-constexpr std::size_t repair_changes_tried = 8;
-constexpr double repair_cost = 1;
-constexpr double repair_cost_per_margin = 4;
+// The spread of a class of lengths (in the logarithm) is taken as at
+// least this, so that even keying is not read as certain beyond reason.
+constexpr double least_spread = 0.1;
 
+// What the words of a reading cost (in nats, as the lengths' costs): the
+// less likely a word is in an over, the more it costs. A word of the
+// vocabulary or a call is likely; a number, a report or a cut number
+// less; letters the lexicon does not know cost for each character.
+constexpr double cost_per_word = 1.5;  // every word, whatever it is
+constexpr double cost_known = 2.5;
+constexpr double cost_known_single = 4;  // a one-letter word by chance is easy
+constexpr double cost_repeat = 1.5;      // the word just before, keyed again
+constexpr double cost_report = 6;
+constexpr double cost_number = 4.75;
+constexpr double cost_per_digit = 1.5;
+constexpr double cost_cut = 6;
+constexpr double cost_partial_call = 5;
+constexpr double cost_call_shaped = 6;
+constexpr double cost_free = 6;
+constexpr double cost_per_character = 3;
+constexpr double cost_known_per_character = 0;
+constexpr double word_gap_shift = 0;
+constexpr double cost_error_sign = 2;
+// A word is at most this many marks long.
+constexpr std::size_t longest_word_marks = 72;
+// The longest character (the error sign may be longer).
+constexpr std::size_t longest_character = 7;
+constexpr std::size_t longest_error_sign = 16;
 // The receiver's characters by their codes as dots and dashes.
 const std::map<std::string, char>& characters_by_code() {
   static const std::map<std::string, char> table = [] {
@@ -69,12 +67,6 @@ const std::map<std::string, char>& characters_by_code() {
     return t;
   }();
   return table;
-}
-
-char character_of(const std::string& code) {
-  const auto& table = characters_by_code();
-  const auto found = table.find(code);
-  return found == table.end() ? '#' : found->second;
 }
 
 bool is_prosign_character(char c) {
@@ -119,61 +111,49 @@ bool call_shaped(std::string_view w) {
          std::all_of(prefix.begin(), prefix.end(), text::is_alnum);
 }
 
-// Letters and digits mixed, not a call: a rig's model, a locator.
-bool mixed(std::string_view w) {
-  return w.size() >= 2 && w.size() <= 8 && std::all_of(w.begin(), w.end(), text::is_alnum) &&
-         std::any_of(w.begin(), w.end(), text::is_letter) &&
-         std::any_of(w.begin(), w.end(), text::is_digit);
-}
-
 // The lexicon as sets, built once for an over.
 struct Lexicon {
   explicit Lexicon(const OverLexicon& l) : given(l) {
     for (const std::string& w : l.words) known.insert(text::upper(w));
     for (const std::string& c : l.calls) known.insert(text::upper(c));
+    for (const std::string& c : l.calls) calls.push_back(text::upper(c));
   }
-  // Known as it is: a word, call, number, report or cut number.
-  double exact_value(std::string_view w) const {
-    if (w.empty()) return 0;
-    if (known.count(std::string(w)) != 0) {
-      return w.size() == 1 ? value_single : w.size() == 2 ? value_short : value_known;
-    }
-    if (given.numbers && std::all_of(w.begin(), w.end(), text::is_digit) && w.size() <= 4) {
-      return value_number;
-    }
-    if (given.reports && is_report(w)) return value_report;
-    if (given.cut_numbers && is_cut_number(w)) return value_cut;
-    return 0;
-  }
-  double value(std::string_view w) const {
-    if (w.empty()) return 0;
-    if (w == "?") return value_single;
+  bool is_known(std::string_view w) const { return known.count(std::string(w)) != 0; }
+  // What a word costs a reading (upper case; see cost_per_word).
+  double cost(std::string_view w) const {
+    if (w.empty()) return forbidden;
+    const double l = static_cast<double>(w.size());
+    if (w == "?") return cost_per_word + cost_known_single;
     // A known word asked ("QRZ?", "RST?") is known.
     if (w.size() > 1 && w.back() == '?' && w.find('?') == w.size() - 1 &&
         !text::is_partial_call(w.substr(0, w.size() - 1))) {
-      const double asked = value(w.substr(0, w.size() - 1));
-      if (asked >= value_number) return asked;
+      const double asked = cost(w.substr(0, w.size() - 1));
+      if (asked <= cost_per_word + cost_number + cost_per_digit * 4) return asked + 0.5;
     }
-    if (w.size() == 1 && is_prosign_character(w[0])) return value_known;
-    const std::string key(w);
-    if (known.count(key) != 0) {
-      return w.size() == 1 ? value_single : w.size() == 2 ? value_short : value_known;
+    if (w.size() == 1 && is_prosign_character(w[0])) return cost_per_word + cost_known;
+    if (is_known(w)) {
+      return cost_per_word + (w.size() == 1 ? cost_known_single : cost_known) +
+             cost_known_per_character * l;
     }
-    if (given.numbers && std::all_of(w.begin(), w.end(), text::is_digit) && w.size() <= 4) {
-      return value_number;
+    if (w.size() >= 5 && std::all_of(w.begin(), w.end(), [](char c) { return c == 'E'; })) {
+      return cost_per_word + cost_error_sign;
     }
-    if (given.reports && is_report(w)) return value_report;
-    if (given.cut_numbers && is_cut_number(w)) return value_cut;
+    if (given.reports && is_report(w)) return cost_per_word + cost_report;
+    if (given.numbers && w.size() <= 4 && std::all_of(w.begin(), w.end(), text::is_digit)) {
+      return cost_per_word + cost_number + cost_per_digit * l;
+    }
+    if (given.cut_numbers && is_cut_number(w)) return cost_per_word + cost_cut + cost_per_digit * l;
     if (text::is_partial_call(w)) {
-      for (const std::string& c : given.calls) {
-        if (text::partial_call_fits(w, text::upper(c))) return value_report;
+      for (const std::string& c : calls) {
+        if (text::partial_call_fits(w, c)) return cost_per_word + cost_partial_call;
       }
     }
-    if (call_shaped(w)) return value_call_shaped;
-    return mixed(w) ? value_mixed : 0;
+    if (call_shaped(w)) return cost_per_word + cost_call_shaped + cost_per_character * l;
+    return cost_per_word + cost_free + cost_per_character * l;
   }
   const OverLexicon& given;
   std::unordered_set<std::string> known;
+  std::vector<std::string> calls;
 };
 
 // Two means of values in one dimension, started at lo and hi.
@@ -219,12 +199,12 @@ double nearness(std::size_t i, std::size_t j, const std::vector<int>& segment) {
 }
 
 // The dots and dashes: two means over the whole over, then each mark
-// against the dots and dashes near it.
+// against the dots and dashes near it. Gives each mark's local centres of
+// the two classes (logarithms).
 std::vector<bool> mark_classes(const std::vector<double>& log_down, double log_gap_small,
                                const std::vector<int>& segment, double& log_ratio,
-                               std::vector<double>& margin) {
+                               std::vector<double>& dot_centre, std::vector<double>& dash_centre) {
   const std::size_t n = log_down.size();
-  margin.assign(n, 1.0);
   double lo = percentile(log_down, 0.15);
   double hi = percentile(log_down, 0.85);
   two_means(log_down, lo, hi);
@@ -235,9 +215,14 @@ std::vector<bool> mark_classes(const std::vector<double>& log_down, double log_g
     const bool all_dashes = lo - log_gap_small > std::log(2.0);
     std::fill(dash.begin(), dash.end(), all_dashes);
     log_ratio = std::log(3.0);
+    const double centre = (lo + hi) / 2;
+    dot_centre.assign(n, all_dashes ? centre - log_ratio : centre);
+    dash_centre.assign(n, all_dashes ? centre : centre + log_ratio);
     return dash;
   }
   log_ratio = std::clamp(hi - lo, std::log(2.2), std::log(4.5));
+  dot_centre.assign(n, lo);
+  dash_centre.assign(n, hi);
   for (std::size_t i = 0; i < n; ++i) dash[i] = log_down[i] > (lo + hi) / 2;
   const std::size_t reach = static_cast<std::size_t>(nearness_marks * 3);
   for (int round = 0; round < 3; ++round) {
@@ -251,74 +236,50 @@ std::vector<bool> mark_classes(const std::vector<double>& log_down, double log_g
         (dash[j] ? w_dash : w_dot) += w;
         (dash[j] ? s_dash : s_dot) += w * log_down[j];
       }
-      double dot_centre = w_dot > 0.3 ? s_dot / w_dot : 0;
-      double dash_centre = w_dash > 0.3 ? s_dash / w_dash : 0;
-      if (w_dot <= 0.3) dot_centre = dash_centre - log_ratio;
-      if (w_dash <= 0.3) dash_centre = dot_centre + log_ratio;
-      next[i] = log_down[i] > (dot_centre + dash_centre) / 2;
-      margin[i] = std::abs(log_down[i] - (dot_centre + dash_centre) / 2);
+      double dot = w_dot > 0.3 ? s_dot / w_dot : 0;
+      double dash_c = w_dash > 0.3 ? s_dash / w_dash : 0;
+      if (w_dot <= 0.3) dot = dash_c - log_ratio;
+      if (w_dash <= 0.3) dash_c = dot + log_ratio;
+      next[i] = log_down[i] > (dot + dash_c) / 2;
+      dot_centre[i] = dot;
+      dash_centre[i] = dash_c;
     }
     dash = std::move(next);
   }
   return dash;
 }
 
-struct Character {
-  std::string code;
-  std::size_t first = 0;  // its first mark
-  std::size_t last = 0;   // its last mark
-  char c = '#';
-};
-
-// A character with no code split in two that have one, at the gap inside
-// it that makes a known word, else at its longest: BK keyed as one sign.
-void split_unknown(std::vector<Character>& characters, std::vector<std::size_t>& forced_char_gap,
-                   const std::vector<double>& units, const Lexicon& lexicon) {
-  std::vector<Character> result;
-  for (const Character& ch : characters) {
-    if (ch.c != '#' || ch.code.size() < 2 ||
-        std::all_of(ch.code.begin(), ch.code.end(), [](char e) { return e == '.'; })) {
-      result.push_back(ch);
-      continue;
-    }
-    std::size_t best = 0;
-    double best_score = -1;
-    for (std::size_t p = 1; p < ch.code.size(); ++p) {
-      const char a = character_of(ch.code.substr(0, p));
-      const char b = character_of(ch.code.substr(p));
-      if (a == '#' || b == '#') continue;
-      const std::string word{text::upper(a), text::upper(b)};
-      const double score = units[ch.first + p - 1] + 10 * lexicon.value(word);
-      if (score > best_score) {
-        best_score = score;
-        best = p;
-      }
-    }
-    if (best == 0) {
-      result.push_back(ch);
-      continue;
-    }
-    Character a{ch.code.substr(0, best), ch.first, ch.first + best - 1, '#'};
-    Character b{ch.code.substr(best), ch.first + best, ch.last, '#'};
-    a.c = character_of(a.code);
-    b.c = character_of(b.code);
-    forced_char_gap.push_back(a.last);
-    result.push_back(a);
-    result.push_back(b);
-  }
-  characters = std::move(result);
+// The spread of values about their centres: the median distance, scaled
+// as a normal's standard deviation; at least least_spread.
+double spread_of(const std::vector<double>& distances, double otherwise) {
+  if (distances.size() < 3) return std::max(least_spread, otherwise);
+  return std::max(least_spread, 1.4826 * percentile(distances, 0.5));
 }
 
-bool is_error_character(const Character& ch) {
-  return ch.code.size() >= 7 &&
-         std::all_of(ch.code.begin(), ch.code.end(), [](char e) { return e == '.'; });
+// A length's cost as one of a class: centre and spread in logarithms.
+double length_cost(double x, double centre, double spread) {
+  return huber(std::abs(x - centre) / spread) + std::log(spread);
 }
+
+// The receiver's codes by their number of elements.
+const std::array<std::vector<std::pair<std::string, char>>, longest_character + 1>&
+codes_by_length() {
+  static const auto table = [] {
+    std::array<std::vector<std::pair<std::string, char>>, longest_character + 1> t;
+    for (const auto& [code, c] : characters_by_code()) {
+      if (code.size() <= longest_character) t[code.size()].emplace_back(code, c);
+    }
+    return t;
+  }();
+  return table;
+}
+
+bool cut_or_digit(char c) { return text::cut_digit_value(c) >= 0; }
+
+// The error sign's character in a reading.
+constexpr char error_sign = '*';
 
 }  // namespace
-
-double lexicon_value(std::string_view upper_word, const OverLexicon& lexicon) {
-  return Lexicon(lexicon).value(upper_word);
-}
 
 OverReading read_over(const std::vector<KeyMark>& given, const OverLexicon& over_lexicon) {
   OverReading reading;
@@ -343,8 +304,8 @@ OverReading read_over(const std::vector<KeyMark>& given, const OverLexicon& over
     segment[i] =
         segment[i - 1] + (std::log(marks[i - 1].up) - log_gap_small > std::log(4.5) ? 1 : 0);
   }
-  std::vector<double> mark_margin;
-  reading.dash = mark_classes(log_down, log_gap_small, segment, log_ratio, mark_margin);
+  std::vector<double> dot_centre, dash_centre;
+  reading.dash = mark_classes(log_down, log_gap_small, segment, log_ratio, dot_centre, dash_centre);
 
   // The unit near each mark: first from its dots and dashes, then from its
   // dots and the gaps inside characters, whose mean leaves the weight out
@@ -394,8 +355,10 @@ OverReading read_over(const std::vector<KeyMark>& given, const OverLexicon& over
     unit = std::move(next);
   }
   // The gap inside a character is 1 - w units for a weight of w, a
-  // character's 3 - w: their middle near each mark.
+  // character's 3 - w: their middle near each mark; and the gap inside's
+  // own length there (its logarithm in units).
   std::vector<double> inside_limit(n, std::sqrt(3.0));
+  std::vector<double> element_centre(n, 0.0);
   for (std::size_t i = 0; i < n; ++i) {
     double w_gap = 0, s_gap = 0;
     const std::size_t from = i > reach ? i - reach : 0;
@@ -410,35 +373,45 @@ OverReading read_over(const std::vector<KeyMark>& given, const OverLexicon& over
     if (w_gap > 0.5) {
       const double g = std::clamp(s_gap / w_gap, 0.5, 1.5);
       inside_limit[i] = std::sqrt(g * (g + 2));
+      element_centre[i] = std::log(g);
     }
   }
-  std::vector<double> gap_margin(n, 1.0);
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    inside[i] = marks[i].up / unit[i] < inside_limit[i];
-    gap_margin[i] = std::abs(std::log(marks[i].up / unit[i] / inside_limit[i]));
-  }
+  for (std::size_t i = 0; i + 1 < n; ++i) inside[i] = marks[i].up / unit[i] < inside_limit[i];
   reading.unit = percentile(unit, 0.5);
   reading.gap_units.resize(n);
   for (std::size_t i = 0; i < n; ++i) reading.gap_units[i] = marks[i].up / unit[i];
 
-  // The characters.
-  std::vector<Character> characters;
+  // Each mark's cost as a dot and as a dash: its distance from the local
+  // centres of the two, in the spread of each class about them.
+  std::vector<double> d_dot, d_dash;
   for (std::size_t i = 0; i < n; ++i) {
-    if (i == 0 || !inside[i - 1]) characters.push_back({"", i, i, '#'});
-    characters.back().code += reading.dash[i] ? '-' : '.';
-    characters.back().last = i;
+    (reading.dash[i] ? d_dash : d_dot)
+        .push_back(std::abs(log_down[i] - (reading.dash[i] ? dash_centre[i] : dot_centre[i])));
   }
-  for (Character& ch : characters) ch.c = character_of(ch.code);
-  std::vector<std::size_t> forced_char_gap;
-  split_unknown(characters, forced_char_gap, reading.gap_units, lexicon);
+  const double s_dot = spread_of(d_dot, 0.15);
+  const double s_dash = spread_of(d_dash, 0.15);
+  std::vector<std::array<double, 2>> mark_cost(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double a = length_cost(log_down[i], dot_centre[i], s_dot);
+    const double b = length_cost(log_down[i], dash_centre[i], s_dash);
+    const double low = std::min(a, b);
+    mark_cost[i] = {a - low, b - low};
+  }
 
-  // The gaps between characters: a character's or a word's, by two means
-  // of their logarithms in units, each with its spread.
-  const std::size_t count = characters.size();
-  std::vector<double> between;  // log units of the gap after character k
-  for (std::size_t k = 0; k + 1 < count; ++k) {
-    between.push_back(std::log(std::max(reading.gap_units[characters[k].last], 1e-3)));
+  // Each gap's cost as one inside a character, between characters and
+  // between words. The gaps between characters are a character's or a
+  // word's by two means of their logarithms in units.
+  std::vector<double> y(n, 0.0);
+  for (std::size_t i = 0; i + 1 < n; ++i) y[i] = std::log(std::max(reading.gap_units[i], 1e-3));
+  std::vector<double> between, d_element;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    if (inside[i]) {
+      d_element.push_back(std::abs(y[i] - element_centre[i]));
+    } else {
+      between.push_back(y[i]);
+    }
   }
+  const double s_element = spread_of(d_element, 0.15);
   double c_char = std::log(3.0);
   double c_word = std::log(6.0);
   if (!between.empty()) {
@@ -446,9 +419,7 @@ OverReading read_over(const std::vector<KeyMark>& given, const OverLexicon& over
     c_char = std::clamp(c_char, std::log(2.2), std::log(4.0));
     c_word = std::max(c_word, c_char + std::log(1.3));
   }
-  // Each class's spread, robust to the odd long pause: the median of the
-  // distances from its centre. A fist spreads its word gaps about as much
-  // as its character gaps.
+  // A fist spreads its word gaps about as much as its character gaps.
   std::vector<double> d_char, d_word;
   for (double x : between) {
     if (x < (c_char + c_word) / 2) {
@@ -457,206 +428,209 @@ OverReading read_over(const std::vector<KeyMark>& given, const OverLexicon& over
       d_word.push_back(std::abs(x - c_word));
     }
   }
-  const double sd_char = std::max(0.1, d_char.size() > 2 ? 1.4826 * percentile(d_char, 0.5) : 0.15);
-  const double sd_word =
-      std::clamp(d_word.size() > 2 ? 1.4826 * percentile(d_word, 0.5) : 0.2, 0.12, 1.3 * sd_char);
-  std::vector<double> cost_char(between.size());
-  std::vector<double> cost_word(between.size());
-  for (std::size_t k = 0; k < between.size(); ++k) {
-    const double x = between[k];
-    double nc = huber(std::max(0.0, x - c_char) / sd_char) + std::log(sd_char);
-    double nw = huber(std::max(0.0, c_word - x) / sd_word) + std::log(sd_word);
-    const double low = std::min(nc, nw);
-    nc -= low;
-    nw -= low;
-    if (std::exp(x) >= certain_word_units) nc = forbidden;
-    // The error sign stands alone: it takes back a whole word.
-    if (is_error_character(characters[k]) || is_error_character(characters[k + 1])) {
-      nc = forbidden;
-      nw = 0;
-    }
-    if (std::find(forced_char_gap.begin(), forced_char_gap.end(), characters[k].last) !=
-        forced_char_gap.end()) {
-      nw = forbidden;
-    }
-    cost_char[k] = nc;
-    cost_word[k] = nw;
+  const double s_char = spread_of(d_char, 0.15);
+  const double s_word = std::clamp(d_word.size() > 2 ? 1.4826 * percentile(d_word, 0.5) : 0.2,
+                                   std::max(0.12, least_spread), 1.3 * s_char);
+  struct GapCost {
+    double element = 0, character = 0, word = 0;
+  };
+  std::vector<GapCost> gap_cost(n);
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    GapCost& g = gap_cost[i];
+    g.element = length_cost(y[i], element_centre[i], s_element);
+    g.character = length_cost(y[i], c_char, s_char);
+    g.word = huber(std::max(0.0, c_word - word_gap_shift - y[i]) / s_word) + std::log(s_word);
+    if (reading.gap_units[i] >= certain_word_units) g.element = g.character = forbidden;
+    const double low = std::min({g.element, g.character, g.word});
+    g.element -= low;
+    g.character -= low;
+    g.word -= low;
   }
 
-  // The words: the best reading by dynamic programming over the gaps.
-  std::vector<double> best(count + 1, -forbidden);
-  std::vector<std::size_t> from(count + 1, 0);
-  std::vector<double> value_of(count + 1, 0);
-  std::vector<std::string> repaired(count + 1);
-  // A word not known read again with a mark or a gap near its class's
-  // limit taken as the other class (at most two): the reading that is a
-  // known word, at a cost for each change.
-  const auto repair = [&](std::size_t start, std::size_t end, std::string& best_text) {
-    const std::size_t a = characters[start].first;
-    const std::size_t b = characters[end - 1].last;
-    struct Change {
-      double margin;
-      std::size_t index;
-      bool gap;
-    };
-    std::vector<Change> changes;
-    for (std::size_t i = a; i <= b; ++i) {
-      if (mark_margin[i] < repair_margin) changes.push_back({mark_margin[i], i, false});
-      if (i < b && gap_margin[i] < repair_margin) changes.push_back({gap_margin[i], i, true});
-    }
-    std::sort(changes.begin(), changes.end(),
-              [](const Change& x, const Change& y) { return x.margin < y.margin; });
-    if (changes.size() > repair_changes_tried) changes.resize(repair_changes_tried);
-    double best_value = -forbidden;
-    const auto attempt = [&](const Change* one, const Change* two) {
-      std::string word;
-      std::string code;
-      double cost = 0;
-      for (const Change* c : {one, two}) {
-        if (c != nullptr) cost += repair_cost + repair_cost_per_margin * c->margin;
-      }
-      const auto flipped = [&](std::size_t i, bool gap) {
-        return (one != nullptr && one->index == i && one->gap == gap) ||
-               (two != nullptr && two->index == i && two->gap == gap);
-      };
-      for (std::size_t i = a; i <= b; ++i) {
-        code += (reading.dash[i] != flipped(i, false)) ? '-' : '.';
-        const bool in = i < b && (inside[i] != flipped(i, true));
-        if (!in) {
-          const char c = character_of(code);
-          if (c == '#') return;
-          word += text::upper(c);
-          code.clear();
-        }
-      }
-      const double value = lexicon.exact_value(word);
-      if (value <= 0) return;
-      const double total = value * static_cast<double>(word.size()) - word_cost - cost;
-      if (total > best_value) {
-        best_value = total;
-        best_text.clear();
-        for (char c : word) best_text += text::lower(c);
-      }
-    };
-    for (std::size_t x = 0; x < changes.size(); ++x) {
-      attempt(&changes[x], nullptr);
-      for (std::size_t y = x + 1; y < changes.size(); ++y) attempt(&changes[x], &changes[y]);
-    }
-    return best_value;
+  // What a run of marks can be as one character: for each first mark and
+  // number of elements, the best character of the code table (the cost of
+  // its marks and of the gaps inside it), and the best digit or cut digit.
+  struct Choice {
+    double cost = forbidden;
+    char c = '#';
+    const std::string* code = nullptr;
   };
-  best[0] = 0;
-  for (std::size_t end = 1; end <= count; ++end) {
+  using Choices = std::array<Choice, longest_character + 1>;
+  std::vector<Choices> any(n), digit(n);
+  for (std::size_t a = 0; a < n; ++a) {
     double inner = 0;
-    std::string word;
-    for (std::size_t start = end; start-- > 0;) {
-      if (start + 1 < end) {
-        inner += cost_char[start];
-        if (inner == forbidden) break;
-      }
-      if (end - start > longest_word) break;
-      word.insert(word.begin(), text::upper(characters[start].c));
-      if (best[start] == -forbidden) continue;
-      const double boundary = end < count ? cost_word[end - 1] : 0;
-      if (boundary == forbidden) continue;
-      const double plain = lexicon.value(word);
-      double value =
-          plain * static_cast<double>(word.size()) - word_cost - (plain == 0 ? unknown_cost : 0);
-      // A word keyed twice run together ("PETERPETER"): operators repeat.
-      const std::size_t half = word.size() / 2;
-      if (plain < value_known && half >= 2 && word.size() % 2 == 0 &&
-          word.compare(0, half, word, half, half) == 0) {
-        value -= doubled_cost;
-      }
-      // The same characters just before: a word said twice.
-      const std::size_t length = end - start;
-      if (plain < value_known && length >= 2 && start >= length) {
-        bool same = true;
-        for (std::size_t k = 0; same && k < length; ++k) {
-          same = characters[start - length + k].c == characters[start + k].c;
-        }
-        if (same) value += repeat_value * static_cast<double>(length);
-      }
-      std::string text_repaired;
-      if (plain < value_cut) {
-        std::string candidate;
-        const double again = repair(start, end, candidate);
-        if (again > value) {
-          value = again;
-          text_repaired = std::move(candidate);
-        }
-      }
-      const double score = best[start] + value - inner - boundary;
-      if (score > best[end]) {
-        best[end] = score;
-        from[end] = start;
-        value_of[end] = value;
-        repaired[end] = std::move(text_repaired);
+    for (std::size_t len = 1; len <= longest_character && a + len <= n; ++len) {
+      if (len > 1) inner += gap_cost[a + len - 2].element;
+      if (inner == forbidden) break;
+      for (const auto& [code, c] : codes_by_length()[len]) {
+        double cost = inner;
+        for (std::size_t k = 0; k < len; ++k) cost += mark_cost[a + k][code[k] == '-' ? 1 : 0];
+        if (cost < any[a][len].cost) any[a][len] = {cost, c, &code};
+        if (cut_or_digit(c) && cost < digit[a][len].cost) digit[a][len] = {cost, c, &code};
       }
     }
-    if (best[end] == -forbidden) {
-      // A word longer than any the reading takes: as classified.
-      best[end] = best[end - 1] - (end - 1 < cost_word.size() ? cost_word[end - 1] : 0);
-      from[end] = end - 1;
-    }
   }
-  struct Span {
-    std::size_t start, end;
-    double value;
-    std::string repaired;
-  };
-  std::vector<Span> spans;
-  for (std::size_t end = count; end > 0; end = from[end]) {
-    spans.push_back({from[end], end, value_of[end], repaired[end]});
-  }
-  std::reverse(spans.begin(), spans.end());
 
+  // The words: the best reading by dynamic programming over the marks, a
+  // word ending at any gap. A word is read from its marks as the best
+  // characters of the code table, or as the best digits, or as a word of
+  // the lexicon with as many marks; each costs its marks, its gaps and
+  // what the word costs as a word.
+  struct Word {
+    std::size_t start = 0, end = 0;  // its marks
+    std::string text;                // upper case; error_sign alone for the error sign
+    std::string codes;               // its characters' codes, '/' after each
+    double cost = 0;                 // as a word
+  };
+  struct State {
+    double cost = forbidden;
+    Word last;
+  };
+  std::vector<State> best(n + 1);
+  best[0].cost = 0;
+  struct Entry {
+    std::string text;
+    std::string code;  // elements, '/' between characters
+    std::size_t marks = 0;
+  };
+  std::vector<Entry> entries;
+  for (const std::string& w : lexicon.known) {
+    Entry entry{w, "", 0};
+    for (char c : w) {
+      const std::uint8_t code = morse_code_of(c);
+      if (code == 0) {
+        entry.marks = 0;
+        break;
+      }
+      if (!entry.code.empty()) entry.code += '/';
+      int top = 7;
+      while (top > 0 && (code & (1u << top)) == 0) --top;
+      for (int bit = top - 1; bit >= 0; --bit) {
+        entry.code += (code & (1u << bit)) != 0 ? '-' : '.';
+        ++entry.marks;
+      }
+    }
+    if (entry.marks > 0) entries.push_back(std::move(entry));
+  }
+  std::vector<double> f;
+  std::vector<std::size_t> back;
+  for (std::size_t s = 0; s < n; ++s) {
+    if (best[s].cost == forbidden) continue;
+    const bool after_error = best[s].last.text.size() == 1 && best[s].last.text[0] == error_sign;
+    const double before =
+        s == 0 ? 0
+               : (after_error ? std::min(gap_cost[s - 1].character, gap_cost[s - 1].word)
+                              : gap_cost[s - 1].word);
+    const double base = best[s].cost + before;
+    const auto relax = [&](std::size_t e, double marks_cost, double word_cost, std::string text,
+                           std::string codes, double extra) {
+      const double total = base + extra + marks_cost + word_cost;
+      if (total < best[e].cost) {
+        best[e].cost = total;
+        best[e].last = {s, e, std::move(text), std::move(codes), word_cost};
+      }
+    };
+    const std::size_t limit = std::min(n, s + longest_word_marks);
+    for (const std::vector<Choices>* table : {&any, &digit}) {
+      f.assign(limit - s + 1, forbidden);
+      back.assign(limit - s + 1, 0);
+      f[0] = 0;
+      for (std::size_t j = s + 1; j <= limit; ++j) {
+        for (std::size_t len = 1; len <= longest_character && len <= j - s; ++len) {
+          const std::size_t a = j - len;
+          if (f[a - s] == forbidden) continue;
+          const double cost =
+              f[a - s] + (a > s ? gap_cost[a - 1].character : 0) + (*table)[a][len].cost;
+          if (cost < f[j - s]) {
+            f[j - s] = cost;
+            back[j - s] = len;
+          }
+        }
+        if (f[j - s] == forbidden) continue;
+        if (base + f[j - s] + cost_per_word + cost_known_single >= best[j].cost) continue;
+        std::string text, codes;
+        for (std::size_t k = j; k > s; k -= back[k - s]) {
+          const Choice& ch = (*table)[k - back[k - s]][back[k - s]];
+          text.insert(text.begin(), text::upper(ch.c));
+          codes.insert(0, *ch.code + "/");
+        }
+        double word_cost = lexicon.cost(text);
+        if (text.size() >= 2 && text == best[s].last.text) {
+          word_cost = std::min(word_cost, cost_per_word + cost_repeat);
+        }
+        relax(j, f[j - s], word_cost, std::move(text), std::move(codes), 0);
+      }
+    }
+    for (const Entry& entry : entries) {
+      const std::size_t e = s + entry.marks;
+      if (e > n) continue;
+      double cost = 0;
+      std::size_t i = s;
+      for (std::size_t k = 0; k < entry.code.size() && cost != forbidden; ++k) {
+        const char el = entry.code[k];
+        if (el == '/') continue;
+        cost += mark_cost[i][el == '-' ? 1 : 0];
+        if (i + 1 < e) {
+          cost += entry.code[k + 1] == '/' ? gap_cost[i].character : gap_cost[i].element;
+        }
+        ++i;
+      }
+      if (cost == forbidden) continue;
+      relax(e, cost, lexicon.cost(entry.text), entry.text, entry.code + "/", 0);
+    }
+    // The error sign: seven dots or more, a word of its own whatever the
+    // gaps around it.
+    double dots = 0;
+    for (std::size_t len = 1; len <= longest_error_sign && s + len <= n; ++len) {
+      dots += mark_cost[s + len - 1][0];
+      if (len > 1) dots += gap_cost[s + len - 2].element;
+      if (dots == forbidden) break;
+      if (len < 7) continue;
+      const double around =
+          s == 0 ? 0 : std::min(gap_cost[s - 1].character, gap_cost[s - 1].word) - before;
+      relax(s + len, dots, cost_per_word + cost_error_sign, std::string(1, error_sign),
+            std::string(len, '.') + "/", around);
+    }
+  }
+
+  std::vector<Word> words;
+  for (std::size_t e = n; e > 0; e = best[e].last.start) words.push_back(best[e].last);
+  std::reverse(words.begin(), words.end());
+
+  // The marks and gaps as read.
   reading.gap_class.assign(n, 'e');
-  for (std::size_t k = 0; k + 1 < count; ++k) reading.gap_class[characters[k].last] = 'c';
-  for (const Span& span : spans) {
-    if (span.end < count) reading.gap_class[characters[span.end - 1].last] = 'w';
+  for (const Word& w : words) {
+    std::size_t i = w.start;
+    for (std::size_t k = 0; k < w.codes.size(); ++k) {
+      if (w.codes[k] == '/') {
+        if (i > w.start && i < n) reading.gap_class[i - 1] = i == w.end ? 'w' : 'c';
+        continue;
+      }
+      reading.dash[i] = w.codes[k] == '-';
+      ++i;
+    }
   }
   reading.gap_class[n - 1] = '-';
 
   // The words, with the error sign taking back the word before it.
-  const auto put_word = [&](std::size_t start, std::size_t end, bool known,
-                            const std::string& text) {
-    ReadWord w;
-    w.text = text;
-    if (w.text.empty()) {
-      for (std::size_t k = start; k < end; ++k) w.text += characters[k].c;
-    }
-    w.known = known;
-    if (start > 0) {
-      w.gap_units = reading.gap_units[characters[start - 1].last];
-      w.run_together = cost_char[start - 1] < cost_word[start - 1];
-    }
+  for (const Word& w : words) {
     const bool e_run = w.text.size() >= 5 &&
-                       std::all_of(w.text.begin(), w.text.end(), [](char c) { return c == 'e'; });
-    if (e_run) {
+                       std::all_of(w.text.begin(), w.text.end(), [](char c) { return c == 'E'; });
+    if (w.text == std::string(1, error_sign) || e_run) {
       if (!reading.words.empty()) {
         reading.taken_back.push_back(reading.words.back().text);
         reading.words.pop_back();
       }
-      return;
-    }
-    reading.words.push_back(std::move(w));
-  };
-  for (const Span& span : spans) {
-    if (!span.repaired.empty()) {
-      put_word(span.start, span.end, true, span.repaired);
       continue;
     }
-    std::size_t start = span.start;
-    for (std::size_t k = span.start; k < span.end; ++k) {
-      if (!is_error_character(characters[k])) continue;
-      if (k > start) put_word(start, k, false, {});
-      if (!reading.words.empty()) {
-        reading.taken_back.push_back(reading.words.back().text);
-        reading.words.pop_back();
-      }
-      start = k + 1;
+    ReadWord read;
+    for (char c : w.text) read.text += text::lower(c);
+    read.known = w.cost < cost_per_word + cost_call_shaped;
+    if (w.start > 0) {
+      read.gap_units = reading.gap_units[w.start - 1];
+      read.run_together = gap_cost[w.start - 1].character < gap_cost[w.start - 1].word;
     }
-    if (start < span.end) put_word(start, span.end, start == span.start && span.value > 0, {});
+    reading.words.push_back(std::move(read));
   }
   for (const ReadWord& w : reading.words) {
     if (!reading.text.empty()) reading.text += ' ';

@@ -2,19 +2,24 @@
 // from its recorded marks and gaps, all at once, as a good operator reads a
 // person's fist.
 //
-// - The marks are told dot or dash, and the gaps element, character or
-//   word, from this over's own distribution: each length against the
-//   lengths around it (weighted by nearness), so a weight of up to a third
-//   of a unit, a dash of 2.5 to 4 dots, jitter of a fifth and a speed that
+// - Each mark is measured against the dots and dashes near it, each gap
+//   against the gaps inside characters near it and the over's character
+//   and word gaps (in the unit near it), so a weight of up to a third of a
+//   unit, a dash of 2.5 to 4 dots, jitter of a fifth and a speed that
 //   drifts within the over are followed, and the first word is read at the
-//   speed of the keying around it, not at one assumed before.
-// - The gaps between a character's and a word's length are left open, and
-//   the words are chosen by dynamic programming over them so that the
-//   reading explains the most words of the lexicon the trainer gives (the
-//   vocabulary, the calls, numbers, reports, cut numbers); a gap that is
-//   clearly one or the other stays as keyed.
-// - A character with no code is split at a gap inside it into two that
-//   have one (BK keyed as one sign), preferring a known word.
+//   speed of the keying around it. Every length gets a cost for each class
+//   it may be (how far from that class's centre, in the class's spread in
+//   this over), not a class alone.
+// - The reading is the cheapest by dynamic programming over the marks: a
+//   word may end at any gap, and is read as the best characters of the
+//   code table, as the best digits, or as a word of the lexicon the trainer
+//   gives (the vocabulary, the calls) with as many marks; it costs its
+//   marks' and gaps' costs and what the word is worth (a known word, a
+//   call, a number, a report or cut number costs less than letters no
+//   lexicon has, the word just before keyed again little). So a word gap of
+//   four units still splits words the lexicon knows, a mark or gap keyed
+//   near the other class's length still makes a known word, and BK keyed
+//   as one sign is read as BK (SK as one sign is the prosign).
 // - The error sign (seven or more dots in one character, or a run of five
 //   or more E's standing as a word) takes back the word before it.
 //
@@ -68,9 +73,5 @@ struct OverReading {
 };
 
 OverReading read_over(const std::vector<KeyMark>& marks, const OverLexicon& lexicon);
-
-// A word's worth to the lexicon: 0 for none; more for a word of the
-// vocabulary or a call than for a number or a word with one fault.
-double lexicon_value(std::string_view upper_word, const OverLexicon& lexicon);
 
 }  // namespace beeplo

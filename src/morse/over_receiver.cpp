@@ -112,6 +112,10 @@ OverReading read_whole(KeyedOver& over, const OverLexicon& lexicon) {
   OverReading reading = read_over(over.marks, lexicon);
   over.live_text = over.text;
   if (!reading.text.empty()) over.text = reading.text;
+  // Both in the trace, so that the two can be compared.
+  platform::Machine& m = platform::machine();
+  m.trace_note("over live " + over.live_text);
+  m.trace_note("over read " + over.text);
   // The echo's pane, from its start: the reading written over it.
   const OutputPane pane = toolkit.output_pane;
   if (pane.width == 0) return reading;

@@ -57,7 +57,8 @@ struct KeyedOver {
 // The over read again whole from its marks (read_over) for what this over
 // can hold: `text` becomes the reading (the live text goes to live_text),
 // and the pane the receiver echoed into shows the reading in place of the
-// live text. Gives the reading.
+// live text. Both go to the trace ("note over live ...", "note over read
+// ..."). Gives the reading.
 OverReading read_whole(KeyedOver& over, const OverLexicon& lexicon);
 
 class OverReceiver {

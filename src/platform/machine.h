@@ -338,6 +338,10 @@ class Machine {
   // A timed wait of a send schedule woke this much later than its deadline
   // (the Linux machine traces it as "late us N").
   virtual void timing_late(Nanoseconds) {}
+  // A line of the program's own for the trace (the Linux machine writes it
+  // as "note TEXT", its control bytes as \xNN): how a trainer read an over,
+  // live and whole, say. Not for a timed path: it may allocate.
+  virtual void trace_note(std::string_view) {}
   // The calling thread, the one that keys and samples, runs at real-time
   // priority from now on (true) or as before (false), where the system
   // allows it; where it does not, nothing changes and nothing is said.

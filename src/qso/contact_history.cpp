@@ -1,33 +1,16 @@
 #include "qso/contact_history.h"
 
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
 #include "qso/contact_stations.h"
+#include "text/calendar.h"
 #include "text/text.h"
 
 namespace beeplo::qso {
 
 namespace {
-
-// The civil date of a day counted from 1970-01-01, on the standard calendar.
-std::chrono::year_month_day civil_from_days(std::int64_t days) {
-  return std::chrono::year_month_day{std::chrono::sys_days(std::chrono::days(days))};
-}
-
-std::string time_text(std::int64_t seconds) {
-  const std::int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
-  const std::int64_t of_day = seconds - days * 86400;
-  const std::chrono::year_month_day c = civil_from_days(days);
-  char text[96];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lldZ",
-                static_cast<int>(c.year()), static_cast<unsigned>(c.month()),
-                static_cast<unsigned>(c.day()), static_cast<long long>(of_day / 3600),
-                static_cast<long long>(of_day / 60 % 60), static_cast<long long>(of_day % 60));
-  return text;
-}
 
 template <typename Number>
 std::optional<Number> number_in(std::string_view text) {
@@ -35,29 +18,6 @@ std::optional<Number> number_in(std::string_view text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
-}
-
-std::optional<std::int64_t> time_read(std::string_view t) {
-  // YYYY-MM-DDTHH:MM:SSZ
-  if (t.size() != 20 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' ||
-      t[16] != ':' || t[19] != 'Z') {
-    return std::nullopt;
-  }
-  const auto y = number_in<int>(t.substr(0, 4));
-  const auto mo = number_in<unsigned>(t.substr(5, 2));
-  const auto d = number_in<unsigned>(t.substr(8, 2));
-  const auto h = number_in<int>(t.substr(11, 2));
-  const auto mi = number_in<int>(t.substr(14, 2));
-  const auto s = number_in<int>(t.substr(17, 2));
-  if (!y || !mo || !d || !h || !mi || !s || *mo < 1 || *mo > 12 || *d < 1 || *d > 31 || *h > 23 ||
-      *mi > 59 || *s > 59) {
-    return std::nullopt;
-  }
-  const std::chrono::year_month_day date{std::chrono::year(*y), std::chrono::month(*mo),
-                                         std::chrono::day(*d)};
-  if (!date.ok()) return std::nullopt;
-  const std::int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
-  return days * 86400 + *h * 3600 + *mi * 60 + *s;
 }
 
 }  // namespace
@@ -74,19 +34,25 @@ std::uint64_t contact_number_of(std::uint64_t seed) {
 std::string contact_line(const ContactRecord& r) {
   char wpm[32];
   std::snprintf(wpm, sizeof wpm, "%.1f", r.operator_wpm);
-  return time_text(r.time) + " number=" + std::to_string(r.number) + " call=" + r.call +
+  return text::time_text(r.time) + " number=" + std::to_string(r.number) + " call=" + r.call +
          " station=" + (r.station.empty() ? "-" : r.station) +
          " level=" + std::string(level_name(r.level)) +
          " start=" + (r.start_mode == StartMode::station_calls ? "station" : "operator") +
          " wpm=" + std::to_string(r.wpm) + " extra=" + std::to_string(r.extra_space) +
-         " you=" + wpm + " understood=" + std::to_string(r.understood_percent);
+         " you=" + wpm + " understood=" + std::to_string(r.understood_percent) +
+         (r.fist ? " fist=" + std::string(fist_name(*r.fist)) : "") +
+         (r.band ? " noise=" + std::to_string(r.band->noise) + " fading=" +
+                       (r.band->fading ? "yes" : "no") + " qrm=" + (r.band->qrm ? "yes" : "no")
+                 : "");
 }
 
 std::optional<ContactRecord> contact_line_read(std::string_view line) {
   const std::vector<std::string_view> words = text::words_of(line);
-  if (words.size() != 10) return std::nullopt;
+  // An older line ends after "understood"; a newer one has the fist and
+  // the band.
+  if (words.size() != 10 && words.size() != 14) return std::nullopt;
   ContactRecord r;
-  const auto time = time_read(words[0]);
+  const auto time = text::time_read(words[0]);
   if (!time) return std::nullopt;
   r.time = *time;
   const char* keys[] = {
@@ -139,6 +105,30 @@ std::optional<ContactRecord> contact_line_read(std::string_view line) {
     return std::nullopt;
   }
   r.operator_wpm = *whole + *tenth / 10.0;
+  if (words.size() == 10) return r;
+  const char* more_keys[] = {"fist=", "noise=", "fading=", "qrm="};
+  std::string_view more[4];
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (!words[i + 10].starts_with(more_keys[i])) return std::nullopt;
+    more[i] = words[i + 10].substr(std::string_view(more_keys[i]).size());
+  }
+  for (const Fist fist : {Fist::even, Fist::typical, Fist::heavy}) {
+    if (more[0] == fist_name(fist)) r.fist = fist;
+  }
+  const auto noise = number_in<int>(more[1]);
+  const auto yes_no = [](std::string_view v) -> std::optional<bool> {
+    if (v == "yes") return true;
+    if (v == "no") return false;
+    return std::nullopt;
+  };
+  const std::optional<bool> fading = yes_no(more[2]);
+  const std::optional<bool> qrm = yes_no(more[3]);
+  if (!r.fist || !noise || *noise < 0 || *noise > 10 || !fading || !qrm) return std::nullopt;
+  ContactBand band;
+  band.noise = *noise;
+  band.fading = *fading;
+  band.qrm = *qrm;
+  r.band = band;
   return r;
 }
 
@@ -172,10 +162,11 @@ ContactSetup contact_setup_of(const ContactRecord& record, const callbook::Callb
   setup.speed_wpm = record.wpm;
   setup.extra_space = record.extra_space;
   setup.seed = record.number;
-  const std::int64_t days =
-      record.time >= 0 ? record.time / 86400 : -((-record.time + 86399) / 86400);
-  setup.time.month = static_cast<int>(static_cast<unsigned>(civil_from_days(days).month()));
-  setup.time.utc_hour = static_cast<int>((record.time - days * 86400) / 3600);
+  if (record.fist) setup.fist = *record.fist;
+  if (record.band) setup.band = *record.band;
+  const text::CivilTime began = text::civil_time_of(record.time);
+  setup.time.month = began.month;
+  setup.time.utc_hour = began.hour;
   setup.stations = contact_stations_draw(book, setup.seed, setup.operator_call);
   return setup;
 }

@@ -3,14 +3,17 @@
 // by its number and the operator sees how the contacts go.
 //
 //   2026-12-25T11:41:19Z number=123456 call=W1AW station=DL2XYZ level=beginner
-//     start=station wpm=15 extra=2 you=14.2 understood=92
+//     start=station wpm=15 extra=2 you=14.2 understood=92 fist=typical
+//     noise=3 fading=yes qrm=no
 //
 // (one line): when it began (UTC), its number (the seed everything in it is
 // drawn from), the operator's call, the station worked, the level, who
 // called CQ, the station's starting speed and extra space, the operator's
-// speed (0: typed) and the share of the operator's words the station
-// understood, in percent. A line that does not read so is skipped. Pure:
-// the standard library only.
+// speed (0: typed), the share of the operator's words the station
+// understood, in percent, and the station's fist and the band as set. The
+// lines of older versions end after "understood": they read without fist
+// and band (the settings of the day hold them again). A line that does not
+// read so is skipped. Pure: the standard library only.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +46,9 @@ struct ContactRecord {
   int extra_space = 0;
   double operator_wpm = 0;
   int understood_percent = 0;
+  // As set when it was held; none in an older line.
+  std::optional<Fist> fist;
+  std::optional<ContactBand> band;
   bool operator==(const ContactRecord&) const = default;
 };
 
@@ -59,7 +65,8 @@ std::string contact_history_text(const std::vector<ContactRecord>& records);
 
 // The setup of the contact a record began: its stations drawn from the
 // lists by its number, its time of day and month from its time. The same
-// record gives the same contact.
+// record gives the same contact. A record without fist or band leaves the
+// setup's as they are.
 ContactSetup contact_setup_of(const ContactRecord& record, const callbook::Callbook& book);
 
 // The share of the operator's words the station understood over the

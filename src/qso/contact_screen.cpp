@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 
 #include "morse/morse_state.h"
 #include "qso/contact_check.h"
@@ -32,6 +31,8 @@ qso::ContactRecord record_now(std::uint64_t number) {
   record.start_mode = s.qso.start_mode;
   record.wpm = qso::qso_start_speed(s.qso, send_speed_wpm());
   record.extra_space = morse.extra_space;
+  record.fist = s.qso.fist;
+  record.band = qso::contact_band_of(s.qso);
   return record;
 }
 
@@ -39,10 +40,11 @@ void contact_hold(qso::ContactRecord record) {
   trainer_callbook_load();
   sound_check();
   const callbook::Callbook& book = *trainer_files.callbook;
-  qso::ContactSetup setup = qso::contact_setup_of(record, book);
-  setup.fist = qso_trainer.settings.qso.fist;
-  setup.band = qso::contact_band_of(qso_trainer.settings.qso);
-  qso::Contact contact(std::move(setup));
+  // A contact of an older line: the fist and band set now.
+  if (!record.fist) record.fist = qso_trainer.settings.qso.fist;
+  if (!record.band) record.band = qso::contact_band_of(qso_trainer.settings.qso);
+  const qso::ContactSetup setup = qso::contact_setup_of(record, book);
+  qso::Contact contact(setup);
   const ContactResult result =
       contact_run(contact, qso_trainer.settings.typed, qso_trainer.settings.qso.show_copy);
   record.station = contact.station().call;

@@ -118,7 +118,7 @@ void sound_check() {
   message_box({"THE TRAINER NEEDS A SOUND DEVICE", "There is none: it runs silently"});
 }
 
-std::string date_text(std::int64_t calendar_seconds) {
+std::string local_date_text(std::int64_t calendar_seconds) {
   // The operator's own calendar day (the local time zone, TZ): a score made
   // at 00:30 on the first of January is of that day, wherever UTC is.
   const auto seconds = static_cast<std::time_t>(calendar_seconds);

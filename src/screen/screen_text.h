@@ -48,7 +48,7 @@ std::optional<std::string> call_ask(std::string_view question,
 void sound_check();
 
 // A date in calendar seconds as YYYY-MM-DD, in the local time zone.
-std::string date_text(std::int64_t calendar_seconds);
+std::string local_date_text(std::int64_t calendar_seconds);
 // A time span as MM:SS (at least 0).
 std::string clock_text(platform::Nanoseconds span);
 

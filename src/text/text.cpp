@@ -92,23 +92,26 @@ bool one_fault(std::string_view read, std::string_view word) {
   return edit_distance(read, word) == 1;
 }
 
-int cut_digit_value(char c) {
+int cut_digit_value(char c, CutLetters letters) {
   if (is_digit(c)) return c - '0';
+  const bool all = letters == CutLetters::all;
   switch (upper(c)) {
     case 'T':
       return 0;
+    case 'O':
+      return all ? -1 : 0;
     case 'A':
       return 1;
     case 'U':
-      return 2;
+      return all ? 2 : -1;
     case 'V':
-      return 3;
+      return all ? 3 : -1;
     case 'E':
       return 5;
     case 'B':
-      return 7;
+      return all ? 7 : -1;
     case 'D':
-      return 8;
+      return all ? 8 : -1;
     case 'N':
       return 9;
     default:

@@ -51,10 +51,18 @@ int edit_distance(std::string_view a, std::string_view b, char any = '\0');
 // extra.
 bool one_fault(std::string_view read, std::string_view word);
 
-// The value of a digit or of a cut number as operators key them for
-// digits (T 0, A 1, U 2, V 3, E 5, B 7, D 8, N 9; letters in either case);
-// -1 for any other character.
-int cut_digit_value(char c);
+// Which letters stand for digits in cut numbers.
+enum class CutLetters {
+  // Every one operators key: T 0, A 1, U 2, V 3, E 5, B 7, D 8, N 9.
+  all,
+  // Those a contest exchange is read with: T and O 0, A 1, E 5, N 9 (U, V,
+  // B and D stand in the words around an exchange, such as TU and DE).
+  exchange,
+};
+
+// The value of a digit or of a cut number's letter (in either case); -1
+// for any other character.
+int cut_digit_value(char c, CutLetters letters = CutLetters::all);
 
 // A call copied in part, the characters not copied given as '?' (or '#',
 // a sign not read): "DL1?", "?XYZ", "DL?ABC".

@@ -6,6 +6,7 @@
 
 #include "screen/keyboard.h"
 #include "screen/screen_text.h"
+#include "text/calendar.h"
 #include "trainer/course_storage.h"
 #include "trainer/history_storage.h"
 #include "trainer/trainer_state.h"
@@ -61,7 +62,7 @@ void bar_draw(int top, int rows, int column, int width, int percent, bool line) 
 }
 
 std::string date_and_time(std::int64_t seconds) {
-  std::string text = history_time_text(seconds);  // YYYY-MM-DDTHH:MM:SSZ
+  std::string text = text::time_text(seconds);  // YYYY-MM-DDTHH:MM:SSZ
   return text.substr(0, 10) + ' ' + text.substr(11, 5);
 }
 

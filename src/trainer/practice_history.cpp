@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
-#include <cstdio>
+
+#include "text/calendar.h"
 
 namespace beeplo {
 
 namespace {
-
-constexpr std::int64_t day_seconds = 86400;
 
 bool number_read(std::string_view text, int& value) {
   const char* end = text.data() + text.size();
@@ -17,53 +15,10 @@ bool number_read(std::string_view text, int& value) {
   return error == std::errc() && at == end && !text.empty() && value >= 0;
 }
 
-// YYYY-MM-DDTHH:MM:SSZ as calendar seconds.
-std::optional<std::int64_t> time_read(std::string_view text) {
-  if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-      text[16] != ':' || text[19] != 'Z') {
-    return std::nullopt;
-  }
-  int year = 0;
-  int month = 0;
-  int day = 0;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  if (!number_read(text.substr(0, 4), year) || !number_read(text.substr(5, 2), month) ||
-      !number_read(text.substr(8, 2), day) || !number_read(text.substr(11, 2), hour) ||
-      !number_read(text.substr(14, 2), minute) || !number_read(text.substr(17, 2), second) ||
-      hour > 23 || minute > 59 || second > 59) {
-    return std::nullopt;
-  }
-  const std::chrono::year_month_day date{std::chrono::year(year),
-                                         std::chrono::month(static_cast<unsigned>(month)),
-                                         std::chrono::day(static_cast<unsigned>(day))};
-  if (!date.ok()) return std::nullopt;
-  const std::int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
-  return days * day_seconds + hour * 3600 + minute * 60 + second;
-}
-
 }  // namespace
 
-std::string history_time_text(std::int64_t seconds) {
-  std::int64_t days = seconds / day_seconds;
-  std::int64_t in_day = seconds % day_seconds;
-  if (in_day < 0) {
-    --days;
-    in_day += day_seconds;
-  }
-  const std::chrono::year_month_day date{
-      std::chrono::sys_days(std::chrono::days(static_cast<int>(days)))};
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(in_day / 3600), static_cast<int>(in_day / 60 % 60),
-                static_cast<int>(in_day % 60));
-  return text;
-}
-
 std::string history_line(const PracticeRecord& r) {
-  std::string line = history_time_text(r.time) + " wpm=" + std::to_string(r.wpm) +
+  std::string line = text::time_text(r.time) + " wpm=" + std::to_string(r.wpm) +
                      " extra=" + std::to_string(r.extra_space) +
                      " lesson=" + std::to_string(r.lesson) + " sent=" + std::to_string(r.sent) +
                      " copied=" + std::to_string(r.copied) + " right=" + std::to_string(r.right);
@@ -81,7 +36,7 @@ std::optional<PracticeRecord> history_line_read(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   PracticeRecord record;
   const std::size_t first_blank = line.find(' ');
-  const auto time = time_read(line.substr(0, first_blank));
+  const auto time = text::time_read(line.substr(0, first_blank));
   if (!time) return std::nullopt;
   record.time = *time;
   struct Field {

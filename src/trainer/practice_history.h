@@ -52,7 +52,4 @@ std::string history_text(const std::vector<PracticeRecord>& records);
 // The counts of the newest `sessions` records summed.
 CharacterCounts recent_counts(const std::vector<PracticeRecord>& records, std::size_t sessions);
 
-// The date and time of calendar seconds as YYYY-MM-DDTHH:MM:SSZ.
-std::string history_time_text(std::int64_t seconds);
-
 }  // namespace beeplo

@@ -212,22 +212,66 @@ TEST_F(ContestMenuTest, BestScoresDatesAreInTheLocalTimeZone) {
   press({' ', key_escape});
   contest_menu();
   testing::time_zone_set("UTC0");
-  EXPECT_EQ(date_text(1798759800), "2026-12-31");
+  EXPECT_EQ(local_date_text(1798759800), "2026-12-31");
   testing::time_zone_set("EST5EDT,M3.2.0,M11.1.0");
-  EXPECT_EQ(date_text(1766534400), "2025-12-23") << "00:00 UTC is the evening before in New York";
+  EXPECT_EQ(local_date_text(1766534400), "2025-12-23")
+      << "00:00 UTC is the evening before in New York";
   testing::time_zone_set("UTC0");
 }
 
-// With Single Calls answered on the hand key, its column shows the echo
-// ladder's list.
-TEST_F(ContestMenuTest, BestScoresShowTheEchoLaddersListWhenItIsOn) {
+// Every list is shown, two a page: the screen opens on the page with the
+// chosen contest's list, and Left and Right turn the pages (no further
+// than the first and the last).
+TEST_F(ContestMenuTest, BestScoresShowEveryContestsListPageByPage) {
+  trainer_file_write(
+      "version = 1\n[contest]\ncall = DL1ABC\ncontest = cqww\n"
+      "[contest.best.single_calls]\n1 = 4321 225 1766534400\n"
+      "[contest.best.pile_up]\n1 = 17 125 1766534400\n"
+      "[contest.best.pile_up.wpx]\n1 = 96 150 1766534400\n"
+      "[contest.best.pile_up.cqww]\n1 = 54 175 1766534400\n");
+  struct Page {
+    const char* left;
+    const char* left_first;
+    const char* right;
+    const char* right_first;
+    const char* foot;
+  };
+  const Page page_1 = {"Single Calls", " 1    4321    45 wpm", "Pile-Up: RST + serial",
+                       " 1      17    25 wpm", "Left/Right: page 1 of 3"};
+  const Page page_2 = {"Pile-Up: CQ WPX", " 1      96    30 wpm", "Pile-Up: CQ WW",
+                       " 1      54    35 wpm", "Left/Right: page 2 of 3"};
+  const Page page_3 = {"Single Calls: echo ladder", "    none yet", "", "",
+                       "Left/Right: page 3 of 3"};
+  // As it opens, then after each key (0: none).
+  const std::vector<Page> pages = {page_2, page_1, page_1, page_2, page_3, page_3};
+  const std::uint8_t keys[] = {0, key_left, key_left, key_right, key_right, key_right};
+  press({'b'});
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (keys[i] != 0) press({keys[i]});
+    const Page& page = pages[i];
+    probe([&, i] {
+      EXPECT_EQ(text_at(5, 4, 34), page.left) << "step " << i;
+      EXPECT_EQ(text_at(9, 4, 20), page.left_first) << "step " << i;
+      EXPECT_EQ(text_at(5, 42, 34), page.right) << "step " << i;
+      EXPECT_EQ(text_at(9, 42, 20), page.right_first) << "step " << i;
+      EXPECT_TRUE(shows(page.foot)) << "step " << i;
+    });
+  }
+  press({' ', key_escape});
+  contest_menu();
+}
+
+// The echo ladder's list (Single Calls answered on the hand key) has a page
+// of its own, the last.
+TEST_F(ContestMenuTest, BestScoresShowTheEchoLaddersList) {
   trainer_file_write(
       "version = 1\n[contest]\ncall = DL1ABC\necho_ladder = yes\n"
       "[contest.best.single_calls]\n1 = 4321 225 1766534400\n"
       "[contest.best.echo_ladder]\n1 = 777 110 1766534400\n");
-  press({'b'});
+  press({'b', key_right, key_right});
   probe([&] {
     EXPECT_TRUE(shows("Single Calls: echo ladder"));
+    EXPECT_TRUE(shows("Left/Right: page 3 of 3"));
     EXPECT_EQ(text_at(9, 4, 34), " 1     777    22 wpm   2025-12-24");
   });
   press({' ', key_escape});

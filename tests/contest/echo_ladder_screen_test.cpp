@@ -132,8 +132,12 @@ class EchoLadderScreenTest : public testing::ContestScreenTest {
     const std::size_t i = heard_++;
     if (i >= echoes_->size()) {
       sim.key_code_at(now + ms(100), key_escape);
+      sim.probe_at(now + ms(200), [this] { asked_ = shows("End Single Calls now (y/n)"); });
       sim.key_code_at(now + ms(300), 'y');
       sim.key_code_at(now + seconds(1), ' ');  // the stopped box
+      sim.probe_at(now + seconds(1) + ms(100),
+                   [this] { report_ = text_at(2) + "\n" + text_at(4); });
+      sim.key_code_at(now + seconds(2), ' ');  // the run's sending report
       return;
     }
     Seen& seen = (*seen_)[i];
@@ -146,7 +150,25 @@ class EchoLadderScreenTest : public testing::ContestScreenTest {
     for (const testkit::KeyEdge& e : keyed.edges) {
       sim.cts_at(platform::ComPort::com1, e.time, e.down);
     }
-    sim.probe_at(keyed.end(), [this, &seen] { chart_wait(seen, key_enter); });
+    sim.probe_at(keyed.end(), [this, &seen] {
+      if (graphics_refused_) {
+        figures_wait(seen);
+      } else {
+        chart_wait(seen, key_enter);
+      }
+    });
+  }
+
+  // Without the graphics: looks every 50 ms for the call's row in the
+  // table; then keeps the foot line and listens again.
+  void figures_wait(Seen& seen) {
+    seen.table_row = text_at(6 + static_cast<int>(heard_));
+    if (seen.table_row.empty()) {
+      sim.probe_at(sim.now() + ms(50), [this, &seen] { figures_wait(seen); });
+      return;
+    }
+    seen.title = text_at(23);
+    listen();
   }
 
   // Looks every 50 ms for the chart; when it shows, keeps what it shows,
@@ -170,6 +192,9 @@ class EchoLadderScreenTest : public testing::ContestScreenTest {
   const std::vector<Echo>* echoes_ = nullptr;
   std::vector<Seen>* seen_ = nullptr;
   std::size_t heard_ = 0;
+  bool graphics_refused_ = false;
+  bool asked_ = false;
+  std::string report_;  // the title and first line of the run's sending report
   Nanoseconds heard_until_ = 0;
 
   // The ladder's speed now, from the status line ("Speed 100 cpm 20 wpm").
@@ -195,6 +220,10 @@ TEST_F(EchoLadderScreenTest, EchoesAreReadJudgedAndStepTheLadder) {
       {"", heavy, 1},
   });
   const auto& results = contest_trainer.settings.best.of(contest::Mode::echo_ladder);
+  EXPECT_TRUE(asked_) << "Esc asks before the run ends";
+  EXPECT_NE(report_.find("E C H O   L A D D E R :  Y O U R   S E N D I N G"), std::string::npos)
+      << report_;
+  EXPECT_NE(report_.find("Your sending: "), std::string::npos) << report_;
   EXPECT_TRUE(results.empty()) << "a stopped run keeps no score";
 
   ASSERT_EQ(seen.size(), 4u);
@@ -257,6 +286,19 @@ TEST_F(EchoLadderScreenTest, TheChartDrawsTheKeyedCallUnderTheIdealKeying) {
   EXPECT_EQ(s.keyed_cells,
             "███▌▋▋▉███▎  ▋▊▉███▎▍██▊▉███▎▍██▊   ▏▎▍██▊   ▏██▌▋▊▉█ ▏▎  ▋███ ▏▎▍██▊▉█\n"
             "    i i      i i    i   i    i      i i      i   i i  i   i    i i   i");
+}
+
+// Where the graphics cannot be shown, the echo's figures go on the foot
+// line and the next call comes without a key.
+TEST_F(EchoLadderScreenTest, WithoutGraphicsTheFiguresGoOnTheFootLine) {
+  sim.graphics_refused_set(true);
+  graphics_refused_ = true;
+  const std::vector<Seen> seen = run_echoes({{"", testkit::Fist{}, 1}, {"", testkit::Fist{}, 1}});
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].title, "  K1ABC: right  fist 100 %  20.0 wpm  dash:dot 3.0  weight 50  500 pts")
+      << seen[0].title;
+  EXPECT_NE(seen[1].table_row.find("100%"), std::string::npos) << seen[1].table_row;
+  EXPECT_TRUE(sim.events_of(platform::SimEventKind::pixel).empty());
 }
 
 }  // namespace

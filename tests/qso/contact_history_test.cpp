@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "qso/station_keying.h"
+
 namespace beeplo::qso {
 namespace {
 
@@ -22,13 +24,39 @@ ContactRecord a_record() {
   return r;
 }
 
+// A record with the station's fist and the band as set.
+ContactRecord a_record_with_band() {
+  ContactRecord r = a_record();
+  r.fist = Fist::heavy;
+  ContactBand band;
+  band.noise = 7;
+  band.fading = true;
+  band.qrm = false;
+  r.band = band;
+  return r;
+}
+
 TEST(ContactHistoryTest, ALineReadsBackAsWrittenAndOthersAreSkipped) {
-  const ContactRecord r = a_record();
+  // The line of an older version, without fist and band, and today's.
+  const ContactRecord older = a_record();
+  const std::string older_line =
+      "2025-12-24T13:44:05Z number=123456 call=W1AW station=DL2XYZ level=beginner "
+      "start=operator wpm=15 extra=2 you=14.2 understood=92";
+  EXPECT_EQ(contact_line(older), older_line);
+  EXPECT_EQ(contact_line_read(older_line), older);
+  const ContactRecord r = a_record_with_band();
   const std::string line = contact_line(r);
-  EXPECT_EQ(line,
-            "2025-12-24T13:44:05Z number=123456 call=W1AW station=DL2XYZ level=beginner "
-            "start=operator wpm=15 extra=2 you=14.2 understood=92");
+  EXPECT_EQ(line, older_line + " fist=heavy noise=7 fading=yes qrm=no");
   EXPECT_EQ(contact_line_read(line), r);
+  for (const std::string& bad : {
+           older_line + " fist=wobbly noise=7 fading=yes qrm=no",
+           older_line + " fist=heavy noise=11 fading=yes qrm=no",
+           older_line + " fist=heavy noise=7 fading=maybe qrm=no",
+           older_line + " fist=heavy noise=7 fading=yes",
+           older_line + " noise=7 fist=heavy fading=yes qrm=no",
+       }) {
+    EXPECT_FALSE(contact_line_read(bad)) << bad;
+  }
   for (const char* bad : {
            "",
            "2025-12-24T13:44:05Z number=123456",
@@ -54,7 +82,8 @@ TEST(ContactHistoryTest, ALineReadsBackAsWrittenAndOthersAreSkipped) {
 TEST(ContactHistoryTest, AReplayedContactIsTheFirstOneAgain) {
   const callbook::Callbook book;  // the generator and the built-in table
   for (const std::uint64_t number : {100'000ull, 123'456ull, 999'999ull}) {
-    ContactRecord r = a_record();
+    ContactRecord r = a_record_with_band();
+    r.level = Level::intermediate;
     r.number = number;
     r.start_mode = StartMode::station_calls;
     const ContactSetup first = contact_setup_of(r, book);
@@ -63,12 +92,19 @@ TEST(ContactHistoryTest, AReplayedContactIsTheFirstOneAgain) {
     const std::optional<ContactRecord> read = contact_line_read(contact_line(r));
     ASSERT_TRUE(read);
     const ContactSetup again = contact_setup_of(*read, book);
+    EXPECT_EQ(again.fist, Fist::heavy);
+    EXPECT_EQ(again.band, *r.band);
     Contact one(first);
     Contact two(again);
+    EXPECT_EQ(two.setup().fist, Fist::heavy);
+    EXPECT_EQ(two.setup().band, *r.band);
     ASSERT_EQ(one.stations().size(), two.stations().size());
     EXPECT_EQ(one.station().call, two.station().call);
     EXPECT_EQ(one.station().location, two.station().location);
-    EXPECT_EQ(one.start().transmissions.at(0).text, two.start().transmissions.at(0).text);
+    const Transmission cq = one.start().transmissions.at(0);
+    const Transmission cq_again = two.start().transmissions.at(0);
+    EXPECT_EQ(cq.text, cq_again.text);
+    EXPECT_EQ(station_marks(cq), station_marks(cq_again)) << "keyed by the same hand";
     const std::string answer = one.station().call + " DE W1AW W1AW K";
     EXPECT_EQ(one.operator_over(answer).transmissions.at(0).text,
               two.operator_over(answer).transmissions.at(0).text);

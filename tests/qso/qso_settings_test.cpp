@@ -171,11 +171,13 @@ TEST_F(QsoSettingsScreenTest, EachChangeIsWrittenAtOnceAndTheMenuSaysIt) {
 }
 
 // Every contact goes into QSO.LOG beside TRAINERS.INI, the menu shows the
-// last ones, and the number in the check holds the same contact again.
+// last ones, and the number in the check holds the same contact again,
+// with its fist and band, whatever is set now.
 TEST_F(QsoSettingsScreenTest, ContactsAreKeptAndOneIsHeldAgainByItsNumber) {
   std::ofstream(dir.path() / "TRAINERS.INI") << "version = 1\n[qso]\ncall = W1AW\n";
   std::string number;
   std::string last_row;
+  std::size_t replay_first_signal = 0;
   const std::uint8_t f4 = key_f1 + 3;
   press("s");
   sim.key_code_at(at_ += testing::seconds(3), f4);
@@ -187,6 +189,13 @@ TEST_F(QsoSettingsScreenTest, ContactsAreKeptAndOneIsHeldAgainByItsNumber) {
     platform::Nanoseconds t = sim.now();
     sim.key_code_at(t += ms(100), ' ');
     sim.probe_at(t += ms(100), [&] { last_row = sim.row_text(17); });
+    // Set otherwise since: the replay keys and sounds as the first time.
+    sim.probe_at(t += ms(50), [&] {
+      replay_first_signal = sim.signals().size();
+      qso_trainer.settings.qso.fist = Fist::even;
+      qso_trainer.settings.qso.noise = 9;
+      qso_trainer.settings.qso.qrm = true;
+    });
     sim.key_code_at(t += ms(100), 'r');
     for (const char c : number + "\r") sim.key_code_at(t += ms(100), static_cast<std::uint8_t>(c));
     sim.key_code_at(t += testing::seconds(3), f4);
@@ -206,6 +215,16 @@ TEST_F(QsoSettingsScreenTest, ContactsAreKeptAndOneIsHeldAgainByItsNumber) {
   EXPECT_EQ(std::to_string(first->number), number);
   EXPECT_EQ(*again, *first) << "the same contact, held the same way";
   EXPECT_FALSE(first->station.empty());
+  // The station's CQ keyed by the same hand, in the same noise.
+  ASSERT_GT(sim.signals().size(), replay_first_signal);
+  ASSERT_GT(replay_first_signal, 0u);
+  EXPECT_EQ(sim.signals()[replay_first_signal].marks, sim.signals()[0].marks);
+  std::vector<int> noise;
+  for (const auto& event : sim.events_of(platform::SimEventKind::band_noise)) {
+    if (event.value == 1) noise.push_back(event.y);
+  }
+  ASSERT_EQ(noise.size(), 2u);
+  EXPECT_EQ(noise[0], noise[1]);
 }
 
 }  // namespace

@@ -122,12 +122,18 @@ TEST(Text, PartialCalls) {
 }
 
 TEST(Text, CutNumbers) {
-  const std::string signs = "0123456789TtAUVEBDNnOKx ";
-  const std::vector<int> values = {0, 1, 2, 3, 4, 5, 6, 7, 8,  9,  0,  0,
-                                   1, 2, 3, 5, 7, 8, 9, 9, -1, -1, -1, -1};
-  ASSERT_EQ(signs.size(), values.size());
-  for (std::size_t i = 0; i < signs.size(); ++i)
-    EXPECT_EQ(cut_digit_value(signs[i]), values[i]) << signs[i];
+  const std::string signs = "0123456789TtAUVEBDNnOoKx ";
+  const std::vector<int> all = {0, 1, 2, 3, 4, 5, 6, 7,  8,  9,  0,  0, 1,
+                                2, 3, 5, 7, 8, 9, 9, -1, -1, -1, -1, -1};
+  // An exchange's: no U, V, B, D (TU, DE are words there); O for 0.
+  const std::vector<int> exchange = {0,  1,  2, 3,  4,  5, 6, 7, 8, 9,  0,  0, 1,
+                                     -1, -1, 5, -1, -1, 9, 9, 0, 0, -1, -1, -1};
+  ASSERT_EQ(signs.size(), all.size());
+  ASSERT_EQ(signs.size(), exchange.size());
+  for (std::size_t i = 0; i < signs.size(); ++i) {
+    EXPECT_EQ(cut_digit_value(signs[i]), all[i]) << signs[i];
+    EXPECT_EQ(cut_digit_value(signs[i], CutLetters::exchange), exchange[i]) << signs[i];
+  }
 }
 
 // The trainers' text in a Turkish locale, where the locale's upper case of

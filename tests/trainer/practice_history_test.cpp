@@ -49,7 +49,6 @@ TEST(PracticeHistory, ALineHoldsAPracticeAndReadsBackTheSame) {
     at.time = t;
     EXPECT_EQ(history_line_read(history_line(at)), at) << history_line(at);
   }
-  EXPECT_EQ(history_time_text(951782400), "2000-02-29T00:00:00Z");
 }
 
 TEST(PracticeHistory, LinesThatAreNoPracticeAreSkipped) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace beeplo::contest {
@@ -14,6 +15,30 @@ namespace beeplo::contest {
 // echo_ladder: Single Calls answered on the hand key.
 enum class Mode { single_calls, pile_up, pile_up_wpx, pile_up_cqww, echo_ladder };
 inline constexpr std::size_t mode_count = 5;
+
+// Every list, in the order the Best Scores screen shows them, with its
+// title. A new mode gets a line here.
+struct BestList {
+  Mode mode;
+  std::string_view title;
+};
+inline constexpr std::array<BestList, mode_count> best_lists = {{
+    {Mode::single_calls, "Single Calls"},
+    {Mode::pile_up, "Pile-Up: RST + serial"},
+    {Mode::pile_up_wpx, "Pile-Up: CQ WPX"},
+    {Mode::pile_up_cqww, "Pile-Up: CQ WW"},
+    {Mode::echo_ladder, "Single Calls: echo ladder"},
+}};
+constexpr bool every_mode_listed() {
+  for (std::size_t mode = 0; mode < mode_count; ++mode) {
+    bool listed = false;
+    for (const BestList& list : best_lists)
+      listed = listed || static_cast<std::size_t>(list.mode) == mode;
+    if (!listed) return false;
+  }
+  return true;
+}
+static_assert(every_mode_listed(), "every mode's list has a place on the Best Scores screen");
 
 struct BestScore {
   int score = 0;

@@ -22,30 +22,8 @@ std::optional<int> cut_number(std::string_view field) {
   if (field.empty() || field.size() > 4) return std::nullopt;
   int value = 0;
   for (const char c : field) {
-    int digit = 0;
-    switch (c) {
-      case 'T':
-      case 't':
-      case 'O':
-      case 'o':
-        digit = 0;
-        break;
-      case 'A':
-      case 'a':
-        digit = 1;
-        break;
-      case 'E':
-      case 'e':
-        digit = 5;
-        break;
-      case 'N':
-      case 'n':
-        digit = 9;
-        break;
-      default:
-        if (c < '0' || c > '9') return std::nullopt;
-        digit = c - '0';
-    }
+    const int digit = text::cut_digit_value(c, text::CutLetters::exchange);
+    if (digit < 0) return std::nullopt;
     value = value * 10 + digit;
   }
   return value;

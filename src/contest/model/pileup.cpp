@@ -608,11 +608,20 @@ RunCheck Pileup::check() const {
   return check_log(log_, heard, config_.run_minutes, scoring());
 }
 
+Mode pile_up_mode(ContestKind kind) {
+  switch (kind) {
+    case ContestKind::wpx:
+      return Mode::pile_up_wpx;
+    case ContestKind::cqww:
+      return Mode::pile_up_cqww;
+    case ContestKind::serial:
+      break;
+  }
+  return Mode::pile_up;
+}
+
 BestScore Pileup::best_entry(std::int64_t date) const {
-  const Mode mode = config_.contest == ContestKind::wpx    ? Mode::pile_up_wpx
-                    : config_.contest == ContestKind::cqww ? Mode::pile_up_cqww
-                                                           : Mode::pile_up;
-  return {check().score, config_.wpm * 5, date, mode};
+  return {check().score, config_.wpm * 5, date, pile_up_mode(config_.contest)};
 }
 
 std::optional<Place> Pileup::place_of(std::string_view call) const {

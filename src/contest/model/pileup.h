@@ -123,6 +123,9 @@ struct SendResult {
   std::optional<LogEntry> logged;  // the QSO logged by Enter's TU
 };
 
+// The Pile-Up's best-score list of a contest.
+Mode pile_up_mode(ContestKind kind);
+
 class Pileup {
  public:
   // `calls` draws the callers' calls; seed makes the run; the run lasts

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <linux/major.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -70,7 +71,63 @@ bool FifoKey::pipe_open(std::string& error) {
   present_.store(true, std::memory_order_release);
   changed();
   if (levers_) levers_->levers_present(true);
+  watch_start();
   return true;
+}
+
+void FifoKey::watch_start() {
+  if (watch_fd_ >= 0) return;
+  const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) return;
+  const std::size_t slash = path_.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string(".") : path_.substr(0, slash == 0 ? 1 : slash);
+  // The folder's names, and the folder itself going away.
+  if (::inotify_add_watch(fd, folder.c_str(),
+                          IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                              IN_MOVE_SELF | IN_ONLYDIR) < 0) {
+    ::close(fd);
+    return;
+  }
+  watch_fd_ = fd;
+}
+
+void FifoKey::watch_stop() {
+  if (watch_fd_ >= 0) ::close(watch_fd_);
+  watch_fd_ = -1;
+}
+
+bool FifoKey::watch_take() {
+  if (watch_fd_ < 0) return false;
+  const std::size_t slash = path_.find_last_of('/');
+  const char* name = path_.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+  alignas(inotify_event) std::array<char, 4096> bytes{};
+  bool look = false;
+  bool lost = false;
+  for (;;) {
+    const ssize_t n = ::read(watch_fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      lost = lost || (n < 0 && errno != EAGAIN);
+      break;
+    }
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+      inotify_event event{};
+      std::memcpy(&event, bytes.data() + at, sizeof event);
+      const char* event_name = bytes.data() + at + sizeof(inotify_event);
+      if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_Q_OVERFLOW)) != 0) {
+        look = true;
+        lost = lost || (event.mask & IN_Q_OVERFLOW) == 0;
+      } else if (event.len > 0 && std::strcmp(name, event_name) == 0) {
+        look = true;
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
+    }
+  }
+  // A folder that went away or moved no longer tells of the name: looked
+  // at a few times a second again, and watched anew once a pipe opens.
+  if (lost) watch_stop();
+  return look;
 }
 
 void FifoKey::pipe_close() {
@@ -88,6 +145,7 @@ void FifoKey::pipe_close() {
 FifoKey::~FifoKey() {
   listener_set(nullptr);
   pipe_close();
+  watch_stop();
 }
 
 void FifoKey::input_retry() {

@@ -55,6 +55,15 @@ class ComDevice {
   // is still there (a device whose going away its descriptor does not
   // show), and lets it go when it is not.
   virtual void input_check() {}
+  // Whether input_check looks at anything (else it is not called).
+  virtual bool input_checked() const { return false; }
+  // A descriptor that becomes readable when the device may have gone away
+  // or come back (a change of the names in the named pipe's folder); -1
+  // when the device has none. While it has one, the drain does not call
+  // input_retry and input_check a few times a second but only when
+  // watch_take, which takes what made it readable, says so.
+  virtual int watch_descriptor() const { return -1; }
+  virtual bool watch_take() { return false; }
   // When the drain is to call wake() next, on the monotonic clock: a
   // keyer's element end, waited for with the sender's precision, or a
   // serial paddle's next look at its lines (`precise` false, about then).
@@ -176,6 +185,10 @@ class FifoKey final : public ComDevice {
   void input_take() override;
   void input_retry() override;
   void input_check() override;
+  bool input_checked() const override { return true; }
+  // The pipe's folder watched (inotify) for its name going or coming.
+  int watch_descriptor() const override { return watch_fd_; }
+  bool watch_take() override;
   // Hands each lever byte to `sink` (drain thread; set before it starts).
   void levers_to(LeverSink* sink) { levers_ = sink; }
 
@@ -185,9 +198,14 @@ class FifoKey final : public ComDevice {
   // Opens the named pipe at the path; the error when it cannot.
   bool pipe_open(std::string& error);
   void pipe_close();
+  // Watches the pipe's folder, when it is not watched already and the
+  // system allows it; without a watch the drain looks a few times a second.
+  void watch_start();
+  void watch_stop();
   const std::string path_;
   int read_fd_ = -1;
   int write_fd_ = -1;
+  int watch_fd_ = -1;
   // The pipe opened, by its device and inode.
   dev_t device_ = 0;
   ino_t inode_ = 0;
@@ -343,6 +361,9 @@ class PaddleKey final : public ComDevice, private LeverSink {
   void input_check() override {
     if (!serial_) source_->input_check();
   }
+  bool input_checked() const override { return !serial_ && source_->input_checked(); }
+  int watch_descriptor() const override { return serial_ ? -1 : source_->watch_descriptor(); }
+  bool watch_take() override { return !serial_ && source_->watch_take(); }
   std::optional<Wake> wake_time() const override;
   bool timed() const override { return true; }
   void wake(Nanoseconds now) override;

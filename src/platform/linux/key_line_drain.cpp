@@ -78,22 +78,44 @@ void KeyLineDrain::run() {
   }
   PreciseWaiter waiter;
   std::vector<pollfd> waits;
-  std::vector<ComDevice*> readers;  // the device of each wait after the first
+  std::vector<ComDevice*> readers;   // the device of each input descriptor's wait
+  std::vector<ComDevice*> watchers;  // the device of each watch descriptor's wait
+  constexpr Nanoseconds hour = 3'600'000'000'000;
   Nanoseconds next_retry = monotonic_ns() + retry_interval;
   for (;;) {
     // A device's descriptor changes when it goes away and comes back.
     waits.assign(1, {wake_fd_, POLLIN, 0});
     readers.clear();
+    watchers.clear();
     std::optional<ComDevice::Wake> wake;
+    bool looked_at = false;  // a device looked at a few times a second
     for (const auto& device : devices_) {
       if (const int fd = device->input_descriptor(); fd >= 0) {
         waits.push_back({fd, POLLIN, 0});
         readers.push_back(device.get());
       }
       if (const auto w = device->wake_time(); w && (!wake || w->time < wake->time)) wake = w;
+      if (device->watch_descriptor() < 0 &&
+          (device->input_descriptor() < 0 || device->input_checked())) {
+        looked_at = true;
+      }
+    }
+    const std::size_t first_watch = waits.size();
+    for (const auto& device : devices_) {
+      if (const int fd = device->watch_descriptor(); fd >= 0) {
+        waits.push_back({fd, POLLIN, 0});
+        watchers.push_back(device.get());
+      }
     }
     // A few times a second: a device without a descriptor is opened again,
-    // one with a descriptor looks whether it is still there.
+    // one with a descriptor looks whether it is still there; a device
+    // that is watched only when its watch says so, and none at all when
+    // none needs it (the thread then sleeps until input comes).
+    if (const Nanoseconds t = monotonic_ns(); !looked_at) {
+      next_retry = t + hour;
+    } else if (next_retry > t + retry_interval) {
+      next_retry = t + retry_interval;  // a watch was lost
+    }
     Nanoseconds until = next_retry;
     if (wake) {
       until =
@@ -114,8 +136,17 @@ void KeyLineDrain::run() {
       }
       if (ready < 0 && errno != EINTR) return;
     }
-    for (std::size_t i = 1; ready > 0 && i < waits.size(); ++i) {
+    for (std::size_t i = 1; ready > 0 && i < first_watch; ++i) {
       if (waits[i].revents != 0) readers[i - 1]->input_take();
+    }
+    for (std::size_t i = first_watch; ready > 0 && i < waits.size(); ++i) {
+      ComDevice& device = *watchers[i - first_watch];
+      if (waits[i].revents == 0 || !device.watch_take()) continue;
+      if (device.input_descriptor() < 0) {
+        device.input_retry();
+      } else {
+        device.input_check();
+      }
     }
     if (ready > 0 && waits[0].revents != 0) {
       // Stopping: whatever came in last is taken first.
@@ -129,9 +160,10 @@ void KeyLineDrain::run() {
     if (now >= next_retry) {
       next_retry = now + retry_interval;
       for (const auto& device : devices_) {
+        if (device->watch_descriptor() >= 0) continue;
         if (device->input_descriptor() < 0) {
           device->input_retry();
-        } else {
+        } else if (device->input_checked()) {
           device->input_check();
         }
       }

@@ -4,7 +4,8 @@
 // while the program is in a menu, no writer blocks, and a key sample finds
 // a change as soon as it has come in. A device that has no descriptor (it
 // could not be opened, or went away) is asked to open again every
-// `retry_interval`.
+// `retry_interval`, and one that may go away unseen is looked at as often,
+// unless it has a watch (ComDevice::watch_descriptor) that says when to.
 #pragma once
 
 #include <memory>

@@ -274,6 +274,7 @@ std::uint8_t LinuxMachine::modem_status_read(ComPort port) {
 }
 
 void LinuxMachine::timing_late(Nanoseconds lateness) { impl_->devices->late_traced(lateness); }
+void LinuxMachine::trace_note(std::string_view note) { impl_->devices->note_traced(note); }
 
 void LinuxMachine::timing_priority_set(bool on) {
   Impl& i = *impl_;

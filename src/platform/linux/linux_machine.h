@@ -56,6 +56,7 @@ class LinuxMachine final : public Machine {
   Nanoseconds now() const override;
   Nanoseconds timing_chain_slack() const override { return 2'000'000; }
   void timing_late(Nanoseconds lateness) override;
+  void trace_note(std::string_view note) override;
   // SCHED_FIFO at up to realtime_priority, as far as RLIMIT_RTPRIO allows
   // (an audio group with a limits file); traced when it changes.
   void timing_priority_set(bool on) override;

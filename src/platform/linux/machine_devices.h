@@ -78,6 +78,9 @@ class MachineDevices final : private ComDevice::Listener {
   void priority_traced(int priority) {
     trace(clock_(), TraceKind::priority, 0, static_cast<std::uint32_t>(priority));
   }
+  void note_traced(std::string_view note) {
+    if (trace_) trace_->note(clock_(), note);
+  }
   void late_traced(Nanoseconds lateness) {
     trace(clock_(), TraceKind::late, 0, static_cast<std::uint32_t>(lateness / 1000));
   }

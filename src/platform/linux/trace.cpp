@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/printable.h"
+
 namespace beeplo::platform {
 
 namespace {
@@ -107,12 +109,36 @@ void TraceWriter::failed() {
   if (error_ == 0) error_ = errno != 0 ? errno : EIO;
 }
 
+void TraceWriter::note(Nanoseconds time, std::string_view text) {
+  {
+    const std::lock_guard lock(notes_mutex_);
+    notes_.emplace_back(time, "note " + printable(text));
+  }
+  wake_.queued();
+}
+
 void TraceWriter::drain() {
   errno = 0;
+  std::vector<std::pair<Nanoseconds, std::string>> notes;
+  {
+    const std::lock_guard lock(notes_mutex_);
+    notes.swap(notes_);
+  }
+  std::size_t next_note = 0;
+  const auto put = [&](Nanoseconds time, const std::string& text) {
+    const std::string line = std::to_string(time / 1000) + " " + text + "\n";
+    if (std::fputs(line.c_str(), file_) < 0) failed();
+  };
+  // The notes among the records by time (each queue is in order).
   while (const auto record = queue_.pop()) {
+    for (; next_note < notes.size() && notes[next_note].first < record->time; ++next_note) {
+      put(notes[next_note].first, notes[next_note].second);
+    }
     const std::string line = trace_line(*record) + "\n";
     if (std::fputs(line.c_str(), file_) < 0) failed();
   }
+  for (; next_note < notes.size(); ++next_note)
+    put(notes[next_note].first, notes[next_note].second);
   if (const std::uint64_t lost = dropped_.exchange(0)) {
     std::fprintf(file_, "dropped %llu events\n", static_cast<unsigned long long>(lost));
   }

@@ -17,14 +17,19 @@
 //   1300000 audio playing latency_us 12400
 //   1400000 late us 2300
 //   1400000 priority fifo 20              (or: priority normal)
+//   1500000 note over read cq de dl1abc k (the program's own lines)
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/linux/event_queue.h"
 #include "platform/machine.h"
@@ -90,6 +95,9 @@ class TraceWriter {
     }
     wake_.queued();
   }
+  // A line of the program's own ("note TEXT"), at its time among the
+  // records. It allocates and takes a lock: not for a timed path.
+  void note(Nanoseconds time, std::string_view text);
 
  private:
   TraceWriter(std::FILE* file, std::string path);
@@ -104,6 +112,8 @@ class TraceWriter {
   int error_ = 0;
   EventQueue<TraceRecord, 8192> queue_;
   std::atomic<std::uint64_t> dropped_{0};
+  std::mutex notes_mutex_;
+  std::vector<std::pair<Nanoseconds, std::string>> notes_;
   // A few times a second, or once a quarter of the queue is taken.
   WriterWake wake_{2048};
   std::thread writer_;

@@ -163,6 +163,9 @@ class SimMachine : public Machine, private MachineRecorder {
   void signal_schedule(const KeyedSignal& signal) override;
   void signals_silence() override;
   void band_noise_set(std::optional<double> level_db) override;
+  void trace_note(std::string_view note) override { trace_notes_.emplace_back(note); }
+  // The trace's notes, in order.
+  const std::vector<std::string>& trace_notes() const { return trace_notes_; }
   void timing_late(Nanoseconds lateness) override {
     record(SimEventKind::late, 0, static_cast<int>(std::min<Nanoseconds>(lateness, 2'000'000'000)));
   }
@@ -252,6 +255,7 @@ class SimMachine : public Machine, private MachineRecorder {
   std::optional<double> band_noise_;
   SoundOutput sound_output_ = SoundOutput::playing;
   std::vector<SimEvent> events_;
+  std::vector<std::string> trace_notes_;
   std::string standard_output_;
   std::string messages_;
   std::string process_output_;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 #include "platform/linux/key_line_drain.h"
@@ -147,6 +148,55 @@ TEST(FifoKey, RemovedItReadsAbsentAndAPipeMadeAgainIsTakenUp) {
   key->input_check();
   key->input_retry();
   EXPECT_EQ(key->modem_status_read(0), modem_status_absent);
+}
+
+// The drain sleeps while the pipe stays: the pipe's folder is watched, and
+// only its own name going or coming says to look; a folder moved away
+// loses the watch (the drain then looks a few times a second).
+TEST(FifoKey, OnlyItsOwnNameGoingOrComingInItsFolderSaysToLook) {
+  TempDir dir;
+  const auto path = dir.path() / "key";
+  std::string error;
+  auto key = FifoKey::open(path.string(), error);
+  ASSERT_TRUE(key) << error;
+  ASSERT_GE(key->watch_descriptor(), 0);
+  EXPECT_FALSE(key->watch_take()) << "nothing happened";
+  file_write(dir.path() / "trace", {'x'});
+  std::filesystem::rename(dir.path() / "trace", dir.path() / "trace.1");
+  std::filesystem::remove(dir.path() / "trace.1");
+  write_to(path, "1");
+  EXPECT_FALSE(key->watch_take()) << "other names, and the key itself";
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::uint8_t status;  // after the look it asked for
+  };
+  const auto other = dir.path() / "other";
+  const Step steps[] = {
+      {"removed", [&] { std::filesystem::remove(path); }, modem_status_absent},
+      {"made again", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, 0},
+      {"moved away", [&] { std::filesystem::rename(path, other); }, modem_status_absent},
+      {"moved back", [&] { std::filesystem::rename(other, path); }, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    EXPECT_TRUE(key->watch_take());
+    if (key->input_descriptor() < 0) {
+      key->input_retry();
+    } else {
+      key->input_check();
+    }
+    EXPECT_EQ(key->modem_status_read(0), step.status);
+    EXPECT_GE(key->watch_descriptor(), 0);
+  }
+
+  const auto moved = dir.path().string() + ".moved";
+  std::filesystem::rename(dir.path(), moved);
+  EXPECT_TRUE(key->watch_take());
+  EXPECT_LT(key->watch_descriptor(), 0) << "the folder moved: looked at a few times a second";
+  std::filesystem::rename(moved, dir.path());
 }
 
 TEST(KeyLineDrain, AFifoKeyRemovedReadsAbsentWithinASecondAndWorksWhenMadeAgain) {

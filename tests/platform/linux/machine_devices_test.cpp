@@ -81,6 +81,8 @@ TEST_F(MachineDevicesTest, TracesEveryMachineEventWithItsMicrosecond) {
   devices->speaker_set(true);
   time = 61'234'567;
   devices->speaker_set(false);
+  // The program's own lines, in their place among the events.
+  devices->note_traced("over live cqcq\x1b[2J");
   EXPECT_EQ(devices->modem_status_read(ComPort::com1), 0);
   write_to(dir.path() / "key", "1");
   time = 70'000'000;
@@ -96,6 +98,7 @@ TEST_F(MachineDevicesTest, TracesEveryMachineEventWithItsMicrosecond) {
   devices->display_mode_traced(3, true);
   devices->graphics_traced(false, 0, 0);
   devices->graphics_traced(true, 6, 13);
+  devices->note_traced("over read cq cq");
   std::string finish_error;
   EXPECT_TRUE(devices->finish(finish_error)) << finish_error;
 
@@ -105,6 +108,7 @@ TEST_F(MachineDevicesTest, TracesEveryMachineEventWithItsMicrosecond) {
                                                 "2 tone_divisor 1331",
                                                 "2 tone_on",
                                                 "61234 tone_off",
+                                                "61234 note over live cqcq\\x1b[2J",
                                                 "70000 cts com1 1",
                                                 "80000 cts com1 0",
                                                 "80000 port com2 absent",
@@ -114,6 +118,7 @@ TEST_F(MachineDevicesTest, TracesEveryMachineEventWithItsMicrosecond) {
                                                 "90000 display_mode 3",
                                                 "90000 graphics cells",
                                                 "90000 graphics sixel 6x13",
+                                                "90000 note over read cq cq",
                                             }));
 }
 
