@@ -36,43 +36,20 @@
 
 #include "platform/keyer.h"
 #include "program_run.h"
+#include "testkit/real_time.h"
 #include "timing_figures.h"
 
 namespace {
+
+using beeplo::bench::output_drain;
+using beeplo::testkit::monotonic_ns;
+using beeplo::testkit::sleep_until_ns;
 
 using beeplo::platform::Keyer;
 using beeplo::platform::KeyerEdge;
 using beeplo::platform::KeyerMode;
 using beeplo::platform::KeyerSettings;
 using beeplo::platform::Nanoseconds;
-
-std::int64_t monotonic_ns() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-void sleep_until_ns(std::int64_t when) {
-  const timespec t{static_cast<time_t>(when / 1'000'000'000),
-                   static_cast<long>(when % 1'000'000'000)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) != 0) {
-  }
-}
-
-// Reads and drops the program's output for a time.
-void drain(int master, double seconds) {
-  const std::int64_t end = monotonic_ns() + static_cast<std::int64_t>(seconds * 1e9);
-  char buffer[4096];
-  while (monotonic_ns() < end) {
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(master, &set);
-    timeval timeout{0, 20'000};
-    if (select(master + 1, &set, nullptr, nullptr, &timeout) > 0) {
-      if (read(master, buffer, sizeof buffer) <= 0) return;
-    }
-  }
-}
 
 // A lever change, in units from the pattern's start (bit 0 dit, bit 1 dah).
 struct LeverStep {
@@ -143,10 +120,10 @@ bool run_speed(const std::string& program, int wpm, int repeat) {
           static_cast<char*>(nullptr));
     _exit(127);
   }
-  drain(master, 1.5);
+  output_drain(master, 1.5);
   for (const char* key : {"c", "r"}) {  // the trainer menu, the receive practice
     if (write(master, key, 1) != 1) return false;
-    drain(master, 0.7);
+    output_drain(master, 0.7);
   }
   const int fd = ::open((dir / "paddle").c_str(), O_WRONLY);
   if (fd < 0) return false;
@@ -169,9 +146,9 @@ bool run_speed(const std::string& program, int wpm, int repeat) {
   const auto after = beeplo::bench::process_counters(pid);
   ::close(fd);
   if (write(master, "\x1b", 1) != 1) return false;
-  drain(master, 0.5);
+  output_drain(master, 0.5);
   kill(pid, SIGTERM);
-  drain(master, 1.0);
+  output_drain(master, 1.0);
   int status = 0;
   waitpid(pid, &status, 0);
   close(master);

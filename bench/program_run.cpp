@@ -1,7 +1,12 @@
 #include "program_run.h"
 
+#include <sys/select.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
+
+#include "testkit/real_time.h"
 
 namespace beeplo::bench {
 
@@ -48,6 +53,20 @@ void default_settings_write(const std::filesystem::path& dir, std::uint16_t loop
                                    1};
   std::ofstream out(dir / "BEEPLO.INI", std::ios::binary);
   out.write(reinterpret_cast<const char*>(image), sizeof image);
+}
+
+void output_drain(int master, double seconds) {
+  const std::int64_t end = testkit::monotonic_ns() + static_cast<std::int64_t>(seconds * 1e9);
+  char buffer[4096];
+  while (testkit::monotonic_ns() < end) {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(master, &set);
+    timeval timeout{0, 20'000};
+    if (select(master + 1, &set, nullptr, nullptr, &timeout) > 0) {
+      if (read(master, buffer, sizeof buffer) <= 0) return;
+    }
+  }
 }
 
 std::map<int, ThreadCounters> process_counters(pid_t pid) {

@@ -1,6 +1,6 @@
 // What the benchmarks that start the built program share: a settings file
-// that spares the clock calibration, and the scheduler's counters of every
-// thread of a process.
+// that spares the clock calibration, the program's output read and dropped
+// for a while, and the scheduler's counters of every thread of a process.
 #pragma once
 
 #include <sys/types.h>
@@ -15,6 +15,10 @@ namespace beeplo::bench {
 // BEEPLO.INI in `dir`: the default settings with the loop speed given, so
 // the program starts without calibrating its clock.
 void default_settings_write(const std::filesystem::path& dir, std::uint16_t loop_speed);
+
+// Reads and drops what the program writes to the pseudo-terminal's master
+// for `seconds` (less when the program's side closes).
+void output_drain(int master, double seconds);
 
 struct ThreadCounters {
   std::string name;

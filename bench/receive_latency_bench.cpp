@@ -50,15 +50,13 @@
 #include "settings/settings.h"
 #include "testkit/key_timeline.h"
 #include "testkit/morse_decoder.h"
+#include "testkit/real_time.h"
 #include "testkit/sound.h"
 
 namespace {
 
-std::int64_t monotonic_ns() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
+using beeplo::testkit::monotonic_ns;
+using beeplo::testkit::sleep_until_ns;
 
 double cpu_seconds() {
   rusage usage{};
@@ -214,11 +212,7 @@ int main(int argc, char** argv) {
     const auto timeline = beeplo::testkit::key_text(text, keying);
     const std::int64_t start = monotonic_ns();
     for (const beeplo::testkit::KeyEdge& e : timeline.edges) {
-      const std::int64_t when = start + e.time;
-      const timespec t{static_cast<time_t>(when / 1'000'000'000),
-                       static_cast<long>(when % 1'000'000'000)};
-      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) != 0) {
-      }
+      sleep_until_ns(start + e.time);
       writes.push_back(monotonic_ns());
       if (::write(fd, e.down ? "1" : "0", 1) != 1) break;
     }

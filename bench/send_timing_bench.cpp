@@ -42,11 +42,14 @@
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
+#include "testkit/real_time.h"
 #include "timing_figures.h"
 #include "trainer/send_practice.h"
 #include "trainer/trainer_state.h"
 
 namespace {
+
+using beeplo::testkit::monotonic_seconds;
 
 constexpr const char* pangram = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789";
 constexpr double countdown_unit_ms = 1200.0 / 26.0 / 41.0;  // one loop unit at 380
@@ -55,12 +58,6 @@ std::string bench_text(int repeat) {
   std::string text;
   for (int i = 0; i < repeat; ++i) text += "PARIS ";
   return text + pangram;
-}
-
-double monotonic_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 // ---- The program in the pseudo-terminal: the send practice over the text.

@@ -54,9 +54,9 @@ class ContestOnTerminal : public ::testing::Test {
     o.directory = dir_.path();
     o.environment = {{"BEEPLO_SEED", std::to_string(run_seed())}};
     t_.emplace(o);
-    ASSERT_TRUE(t().wait_for_text(main_title, 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text(main_title)) << t().screen_text();
     t().type("o");
-    ASSERT_TRUE(t().wait_for_text(contest_title, 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text(contest_title)) << t().screen_text();
   }
   // The sound so far (the file is written a moment behind the program).
   std::optional<testkit::Sound> sound() const {
@@ -70,20 +70,20 @@ class ContestOnTerminal : public ::testing::Test {
   // the screen showing `back`.
   void run_end(const char* question, const char* ended, const char* back) {
     t().type("\x1b");
-    ASSERT_TRUE(t().wait_for_text(question, 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text(question)) << t().screen_text();
     t().type("y");
-    ASSERT_TRUE(t().wait_for_text(ended, 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text(ended)) << t().screen_text();
     t().pump(300ms);
     t().type(" ");
-    ASSERT_TRUE(t().wait_for_text(back, 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text(back)) << t().screen_text();
   }
   void leave_to_the_end() {
     t().type("\x1b");
-    ASSERT_TRUE(t().wait_for_text(main_title, 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text(main_title)) << t().screen_text();
     t().type("x");
-    ASSERT_TRUE(t().wait_for_text("(y/n)", 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text("(y/n)")) << t().screen_text();
     t().type("y");
-    const std::optional<int> status = t().wait_exit(10s);
+    const std::optional<int> status = t().wait_exit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
   }
@@ -98,24 +98,30 @@ class ContestOnTerminal : public ::testing::Test {
 TEST_F(ContestOnTerminal, SingleCallsCopiedFromTheSoundAreRight) {
   start("version = 1\n[contest]\ncall = DL1ABC\nstart_wpm = 30\n");
   t().type("s");
-  ASSERT_TRUE(t().wait_for_text("S I N G L E   C A L L S", 5s)) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text("S I N G L E   C A L L S")) << t().screen_text();
+  // Each call heard out (half a second of silence after it), then typed;
+  // the file is looked at every 150 ms (each look decodes it whole).
   std::vector<std::string> typed;
-  const auto deadline = std::chrono::steady_clock::now() + 40s;
-  while (typed.size() < 3 && std::chrono::steady_clock::now() < deadline) {
-    t().pump(150ms);
-    const std::optional<testkit::Sound> heard = sound();
-    if (!heard || heard->samples.size() < 24000) continue;
-    const testkit::DecodedSignal signal = testkit::decode_tone(*heard, sidetone_hz);
-    const std::vector<std::string> words = words_of(signal.text);
-    // A new call, heard out: half a second of silence after it.
-    if (words.size() <= typed.size() || signal.characters.empty()) continue;
-    const double heard_to = heard->seconds() * 1e9;
-    if (heard_to - static_cast<double>(signal.characters.back().end) < 5e8) continue;
-    typed.push_back(words.back());
-    t().type(words.back() + "\r");
+  for (int n = 0; n < 3; ++n) {
+    std::string call;
+    const auto heard_out = [&] {
+      const std::optional<testkit::Sound> heard = sound();
+      if (!heard || heard->samples.size() < 24000) return false;
+      const testkit::DecodedSignal signal = testkit::decode_tone(*heard, sidetone_hz);
+      const std::vector<std::string> words = words_of(signal.text);
+      if (words.size() <= typed.size() || signal.characters.empty()) return false;
+      const double heard_to = heard->seconds() * 1e9;
+      if (heard_to - static_cast<double>(signal.characters.back().end) < 5e8) return false;
+      call = words.back();
+      return true;
+    };
+    ASSERT_TRUE(t().wait_for(heard_out, LookEvery{150ms}))
+        << "call " << n + 1 << " not heard out; " << t().screen_text();
+    typed.push_back(call);
+    t().type(call + "\r");
   }
   ASSERT_EQ(typed.size(), 3u) << t().screen_text();
-  ASSERT_TRUE(t().wait_for_text("Call  4 of 50", 5s)) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text("Call  4 of 50")) << t().screen_text();
   for (std::size_t i = 0; i < typed.size(); ++i) {
     EXPECT_NE(std::find(calls.begin(), calls.end(), typed[i]), calls.end()) << typed[i];
     // The row: number, sent, copied the same, no error count.
@@ -138,9 +144,9 @@ TEST_F(ContestOnTerminal, APileUpsCallersAnswerAtTwoPitchesInTheSound) {
       "version = 1\n[contest]\ncall = DL1ABC\nstart_wpm = 35\nrun_minutes = 5\nactivity = 2\n"
       "noise = 0\nfading = no\nflutter = no\nlids = no\nqrm = no\npitch_spread = 1000\n");
   t().type("p");
-  ASSERT_TRUE(t().wait_for_text("P I L E - U P", 5s)) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text("P I L E - U P")) << t().screen_text();
   std::optional<testkit::Sound> before;
-  ASSERT_TRUE(t().wait_for([&] { return (before = sound()).has_value(); }, 5s));
+  ASSERT_TRUE(t().wait_for([&] { return (before = sound()).has_value(); }));
   const std::size_t from = before->samples.size();
   t().type("\x1bOP");  // F1: CQ
   // Listens until the CQ and each caller's call have been heard whole,
@@ -183,12 +189,7 @@ TEST_F(ContestOnTerminal, APileUpsCallersAnswerAtTwoPitchesInTheSound) {
     });
   };
   // Looked at every fifth of a second (each look decodes the whole file).
-  bool two_heard = false;
-  for (const auto deadline = std::chrono::steady_clock::now() + 40s;
-       !two_heard && std::chrono::steady_clock::now() < deadline;) {
-    t().pump(200ms);
-    two_heard = heard_out();
-  }
+  const bool two_heard = t().wait_for(heard_out, LookEvery{200ms});
   EXPECT_EQ(cq_text.substr(0, 14), "CQ DL1ABC TEST") << cq_text;
   run_end("(y/n)", "T H E   L O G   C H E C K E D", "Pile-Up");
 
@@ -211,23 +212,22 @@ TEST_F(ContestOnTerminal, APileUpsCallersAnswerAtTwoPitchesInTheSound) {
 TEST_F(ContestOnTerminal, CtrlWWipesInThePileUpAndIsTheWKeyElsewhere) {
   start("version = 1\n[contest]\ncall = DL1ABC\nrun_minutes = 5\n");
   t().type("p");
-  ASSERT_TRUE(t().wait_for_text("P I L E - U P", 5s)) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text("P I L E - U P")) << t().screen_text();
   t().type("k1abc 59");
-  ASSERT_TRUE(t().wait_for_text("Call: K1ABC", 5s)) << t().screen_text();
-  ASSERT_TRUE(t().wait_for_text("Exchange:  59", 5s)) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text("Call: K1ABC")) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text("Exchange:  59")) << t().screen_text();
   t().type("\x17");
-  ASSERT_TRUE(
-      t().wait_for([&] { return t().screen_text().find("K1ABC") == std::string::npos; }, 5s))
+  ASSERT_TRUE(t().wait_for([&] { return t().screen_text().find("K1ABC") == std::string::npos; }))
       << t().screen_text();
   // The cursor is back in the call, and a w typed after it is a w.
   t().type("w1aw");
-  ASSERT_TRUE(t().wait_for_text("Call: W1AW", 5s)) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text("Call: W1AW")) << t().screen_text();
   EXPECT_NE(t().screen_text().find("Exchange:   "), std::string::npos) << t().screen_text();
   run_end("(y/n)", "T H E   L O G   C H E C K E D", contest_title);
   t().type("\x1b");
-  ASSERT_TRUE(t().wait_for_text(main_title, 5s)) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text(main_title)) << t().screen_text();
   t().type("\x17");
-  ASSERT_TRUE(t().wait_for_text("T E L E G R A P H", 5s)) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text("T E L E G R A P H")) << t().screen_text();
   leave_to_the_end();
 }
 

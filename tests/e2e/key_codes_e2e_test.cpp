@@ -28,7 +28,7 @@ void codes_check(const std::vector<Case>& cases, bool keyboard_protocol) {
   options.directory = dir.path();
   options.keyboard_protocol = keyboard_protocol;
   PtyTerminal t(options);
-  ASSERT_TRUE(t.wait_for_text("CODES 0", 5s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text("CODES 0")) << t.screen_text();
   int n = 0;
   for (const Case& c : cases) {
     t.type(c.typed);
@@ -37,12 +37,12 @@ void codes_check(const std::vector<Case>& cases, bool keyboard_protocol) {
     // same frame: wait for both.
     const std::string count = "CODES " + std::to_string(n);
     const int row = 1 + (n - 1) % 20;
-    t.wait_for([&] { return t.row_text(0) == count && t.row_text(row) == c.code; }, 3s);
+    t.wait_for([&] { return t.row_text(0) == count && t.row_text(row) == c.code; });
     ASSERT_EQ(t.row_text(0), count) << "after typing case " << n << ": " << t.screen_text();
     EXPECT_EQ(t.row_text(row), c.code) << "case " << n;
   }
   t.signal(SIGTERM);
-  const std::optional<int> status = t.wait_exit(5s);
+  const std::optional<int> status = t.wait_exit();
   ASSERT_TRUE(status.has_value());
   ASSERT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 3);

@@ -51,16 +51,15 @@ std::vector<std::string> events_with(const std::filesystem::path& trace, const s
 }
 
 // Writes into the program's pipe and waits until the program has read it
-// (on a thread of its own), five seconds at most.
+// (on a thread of its own).
 void fifo_write(const std::filesystem::path& fifo, const char* bytes) {
   const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
   ASSERT_GE(fd, 0) << fifo;
   ASSERT_EQ(::write(fd, bytes, std::strlen(bytes)), static_cast<ssize_t>(std::strlen(bytes)));
-  int unread = 1;
-  for (int i = 0; i < 5000 && ::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0; ++i) {
-    ::usleep(1000);
-  }
-  EXPECT_EQ(unread, 0) << "the program reads its pipe";
+  EXPECT_TRUE(wait_until([fd] {
+    int unread = 0;
+    return ::ioctl(fd, FIONREAD, &unread) == 0 && unread == 0;
+  })) << "the program reads its pipe";
   ::close(fd);
 }
 
@@ -75,21 +74,18 @@ PtyTerminal::Options probe(const ScratchDir& dir, const std::string& mode,
 
 // Runs one keyer check in the probe: what it showed.
 bool keyer_check_shows_message(PtyTerminal& t, int round) {
-  EXPECT_TRUE(t.wait_for_text("READY " + std::to_string(round), 5s)) << t.screen_text();
+  EXPECT_TRUE(t.wait_for_text("READY " + std::to_string(round))) << t.screen_text();
   const std::string result = "KEYER " + std::to_string(round) + ": ";
   t.type("k");
-  EXPECT_TRUE(t.wait_for(
-      [&] {
-        const std::string screen = t.screen_text();
-        return screen.find(keydown) != std::string::npos ||
-               screen.find(result + "0") != std::string::npos;
-      },
-      5s))
-      << t.screen_text();
+  EXPECT_TRUE(t.wait_for([&] {
+    const std::string screen = t.screen_text();
+    return screen.find(keydown) != std::string::npos ||
+           screen.find(result + "0") != std::string::npos;
+  })) << t.screen_text();
   const bool shown = t.screen_text().find(keydown) != std::string::npos;
   if (shown) {
     t.type(" ");  // the message waits for a key
-    EXPECT_TRUE(t.wait_for_text(result + "1", 5s)) << t.screen_text();
+    EXPECT_TRUE(t.wait_for_text(result + "1")) << t.screen_text();
     EXPECT_EQ(t.screen_text().find(keydown), std::string::npos) << "the window is closed again";
   }
   return shown;
@@ -97,7 +93,7 @@ bool keyer_check_shows_message(PtyTerminal& t, int round) {
 
 void end_probe(PtyTerminal& t) {
   t.type("\x1b");
-  const std::optional<int> status = t.wait_exit(5s);
+  const std::optional<int> status = t.wait_exit();
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 }
@@ -145,13 +141,16 @@ TEST(KeyLine, AnInputDeviceThatCannotBeOpenedSaysWhyReadsAsAPortErrorAndOpensWhe
             std::string::npos)
       << "said before the screen";
   ASSERT_EQ(::mkfifo(device.c_str(), 0600), 0);  // plugged in
-  // It is tried again four times a second.
+  // It is tried again four times a second: the keyer check is made again
+  // until it finds the key there (up).
+  const auto limit = std::chrono::steady_clock::now() + wait_limit_scaled();
   int round = 2;
-  while (round < 50 && keyer_check_shows_message(t, round)) {
+  bool shown = true;
+  while (shown && std::chrono::steady_clock::now() < limit) {
+    shown = keyer_check_shows_message(t, round);
     ++round;
-    ::usleep(100'000);
   }
-  EXPECT_LT(round, 50) << "opened once it is there";
+  EXPECT_FALSE(shown) << "opened once it is there";
   end_probe(t);
 }
 
@@ -164,7 +163,7 @@ TEST(KeyLine, TheKeyboardKeysWithRightCtrlWhichNeverReachesTheKeyboard) {
   PtyTerminal::Options options = probe(dir, "keyer", {"--com1", "keyboard", "--trace", "trace"});
   options.keyboard_protocol = true;
   PtyTerminal t(options);
-  ASSERT_TRUE(t.wait_for_text("READY 1", 5s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text("READY 1")) << t.screen_text();
   EXPECT_EQ(t.keyboard_stack(), std::vector<int>{31}) << "asked for while it is in use";
   t.type(right_ctrl_down);
   t.type("\x1b[57448;5:2u");  // its auto-repeat
@@ -172,7 +171,7 @@ TEST(KeyLine, TheKeyboardKeysWithRightCtrlWhichNeverReachesTheKeyboard) {
   t.type(right_ctrl_up);
   EXPECT_FALSE(keyer_check_shows_message(t, 2));
   t.type("\x1b[27u\x1b[27;1:3u");  // Esc ends the probe
-  const std::optional<int> status = t.wait_exit(5s);
+  const std::optional<int> status = t.wait_exit();
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
   EXPECT_TRUE(t.keyboard_stack().empty()) << "the terminal's mode given back";
@@ -186,10 +185,10 @@ TEST(KeyLine, TheKeyboardIsGivenBackWhenASignalEndsTheProgram) {
   PtyTerminal::Options options = probe(dir, "keyer", {"--com1", "keyboard:leftbrace"});
   options.keyboard_protocol = true;
   PtyTerminal t(options);
-  ASSERT_TRUE(t.wait_for_text("READY 1", 5s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text("READY 1")) << t.screen_text();
   EXPECT_EQ(t.keyboard_stack(), std::vector<int>{31});
   t.signal(SIGUSR1);
-  const std::optional<int> status = t.wait_exit(5s);
+  const std::optional<int> status = t.wait_exit();
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGUSR1) << *status;
   EXPECT_TRUE(t.keyboard_stack().empty()) << "the rescue gives the mode back";
@@ -218,7 +217,7 @@ TEST(KeyLine, TheKeyboardInATerminalWithoutKeyReleasesIsRefusedWithStatusTwo) {
     options.keyboard_protocol = c.answers;
     options.keyboard_protocol_flags = c.flags;
     PtyTerminal t(options);
-    const std::optional<int> status = t.wait_exit(5s);
+    const std::optional<int> status = t.wait_exit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << *status;
     EXPECT_NE(t.output().find(c.message), std::string::npos) << t.output();
@@ -231,7 +230,7 @@ TEST(KeyLine, TheKeyboardInATerminalWithoutKeyReleasesIsRefusedWithStatusTwo) {
 TEST(KeyLine, TheLeftMouseButtonIsTheKeyByDefault) {
   ScratchDir dir;
   PtyTerminal t(probe(dir, "keyer", {}));
-  ASSERT_TRUE(t.wait_for_text("READY 1", 5s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text("READY 1")) << t.screen_text();
   EXPECT_NE(t.output().find("\x1b[?1000h"), std::string::npos) << "mouse reports asked for";
   t.type("\x1b[<0;40;12M");  // press
   EXPECT_TRUE(keyer_check_shows_message(t, 1));
@@ -260,20 +259,20 @@ TEST(KeyLine, ProgramInfoAndThePortMenuMoveDtrAsTheTraceShows) {
                   "--com2",    "fifo:key2", "--trace", "trace"};
   options.directory = dir.path();
   PtyTerminal t(options);
-  ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(title)) << t.screen_text();
   t.type("p");
-  ASSERT_TRUE(t.wait_for_text("DTR  =  Program Ready", 5s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text("DTR  =  Program Ready")) << t.screen_text();
   EXPECT_NE(t.screen_text().find("Port =  COM 1"), std::string::npos) << t.screen_text();
   t.type(" ");
-  ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(title)) << t.screen_text();
   t.type("e");
-  ASSERT_TRUE(t.wait_for_text("Com 2", 5s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text("Com 2")) << t.screen_text();
   t.type("2");
-  ASSERT_TRUE(t.wait_for([&] { return t.screen_text().find("Com 2") == std::string::npos; }, 5s));
+  ASSERT_TRUE(t.wait_for([&] { return t.screen_text().find("Com 2") == std::string::npos; }));
   t.type("x");
-  ASSERT_TRUE(t.wait_for_text("(y/n)", 5s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text("(y/n)")) << t.screen_text();
   t.type("y");
-  const std::optional<int> status = t.wait_exit(5s);
+  const std::optional<int> status = t.wait_exit();
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
   // DTR up at start on COM1, down while the port menu is open, up on the
@@ -340,7 +339,7 @@ TEST(KeyLine, TheSidetoneOfSentCharactersIsInTheWavFileAtTheTracedTimes) {
   PtyTerminal::Options options = probe(dir, "send", {"--trace", "trace"}, "wav:side.wav");
   options.environment = {{"BEEPLO_SEND_TEXT", "PARIS"}, {"BEEPLO_SEND_FACTOR", "8"}};
   PtyTerminal t(options);
-  const std::optional<int> status = t.wait_exit(10s);
+  const std::optional<int> status = t.wait_exit();
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 
@@ -377,7 +376,7 @@ TEST(KeyLine, WriteErrorsOfTheTraceAndTheWavFileAreReportedAtTheEndNamingTheFile
   options.directory = dir.path();
   options.environment = {{"BEEPLO_SEND_TEXT", "PARIS"}, {"BEEPLO_SEND_FACTOR", "8"}};
   PtyTerminal t(options);
-  const std::optional<int> status = t.wait_exit(10s);
+  const std::optional<int> status = t.wait_exit();
   ASSERT_TRUE(status.has_value());
   ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
   EXPECT_EQ(WEXITSTATUS(*status), 0) << "the program's own status";

@@ -31,7 +31,7 @@ void expect_terminal_given_back(const PtyTerminal& t) {
 }
 
 void expect_orderly_end(PtyTerminal& t) {
-  const std::optional<int> status = t.wait_exit(5s);
+  const std::optional<int> status = t.wait_exit();
   ASSERT_TRUE(status.has_value()) << t.screen_text();
   ASSERT_TRUE(WIFEXITED(*status)) << *status;
   EXPECT_EQ(WEXITSTATUS(*status), probe_done_status);
@@ -46,8 +46,7 @@ TEST_P(GlyphsOnTerminal, EveryByteShowsItsGlyphAndEveryAttributeItsColours) {
   PtyTerminal::Options options = probe("glyphs", dir);
   options.term = GetParam();
   PtyTerminal t(options);
-  ASSERT_TRUE(
-      t.wait_for([&] { return t.row_text(20) == "READY" && t.cell(24, 79).text == U"Z"; }, 5s))
+  ASSERT_TRUE(t.wait_for([&] { return t.row_text(20) == "READY" && t.cell(24, 79).text == U"Z"; }))
       << t.screen_text();
   // Control bytes (ESC, CR, LF, BEL...) are glyphs too: none of them moved
   // anything, so every byte sits in its own cell.
@@ -125,13 +124,13 @@ TEST(LinuxMachineKeys, TerminalInputArrivesAsPcKeyPressesWithoutSignals) {
   };
   ScratchDir dir;
   PtyTerminal t(probe("keys", dir));
-  ASSERT_TRUE(t.wait_for_text("KEYS 0", 5s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text("KEYS 0")) << t.screen_text();
   int n = 0;
   for (const Case& c : cases) {
     t.type(c.typed);
     ++n;
     const std::string count = "KEYS " + std::to_string(n) + "/" + std::to_string(n);
-    ASSERT_TRUE(t.wait_for([&] { return t.row_text(0) == count && !t.row_text(n).empty(); }, 3s))
+    ASSERT_TRUE(t.wait_for([&] { return t.row_text(0) == count && !t.row_text(n).empty(); }))
         << "after typing case " << n << ": " << t.screen_text();
     EXPECT_EQ(t.row_text(n), c.seen) << "case " << n;
   }
@@ -142,18 +141,18 @@ TEST(LinuxMachineKeys, TerminalInputArrivesAsPcKeyPressesWithoutSignals) {
 TEST(LinuxMachineCursor, FollowsTheHardwareCursorPositionAndShape) {
   ScratchDir dir;
   PtyTerminal t(probe("cursor", dir));
-  ASSERT_TRUE(t.wait_for_text("STEP 0", 5s));
-  EXPECT_TRUE(t.wait_for([&] { return t.cursor_visible() && t.cursor_row() == 2; }, 1s));
+  ASSERT_TRUE(t.wait_for_text("STEP 0"));
+  EXPECT_TRUE(t.wait_for([&] { return t.cursor_visible() && t.cursor_row() == 2; }));
   EXPECT_EQ(t.cursor_row(), 2);
   EXPECT_EQ(t.cursor_column(), 5);
   EXPECT_EQ(t.cursor_shape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
   t.type(" ");
-  ASSERT_TRUE(t.wait_for_text("STEP 1", 3s));
-  EXPECT_TRUE(t.wait_for([&] { return !t.cursor_visible(); }, 1s));
+  ASSERT_TRUE(t.wait_for_text("STEP 1"));
+  EXPECT_TRUE(t.wait_for([&] { return !t.cursor_visible(); }));
   t.type(" ");
-  ASSERT_TRUE(t.wait_for_text("STEP 2", 3s));
+  ASSERT_TRUE(t.wait_for_text("STEP 2"));
   EXPECT_TRUE(t.wait_for(
-      [&] { return t.cursor_visible() && t.cursor_row() == 10 && t.cursor_column() == 40; }, 1s));
+      [&] { return t.cursor_visible() && t.cursor_row() == 10 && t.cursor_column() == 40; }));
   EXPECT_EQ(t.cursor_row(), 10);
   EXPECT_EQ(t.cursor_column(), 40);
   EXPECT_EQ(t.cursor_shape(), VTERM_PROP_CURSORSHAPE_BLOCK) << "start line 0: a block";
@@ -167,19 +166,19 @@ TEST(LinuxMachineScreen, ASmallTerminalShowsANoticeAndThenTheScreenAgain) {
   options.rows = 20;
   options.columns = 70;
   PtyTerminal t(options);
-  ASSERT_TRUE(t.wait_for_text("80 x 25", 5s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text("80 x 25")) << t.screen_text();
   auto program_screen_shown = [&] {
     return t.row_text(20) == "READY" && t.cell(24, 79).text == U"Z";
   };
   t.resize(30, 100);
-  ASSERT_TRUE(t.wait_for(program_screen_shown, 3s))
+  ASSERT_TRUE(t.wait_for(program_screen_shown))
       << "what the program drew meanwhile is there: " << t.screen_text();
   EXPECT_EQ(t.cell(1 + 0x41 / 64, 0x41 % 64).text, U"A");
   EXPECT_EQ(t.screen_text().find("80 x 25"), std::string::npos);
   t.resize(25, 79);
-  ASSERT_TRUE(t.wait_for_text("80 x 25", 3s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text("80 x 25")) << t.screen_text();
   t.resize(25, 80);
-  ASSERT_TRUE(t.wait_for(program_screen_shown, 3s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for(program_screen_shown)) << t.screen_text();
   t.signal(SIGTERM);
   expect_orderly_end(t);
 }
@@ -187,9 +186,9 @@ TEST(LinuxMachineScreen, ASmallTerminalShowsANoticeAndThenTheScreenAgain) {
 TEST(LinuxMachineScreen, RedrawsWhileTheProgramBusyWaits) {
   ScratchDir dir;
   PtyTerminal t(probe("busy", dir));
-  ASSERT_TRUE(t.wait_for([&] { return !t.row_text(0).empty(); }, 5s));
+  ASSERT_TRUE(t.wait_for([&] { return !t.row_text(0).empty(); }));
   const std::string first = t.row_text(0);
-  EXPECT_TRUE(t.wait_for([&] { return t.row_text(0) != first; }, 1s));
+  EXPECT_TRUE(t.wait_for([&] { return t.row_text(0) != first; }));
   t.signal(SIGTERM);
   expect_orderly_end(t);
 }
@@ -197,9 +196,8 @@ TEST(LinuxMachineScreen, RedrawsWhileTheProgramBusyWaits) {
 TEST(LinuxMachineOutput, StandardOutputGoesIntoTheCellsThenToTheRealOutput) {
   ScratchDir dir;
   PtyTerminal t(probe("output", dir));
-  ASSERT_TRUE(t.wait_for_text("READY", 5s));
-  ASSERT_TRUE(t.wait_for([&] { return t.row_text(3) == "          HELLO"; }, 1s))
-      << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text("READY"));
+  ASSERT_TRUE(t.wait_for([&] { return t.row_text(3) == "          HELLO"; })) << t.screen_text();
   const TerminalCell h = t.cell(3, 10);
   EXPECT_EQ(h.foreground, platform::terminal_colour(0xE)) << "the cell's attribute stays";
   EXPECT_EQ(h.background, platform::terminal_colour(1));
@@ -211,7 +209,7 @@ TEST(LinuxMachineOutput, StandardOutputGoesIntoTheCellsThenToTheRealOutput) {
 TEST(LinuxMachineShutdown, HangupEndsInOrder) {
   ScratchDir dir;
   PtyTerminal t(probe("glyphs", dir));
-  ASSERT_TRUE(t.wait_for_text("READY", 5s));
+  ASSERT_TRUE(t.wait_for_text("READY"));
   t.signal(SIGHUP);
   expect_orderly_end(t);
 }
@@ -219,14 +217,14 @@ TEST(LinuxMachineShutdown, HangupEndsInOrder) {
 TEST(LinuxMachineShutdown, ASecondRequestAfterASecondEndsAProgramThatDoesNotStop) {
   ScratchDir dir;
   PtyTerminal t(probe("stubborn", dir));
-  ASSERT_TRUE(t.wait_for_text("READY", 5s));
+  ASSERT_TRUE(t.wait_for_text("READY"));
   t.signal(SIGTERM);
   t.signal(SIGTERM);  // at once: taken as the same request
-  ASSERT_TRUE(t.wait_for_text("IGNORING", 3s));
+  ASSERT_TRUE(t.wait_for_text("IGNORING"));
   t.pump(1200ms);
   ASSERT_FALSE(t.exited());
   t.signal(SIGTERM);
-  const std::optional<int> status = t.wait_exit(5s);
+  const std::optional<int> status = t.wait_exit();
   ASSERT_TRUE(status.has_value());
   ASSERT_TRUE(WIFSIGNALED(*status)) << *status;
   EXPECT_EQ(WTERMSIG(*status), SIGTERM);
@@ -238,10 +236,10 @@ class FatalSignal : public ::testing::TestWithParam<int> {};
 TEST_P(FatalSignal, GivesTheTerminalBackThenActsAsTheSignal) {
   ScratchDir dir;
   PtyTerminal t(probe("glyphs", dir));
-  ASSERT_TRUE(t.wait_for_text("READY", 5s));
+  ASSERT_TRUE(t.wait_for_text("READY"));
   ASSERT_TRUE(t.alternate_screen());
   t.signal(GetParam());
-  const std::optional<int> status = t.wait_exit(5s);
+  const std::optional<int> status = t.wait_exit();
   ASSERT_TRUE(status.has_value());
   ASSERT_TRUE(WIFSIGNALED(*status)) << *status;
   EXPECT_EQ(WTERMSIG(*status), GetParam());
@@ -253,9 +251,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal, ::testing::Values(SIGSEGV, SIGABR
 TEST(LinuxMachineFailure, AnExceptionInTheProgramGivesTheTerminalBackFirst) {
   ScratchDir dir;
   PtyTerminal t(probe("throw", dir));
-  ASSERT_TRUE(t.wait_for_text("READY", 5s));
+  ASSERT_TRUE(t.wait_for_text("READY"));
   t.type("x");
-  const std::optional<int> status = t.wait_exit(5s);
+  const std::optional<int> status = t.wait_exit();
   ASSERT_TRUE(status.has_value());
   ASSERT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 70);
@@ -277,9 +275,9 @@ class LinuxMachineAbort : public ::testing::TestWithParam<AbortCase> {};
 TEST_P(LinuxMachineAbort, GivesTheTerminalBackAndShowsTheMessage) {
   ScratchDir dir;
   PtyTerminal t(probe(GetParam().mode, dir));
-  ASSERT_TRUE(t.wait_for_text("READY", 5s));
+  ASSERT_TRUE(t.wait_for_text("READY"));
   t.type("x");
-  const std::optional<int> status = t.wait_exit(5s);
+  const std::optional<int> status = t.wait_exit();
   ASSERT_TRUE(status.has_value());
   ASSERT_TRUE(WIFSIGNALED(*status)) << *status;
   EXPECT_EQ(WTERMSIG(*status), SIGABRT);
@@ -314,13 +312,13 @@ PtyTerminal::Options shell_probe(const ScratchDir& dir) {
 TEST(LinuxMachineShell, TheCommandInterpreterGetsTheTerminalAndGivesItBack) {
   ScratchDir dir;
   PtyTerminal t(shell_probe(dir));
-  ASSERT_TRUE(t.wait_for_text("READY", 5s));
+  ASSERT_TRUE(t.wait_for_text("READY"));
   t.type("x");
-  ASSERT_TRUE(t.wait_for([&] { return !t.alternate_screen(); }, 3s));
-  ASSERT_TRUE(t.wait_for_text("IN-THE-SHELL", 3s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for([&] { return !t.alternate_screen(); }));
+  ASSERT_TRUE(t.wait_for_text("IN-THE-SHELL")) << t.screen_text();
   EXPECT_TRUE(t.cursor_visible());
   t.type("done\r");
-  ASSERT_TRUE(t.wait_for_text("STATUS 7", 3s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text("STATUS 7")) << t.screen_text();
   EXPECT_TRUE(t.alternate_screen());
   EXPECT_EQ(t.screen_text().find("IN-THE-SHELL"), std::string::npos);
   t.signal(SIGTERM);
@@ -330,11 +328,11 @@ TEST(LinuxMachineShell, TheCommandInterpreterGetsTheTerminalAndGivesItBack) {
 TEST(LinuxMachineShell, CtrlCInTheCommandInterpreterIsTheInterpretersOnly) {
   ScratchDir dir;
   PtyTerminal t(shell_probe(dir));
-  ASSERT_TRUE(t.wait_for_text("READY", 5s));
+  ASSERT_TRUE(t.wait_for_text("READY"));
   t.type("x");
-  ASSERT_TRUE(t.wait_for_text("IN-THE-SHELL", 3s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text("IN-THE-SHELL")) << t.screen_text();
   t.type("\x03");  // the terminal's interrupt character, cooked for the shell
-  ASSERT_TRUE(t.wait_for_text("STATUS 130", 3s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text("STATUS 130")) << t.screen_text();
   EXPECT_FALSE(t.exited());
   t.signal(SIGTERM);
   expect_orderly_end(t);

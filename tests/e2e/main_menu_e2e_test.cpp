@@ -51,27 +51,24 @@ class MainMenuOnTerminal : public ::testing::Test {
   }
   // Waits for the main menu with the bar on an item.
   bool menu_shown(int item) {
-    return t().wait_for(
-        [&] {
-          return t().row_text(2).find(title) != std::string::npos &&
-                 t().row_text(23).find(notice) != std::string::npos && bar_item() == item;
-        },
-        5s);
+    return t().wait_for([&] {
+      return t().row_text(2).find(title) != std::string::npos &&
+             t().row_text(23).find(notice) != std::string::npos && bar_item() == item;
+    });
   }
   bool page_shown(std::string_view page_title) {
-    return t().wait_for([&] { return t().screen_text().find(page_title) != std::string::npos; },
-                        3s);
+    return t().wait_for([&] { return t().screen_text().find(page_title) != std::string::npos; });
   }
   bool confirmation_shown() {
     return t().wait_for(
-        [&] { return t().row_text(12).find("Exit Program (y/n)") != std::string::npos; }, 3s);
+        [&] { return t().row_text(12).find("Exit Program (y/n)") != std::string::npos; });
   }
   // Answers the confirmation with y; the exit status.
   int exit_with(std::string_view opener, std::string_view yes) {
     t().type(opener);
     EXPECT_TRUE(confirmation_shown()) << t().screen_text();
     t().type(yes);
-    const std::optional<int> status = t().wait_exit(5s);
+    const std::optional<int> status = t().wait_exit();
     if (!status || !WIFEXITED(*status)) return -1;
     return WEXITSTATUS(*status);
   }
@@ -82,7 +79,24 @@ class MainMenuOnTerminal : public ::testing::Test {
 
 TEST_F(MainMenuOnTerminal, ScreenMatchesTheLayoutCellForCell) {
   const std::vector<platform::Cell> expected = testing::main_menu_expected_cells();
-  t().pump(200ms);
+  const auto cell_matches = [&](int row, int column) {
+    const auto i = static_cast<std::size_t>(row * 80 + column);
+    const TerminalCell c = t().cell(row, column);
+    return (c.text.empty() ? U" " : c.text) ==
+               std::u32string(1, platform::cp437_glyph(expected[i].character)) &&
+           c.foreground == platform::terminal_colour(expected[i].attribute & 0x0F) &&
+           c.background == platform::terminal_colour((expected[i].attribute >> 4) & 0x07);
+  };
+  // The whole screen drawn (the fixture saw the menu's title, notice and
+  // bar); the cells that differ are told one by one below.
+  t().wait_for([&] {
+    for (int row = 0; row < 25; ++row) {
+      for (int column = 0; column < 80; ++column) {
+        if (!cell_matches(row, column)) return false;
+      }
+    }
+    return true;
+  });
   for (int row = 0; row < 25; ++row) {
     for (int column = 0; column < 80; ++column) {
       const auto i = static_cast<std::size_t>(row * 80 + column);
@@ -123,7 +137,7 @@ TEST_F(MainMenuOnTerminal, ArrowsAndHotKeysNavigateAndXThenYEnds) {
   t().type(up);
   t().type("\r");
   ASSERT_TRUE(page_shown("C O N T E S T  /  D X")) << t().screen_text();
-  ASSERT_TRUE(t().wait_for_text("Your call", 3s)) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text("Your call")) << t().screen_text();
   t().type("\r");  // no call given yet
   t().type("\x1b");
   ASSERT_TRUE(menu_shown(2)) << t().screen_text();
@@ -147,38 +161,36 @@ TEST_F(MainMenuOnTerminal, AltWithALetterIsTheAltKeyNotEscAndTheLetter) {
   // extended key that no menu item answers to, and neither is Alt-Q.
   t().type("\x1bx");
   t().type("\x1bQ");
-  t().pump(300ms);
+  // Keys are taken in order: once Down has moved the bar, the two before it
+  // were taken, and neither asked to exit nor opened the QSO trainer.
+  t().type(down);
+  ASSERT_TRUE(menu_shown(2)) << t().screen_text();
   EXPECT_EQ(t().screen_text().find("Exit Program (y/n)"), std::string::npos) << t().screen_text();
-  EXPECT_TRUE(menu_shown(1)) << t().screen_text();
   EXPECT_EQ(exit_with("x", "y"), 0);
 }
 
 TEST_F(MainMenuOnTerminal, TypedLineEchoesAtTheCursorAndIsTaken) {
   t().type("s");
-  ASSERT_TRUE(t().wait_for(
-      [&] {
-        return t().row_text(12).find("New Loop Speed:") != std::string::npos &&
-               t().cursor_visible();
-      },
-      3s))
-      << t().screen_text();
+  ASSERT_TRUE(t().wait_for([&] {
+    return t().row_text(12).find("New Loop Speed:") != std::string::npos && t().cursor_visible();
+  })) << t().screen_text();
   EXPECT_EQ(t().cursor_row(), 12);
   EXPECT_EQ(t().cursor_column(), 45) << "right after the prompt";
   // Five characters fit; the sixth is refused with a beep.
   t().type("123456");
-  ASSERT_TRUE(t().wait_for(
-      [&] { return t().row_text(12).find("New Loop Speed: 12345") != std::string::npos; }, 3s))
-      << t().screen_text();
-  EXPECT_TRUE(t().wait_for([&] { return t().output().find('\a') != std::string::npos; }, 1s));
+  ASSERT_TRUE(t().wait_for([&] {
+    return t().row_text(12).find("New Loop Speed: 12345") != std::string::npos;
+  })) << t().screen_text();
+  EXPECT_TRUE(t().wait_for([&] { return t().output().find('\a') != std::string::npos; }));
   EXPECT_EQ(t().row_text(12).find("123456"), std::string::npos);
   t().type("\x7f\x7f\x7f\x7f");
   t().type("\x1b");  // does nothing in a typed line
   t().pump(150ms);   // on its own: with a key at once it would be Alt and the key
   t().type("3");
-  ASSERT_TRUE(t().wait_for(
-      [&] { return t().row_text(12).find("New Loop Speed: 13") != std::string::npos; }, 3s))
-      << t().screen_text();
-  EXPECT_TRUE(t().wait_for([&] { return t().cursor_column() == 47; }, 1s));
+  ASSERT_TRUE(t().wait_for([&] {
+    return t().row_text(12).find("New Loop Speed: 13") != std::string::npos;
+  })) << t().screen_text();
+  EXPECT_TRUE(t().wait_for([&] { return t().cursor_column() == 47; }));
   t().type("\r");
   ASSERT_TRUE(menu_shown(5)) << t().screen_text();
   EXPECT_FALSE(t().cursor_visible());

@@ -53,15 +53,15 @@ class PracticeTextOnTerminal : public ::testing::Test {
     options.directory = dir_.path();
     options.environment = std::move(environment);
     t_.emplace(options);
-    ASSERT_TRUE(t().wait_for_text(main_title, 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text(main_title)) << t().screen_text();
     t().type("c");
-    ASSERT_TRUE(t().wait_for_text(trainer_title, 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text(trainer_title)) << t().screen_text();
   }
   PtyTerminal& t() { return *t_; }
-  bool trainer_menu_back() { return t().wait_for_text(trainer_title, 5s); }
+  bool trainer_menu_back() { return t().wait_for_text(trainer_title); }
   // A key, once the screen shows `text`.
   void when_shown(const std::string& text, const std::string& key) {
-    ASSERT_TRUE(t().wait_for_text(text, 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text(text)) << t().screen_text();
     t().type(key);
   }
   // The disk menu's Buffer to File or File to Buffer with a name.
@@ -73,9 +73,9 @@ class PracticeTextOnTerminal : public ::testing::Test {
   }
   void text_typed(const std::vector<std::string>& lines) {
     t().type("t");
-    ASSERT_TRUE(t().wait_for_text("Escape = Back to Menu", 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text("Escape = Back to Menu")) << t().screen_text();
     for (const std::string& line : lines) t().type(line + "\r");
-    ASSERT_TRUE(t().wait_for_text(lines.back(), 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text(lines.back())) << t().screen_text();
     t().type(escape);
     ASSERT_TRUE(trainer_menu_back()) << t().screen_text();
   }
@@ -88,7 +88,7 @@ class PracticeTextOnTerminal : public ::testing::Test {
     t().type("x");
     when_shown(main_title, "x");
     when_shown("Exit Program (y/n)", "y");
-    const std::optional<int> status = t().wait_exit(10s);
+    const std::optional<int> status = t().wait_exit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
   }
@@ -109,8 +109,7 @@ TEST_F(PracticeTextOnTerminal, ATypedTextIsSavedLoadedAndSent) {
   text_typed({"other"});  // the text in the buffer now
   disk("f", "Load File:", "typed.txt");
   t().type("s");
-  ASSERT_TRUE(t().wait_for([&] { return t().row_text(0) == end_header; }, 20s))
-      << t().screen_text();
+  ASSERT_TRUE(t().wait_for([&] { return t().row_text(0) == end_header; })) << t().screen_text();
   EXPECT_NE(echo().find("cq cq de test"), std::string::npos) << echo();
   t().type(" ");
   ASSERT_TRUE(trainer_menu_back());
@@ -123,7 +122,7 @@ TEST_F(PracticeTextOnTerminal, GeneratedGroupsAreSavedAndSent) {
   t().type("a");
   when_shown("random:", "\r");
   when_shown("Random Group Length y/n", "n");
-  ASSERT_TRUE(t().wait_for_text("CREATING RANDOM", 5s)) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text("CREATING RANDOM")) << t().screen_text();
   ASSERT_TRUE(trainer_menu_back()) << t().screen_text();
   disk("b", "Write File:", "groups.txt");
   const Bytes written = file_bytes(dir_.path() / "groups.txt");
@@ -133,7 +132,7 @@ TEST_F(PracticeTextOnTerminal, GeneratedGroupsAreSavedAndSent) {
   const std::string first_groups = file.substr(0, 17);  // three groups
 
   t().type("s");
-  ASSERT_TRUE(t().wait_for([&] { return echo().find(first_groups) != std::string::npos; }, 20s))
+  ASSERT_TRUE(t().wait_for([&] { return echo().find(first_groups) != std::string::npos; }))
       << t().screen_text();
   t().type(escape);
   ASSERT_TRUE(trainer_menu_back()) << t().screen_text();
@@ -165,9 +164,9 @@ TEST_F(PracticeTextOnTerminal, ANamePastedAtThePromptArrivesWholeWithItsEnter) {
     t().type("d");
     when_shown("uffer to File", "b");
     when_shown("Write File:", std::string(c.before) + c.name + c.after + "\r");
-    ASSERT_TRUE(t().wait_for(
-        [&] { return t().screen_text().find("Write File:") == std::string::npos; }, 5s))
-        << t().screen_text();
+    ASSERT_TRUE(t().wait_for([&] {
+      return t().screen_text().find("Write File:") == std::string::npos;
+    })) << t().screen_text();
     ASSERT_TRUE(std::filesystem::exists(dir_.path() / c.name)) << t().screen_text();
     const Bytes written = file_bytes(dir_.path() / c.name);
     EXPECT_EQ(std::string(written.begin(), written.end()).substr(0, line.size()), line);
@@ -193,9 +192,9 @@ TEST_F(PracticeTextOnTerminal, WriteFileRefusesTheProgramsOwnFiles) {
     when_shown("uffer to File", "b");
     when_shown("Write File:", name + "\r");
     when_shown("BEEPLO'S OWN FILE - CHOOSE ANOTHER NAME", " ");
-    ASSERT_TRUE(t().wait_for(
-        [&] { return t().screen_text().find("Write File:") == std::string::npos; }, 5s))
-        << t().screen_text();
+    ASSERT_TRUE(t().wait_for([&] {
+      return t().screen_text().find("Write File:") == std::string::npos;
+    })) << t().screen_text();
     const Bytes after = file_bytes(dir_.path() / name);
     EXPECT_NE(std::string(after.begin(), after.end()).substr(0, 2), "cq");
     if (!name.ends_with(".trace") && !name.ends_with(".wav")) {
@@ -225,7 +224,7 @@ TEST_F(PracticeTextOnTerminal, AShellThatCannotBeStartedIsSaidAndTheMenuComesBac
   when_shown("uffer to File", "e");
   when_shown("THE SHELL OF $SHELL CANNOT BE STARTED", " ");
   ASSERT_TRUE(t().wait_for(
-      [&] { return t().screen_text().find("CANNOT BE STARTED") == std::string::npos; }, 5s));
+      [&] { return t().screen_text().find("CANNOT BE STARTED") == std::string::npos; }));
   ASSERT_TRUE(trainer_menu_back()) << t().screen_text();
   leave();
 }
@@ -238,7 +237,7 @@ TEST_F(PracticeTextOnTerminal, AStoppedShellIsContinued) {
   t().type("d");
   when_shown("uffer to File", "e");
   when_shown("GOES-ON-42", "\r");
-  ASSERT_TRUE(t().wait_for([&] { return t().alternate_screen(); }, 5s));
+  ASSERT_TRUE(t().wait_for([&] { return t().alternate_screen(); }));
   ASSERT_TRUE(trainer_menu_back()) << t().screen_text();
   leave();
 }
@@ -249,9 +248,9 @@ TEST_F(PracticeTextOnTerminal, SigtermDuringTheShellEndsTheShellThenTheProgram) 
   start({{"SHELL", shell_script(dir_.path(), "echo IN-THE-SHELL\nread x\n")}});
   t().type("d");
   when_shown("uffer to File", "e");
-  ASSERT_TRUE(t().wait_for_text("IN-THE-SHELL", 5s)) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text("IN-THE-SHELL")) << t().screen_text();
   t().signal(SIGTERM);
-  const std::optional<int> status = t().wait_exit(10s);
+  const std::optional<int> status = t().wait_exit();
   ASSERT_TRUE(status.has_value()) << "still waiting for the shell";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 }
@@ -267,26 +266,23 @@ TEST_F(PracticeTextOnTerminal, TheShellGetsTheTerminalAndTheScreenComesBack) {
     }
     return TerminalCell{};
   };
-  ASSERT_TRUE(t().wait_for(
-      [&] {
-        const TerminalCell disk = item_cell("Disk i/o");
-        const TerminalCell text = item_cell("Text to");
-        return disk.reverse != text.reverse || disk.background != text.background;
-      },
-      5s))
-      << t().screen_text();
+  ASSERT_TRUE(t().wait_for([&] {
+    const TerminalCell disk = item_cell("Disk i/o");
+    const TerminalCell text = item_cell("Text to");
+    return disk.reverse != text.reverse || disk.background != text.background;
+  })) << t().screen_text();
   std::vector<TerminalCell> before;
   for (int row = 0; row < 25; ++row) {
     for (int column = 0; column < 80; ++column) before.push_back(t().cell(row, column));
   }
   t().type("\r");
   when_shown("scape to  Dos", "e");
-  ASSERT_TRUE(t().wait_for([&] { return !t().alternate_screen(); }, 5s));
+  ASSERT_TRUE(t().wait_for([&] { return !t().alternate_screen(); }));
   EXPECT_TRUE(t().cursor_visible());
   t().type("echo IN-THE-$((40 + 2))\r");
-  ASSERT_TRUE(t().wait_for_text("IN-THE-42", 5s)) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text("IN-THE-42")) << t().screen_text();
   t().type("exit\r");
-  ASSERT_TRUE(t().wait_for([&] { return t().alternate_screen(); }, 5s));
+  ASSERT_TRUE(t().wait_for([&] { return t().alternate_screen(); }));
   ASSERT_TRUE(trainer_menu_back()) << t().screen_text();
   // The whole screen back as it was (waited for: it is drawn anew).
   const auto differing = [&] {
@@ -304,7 +300,7 @@ TEST_F(PracticeTextOnTerminal, TheShellGetsTheTerminalAndTheScreenComesBack) {
     }
     return cells;
   };
-  t().wait_for([&] { return differing() == 0 && !t().cursor_visible(); }, 5s);
+  t().wait_for([&] { return differing() == 0 && !t().cursor_visible(); });
   EXPECT_FALSE(t().cursor_visible());
   EXPECT_EQ(differing(), 0) << t().screen_text();
   t().type("s");  // the keys are the program's again

@@ -34,10 +34,10 @@ PtyTerminal::Options beeplo_in(const ScratchDir& dir) {
 // Leaves through the main menu: Esc, and the confirmation where there is one.
 std::optional<int> exit_through_menu(PtyTerminal& t) {
   t.type("\x1b");
-  const bool confirm = t.wait_for(
-      [&] { return t.exited() || t.screen_text().find("(y/n)") != std::string::npos; }, 3s);
+  const bool confirm =
+      t.wait_for([&] { return t.exited() || t.screen_text().find("(y/n)") != std::string::npos; });
   if (confirm && !t.exited()) t.type("y");
-  return t.wait_exit(5s);
+  return t.wait_exit();
 }
 
 // After the exit: the operator's screen is back with what was there, the
@@ -54,9 +54,9 @@ void expect_exit_screen(const PtyTerminal& t, const ScratchDir& dir) {
 TEST(Beeplo, FirstStartCalibratesAndWritesTheSettingsAtExit) {
   ScratchDir dir;
   PtyTerminal t(beeplo_in(dir));
-  ASSERT_TRUE(t.wait_for_text(calibration, 5s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(calibration)) << t.screen_text();
   EXPECT_TRUE(t.alternate_screen());
-  ASSERT_TRUE(t.wait_for_text(title, 10s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(title)) << t.screen_text();
   const std::optional<int> status = exit_through_menu(t);
   ASSERT_TRUE(status.has_value());
   ASSERT_TRUE(WIFEXITED(*status));
@@ -74,14 +74,11 @@ TEST(Beeplo, AValidSettingsFileShowsNoCalibrationAndIsWrittenBackUnchanged) {
   file_write(dir.path() / "BEEPLO.INI", valid_settings());
   PtyTerminal t(beeplo_in(dir));
   bool calibration_seen = false;
-  ASSERT_TRUE(t.wait_for(
-      [&] {
-        const std::string screen = t.screen_text();
-        calibration_seen = calibration_seen || screen.find(calibration) != std::string::npos;
-        return screen.find(title) != std::string::npos;
-      },
-      5s))
-      << t.screen_text();
+  ASSERT_TRUE(t.wait_for([&] {
+    const std::string screen = t.screen_text();
+    calibration_seen = calibration_seen || screen.find(calibration) != std::string::npos;
+    return screen.find(title) != std::string::npos;
+  })) << t.screen_text();
   EXPECT_FALSE(calibration_seen);
   const std::optional<int> status = exit_through_menu(t);
   ASSERT_TRUE(status.has_value());
@@ -97,7 +94,7 @@ TEST(Beeplo, SettingsThatCannotBeSavedAreSaidSoOnStandardError) {
   ScratchDir dir;
   std::filesystem::create_directory(dir.path() / "BEEPLO.INI");
   PtyTerminal t(beeplo_in(dir));
-  ASSERT_TRUE(t.wait_for_text(title, 10s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(title)) << t.screen_text();
   const std::optional<int> status = exit_through_menu(t);
   ASSERT_TRUE(status.has_value());
   ASSERT_TRUE(WIFEXITED(*status));
@@ -123,7 +120,7 @@ TEST(Beeplo, KeysTypedBeforeTheStartAreTakenLikeAnyOther) {
   options.directory = dir.path();
   PtyTerminal t(options);
   t.type("zzzzzzzz");
-  ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(title)) << t.screen_text();
   const std::optional<int> status = exit_through_menu(t);
   ASSERT_TRUE(status.has_value());
   ASSERT_TRUE(WIFEXITED(*status)) << *status;
@@ -139,7 +136,7 @@ TEST(Beeplo, WithStandardOutputRedirectedTheScreenIsOnTheTerminalAndTheLinesInTh
                   std::string("exec '") + BEEPLO_PATH + "' " + quiet + " > out.txt"};
   options.directory = dir.path();
   PtyTerminal t(options);
-  ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(title)) << t.screen_text();
   const std::optional<int> status = exit_through_menu(t);
   ASSERT_TRUE(status.has_value());
   ASSERT_TRUE(WIFEXITED(*status));
@@ -163,9 +160,9 @@ TEST_P(EndingSignal, RunsTheOrderlyShutdownAndSavesTheSettings) {
   long_file.push_back(0xAA);
   file_write(dir.path() / "BEEPLO.INI", long_file);
   PtyTerminal t(beeplo_in(dir));
-  ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(title)) << t.screen_text();
   t.signal(GetParam());
-  const std::optional<int> status = t.wait_exit(5s);
+  const std::optional<int> status = t.wait_exit();
   ASSERT_TRUE(status.has_value());
   ASSERT_TRUE(WIFEXITED(*status)) << *status;
   EXPECT_EQ(WEXITSTATUS(*status), 0);
@@ -189,18 +186,18 @@ TEST(Beeplo, CtrlCAndCtrlBackslashAreKeysOfTheProgram) {
     ScratchDir dir;
     file_write(dir.path() / "BEEPLO.INI", valid_settings());
     PtyTerminal t(beeplo_in(dir));
-    ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
+    ASSERT_TRUE(t.wait_for_text(title)) << t.screen_text();
     t.type(c.key);
     if (c.shows != nullptr) {
-      ASSERT_TRUE(t.wait_for_text(c.shows, 5s)) << t.screen_text();
+      ASSERT_TRUE(t.wait_for_text(c.shows)) << t.screen_text();
       t.type("x");  // back to the main menu
-      ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
+      ASSERT_TRUE(t.wait_for_text(title)) << t.screen_text();
     }
     t.type("x");
-    ASSERT_TRUE(t.wait_for_text("(y/n)", 5s)) << t.screen_text();
+    ASSERT_TRUE(t.wait_for_text("(y/n)")) << t.screen_text();
     ASSERT_FALSE(t.exited());
     t.type("y");
-    const std::optional<int> status = t.wait_exit(5s);
+    const std::optional<int> status = t.wait_exit();
     ASSERT_TRUE(status.has_value());
     ASSERT_TRUE(WIFEXITED(*status)) << *status;
     EXPECT_EQ(WEXITSTATUS(*status), 0);
@@ -215,11 +212,11 @@ TEST(Beeplo, ASecondSigtermSoonAfterTheFirstIsIgnoredWhileTheProgramEnds) {
     ScratchDir dir;
     file_write(dir.path() / "BEEPLO.INI", valid_settings());
     PtyTerminal t(beeplo_in(dir));
-    ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
+    ASSERT_TRUE(t.wait_for_text(title)) << t.screen_text();
     t.signal(SIGTERM);
     std::this_thread::sleep_for(gap);
     t.signal(SIGTERM);
-    const std::optional<int> status = t.wait_exit(5s);
+    const std::optional<int> status = t.wait_exit();
     ASSERT_TRUE(status.has_value());
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
     EXPECT_EQ(WEXITSTATUS(*status), 0);
@@ -249,7 +246,7 @@ TEST(Beeplo, AnUnusableTerminalTypeIsRefusedAndTheTerminalLeftAsItWas) {
                         "' " + quiet + " 2> message; echo $? > status; stty -g > after"};
     options.directory = dir.path();
     PtyTerminal t(options);
-    const std::optional<int> status = t.wait_exit(5s);
+    const std::optional<int> status = t.wait_exit();
     ASSERT_TRUE(status.has_value());
     const auto text = [&dir](const char* name) {
       const Bytes bytes = file_bytes(dir.path() / name);
@@ -336,7 +333,7 @@ TEST(BeeploOptions, ARefusedStartLeavesNoTraceOrWavFileBehind) {
     options.argv = {"/bin/sh", "-c", command};
     options.directory = dir.path();
     PtyTerminal t(options);
-    const std::optional<int> status = t.wait_exit(5s);
+    const std::optional<int> status = t.wait_exit();
     ASSERT_TRUE(status.has_value());
     ASSERT_TRUE(WIFEXITED(*status)) << *status;
     EXPECT_EQ(WEXITSTATUS(*status), c.status);
@@ -415,7 +412,7 @@ TEST(BeeploOptions, AStartThatRunsOutOfALimitSaysWhichAndHowToRaiseIt) {
     options.argv = {"/bin/sh", "-c", command};
     options.directory = dir.path();
     PtyTerminal t(options);
-    ASSERT_TRUE(t.wait_exit(10s).has_value());
+    ASSERT_TRUE(t.wait_exit().has_value());
     const auto text = [&](const char* name) {
       const Bytes bytes = file_bytes(dir.path() / name);
       return std::string(bytes.begin(), bytes.end());
@@ -533,7 +530,7 @@ TEST(Beeplo, ControlBytesOfAFoldersNameArePrintedAsText) {
   options.argv = {BEEPLO_PATH, "--audio", "none"};
   options.directory = folder;
   PtyTerminal t(options);
-  ASSERT_TRUE(t.wait_for_text(title, 5s)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(title)) << t.screen_text();
   const std::optional<int> status = exit_through_menu(t);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(t.output().find("\x1b]0;owned"), std::string::npos) << "the title was changed";

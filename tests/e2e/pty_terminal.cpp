@@ -79,6 +79,24 @@ std::string utf8(const std::u32string& text) {
   return out;
 }
 
+Milliseconds wait_limit_scaled() {
+  static const Milliseconds scaled = [] {
+    const char* text = std::getenv("BEEPLO_E2E_WAIT_SCALE");
+    const long scale = text != nullptr ? std::strtol(text, nullptr, 10) : 1;
+    return wait_limit * std::clamp(scale, 1L, 100L);
+  }();
+  return scaled;
+}
+
+bool wait_until(const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + wait_limit_scaled();
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    poll(nullptr, 0, 1);
+  }
+  return true;
+}
+
 ScratchDir::ScratchDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "beeplo-e2e-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -126,9 +144,14 @@ PtyTerminal::PtyTerminal(const Options& options)
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(columns_);
+  // A write to a pipe the program no longer reads (it ended, or closed
+  // it) fails with EPIPE for the test to report, instead of ending the test
+  // with no word; the program keeps the signal's usual action.
+  ::signal(SIGPIPE, SIG_IGN);
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
     execve(arg_pointers[0], arg_pointers.data(), env_pointers.data());
     _exit(127);
@@ -190,7 +213,10 @@ void PtyTerminal::queries_answer() {
 }
 
 bool PtyTerminal::read_some(int timeout_ms) {
-  if (output_closed_) return false;
+  if (output_closed_) {
+    poll(nullptr, 0, timeout_ms);  // nothing more comes: the time passes all the same
+    return false;
+  }
   pollfd fd{master_, POLLIN, 0};
   if (poll(&fd, 1, timeout_ms) <= 0) return false;
   char buffer[4096];
@@ -263,8 +289,8 @@ void PtyTerminal::pump(Milliseconds time) {
   }
 }
 
-bool PtyTerminal::wait_for(const std::function<bool()>& condition, Milliseconds timeout) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
+bool PtyTerminal::wait_for(const std::function<bool()>& condition, LookEvery looks) {
+  const auto end = std::chrono::steady_clock::now() + wait_limit_scaled();
   for (;;) {
     while (read_some(0)) {
     }
@@ -278,17 +304,23 @@ bool PtyTerminal::wait_for(const std::function<bool()>& condition, Milliseconds 
       if (condition()) return true;
       continue;
     }
-    if (std::chrono::steady_clock::now() >= end) return false;
-    read_some(10);
+    // Past the limit, or the program gone and its output with it.
+    if (std::chrono::steady_clock::now() >= end || (output_closed_ && exited())) return false;
+    const auto look = std::min(end, std::chrono::steady_clock::now() + looks.period);
+    do {
+      read_some(static_cast<int>(std::max<long long>(
+          std::chrono::duration_cast<Milliseconds>(look - std::chrono::steady_clock::now()).count(),
+          1)));
+    } while (std::chrono::steady_clock::now() < look);
   }
 }
 
-bool PtyTerminal::wait_for_text(std::string_view text, Milliseconds timeout) {
-  return wait_for([&] { return screen_text().find(text) != std::string::npos; }, timeout);
+bool PtyTerminal::wait_for_text(std::string_view text) {
+  return wait_for([&] { return screen_text().find(text) != std::string::npos; });
 }
 
-std::optional<int> PtyTerminal::wait_exit(Milliseconds timeout) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
+std::optional<int> PtyTerminal::wait_exit() {
+  const auto end = std::chrono::steady_clock::now() + wait_limit_scaled();
   while (!ended_) {
     read_some(10);
     if (!exited() && std::chrono::steady_clock::now() >= end) return std::nullopt;

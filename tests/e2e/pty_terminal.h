@@ -22,6 +22,28 @@ namespace beeplo::e2e {
 using namespace std::chrono_literals;
 using Milliseconds = std::chrono::milliseconds;
 
+// How long every wait of these tests gives its condition (a text on the
+// screen, a line in a file, the program's end) before the test fails. A
+// wait ends the moment its condition holds, so the limit costs nothing when
+// the program works; it is a minute so that no busy machine or slow build
+// fails a test that would pass. Set BEEPLO_E2E_WAIT_SCALE (a whole number)
+// to multiply it for a build slower still.
+inline constexpr Milliseconds wait_limit = 60s;
+// wait_limit, multiplied by BEEPLO_E2E_WAIT_SCALE when that is set.
+Milliseconds wait_limit_scaled();
+
+// Looks at a condition every millisecond until it holds; false when it did
+// not within wait_limit_scaled(). For what no terminal shows (a pipe read
+// empty by the program); a terminal's own waits also read its output.
+bool wait_until(const std::function<bool()>& condition);
+
+// How often a wait looks at a condition that is costly to look at (a sound
+// file decoded whole): every `period`, reading the program's output between
+// looks.
+struct LookEvery {
+  Milliseconds period;
+};
+
 // A temporary folder, removed with its content.
 class ScratchDir {
  public:
@@ -75,14 +97,16 @@ class PtyTerminal {
 
   pid_t pid() const { return pid_; }
 
-  // Reads the program's output for up to `time`.
+  // Reads the program's output for `time`: a pause of the test's own (a
+  // key held, a gap in the typing), never a wait for the program.
   void pump(Milliseconds time);
-  // Pumps until the condition holds; false when it did not within `timeout`.
-  bool wait_for(const std::function<bool()>& condition, Milliseconds timeout);
-  bool wait_for_text(std::string_view text, Milliseconds timeout);
+  // Reads the program's output until the condition holds; false when it
+  // did not within wait_limit_scaled().
+  bool wait_for(const std::function<bool()>& condition, LookEvery looks = {10ms});
+  bool wait_for_text(std::string_view text);
   // Waits for the program to end and reads what it wrote last; the wait
-  // status, nothing when it did not end in time.
-  std::optional<int> wait_exit(Milliseconds timeout);
+  // status, nothing when it did not end within wait_limit_scaled().
+  std::optional<int> wait_exit();
 
   // Whether the program has ended (its status then comes from wait_exit).
   bool exited();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -62,11 +63,11 @@ class QsoOnTerminal : public ::testing::Test {
     o.directory = dir_.path();
     o.environment = {{"BEEPLO_SEED", std::to_string(run_seed())}};
     t_.emplace(o);
-    ASSERT_TRUE(t().wait_for_text(main_title, 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text(main_title)) << t().screen_text();
     t().type("q");
-    ASSERT_TRUE(t().wait_for_text(qso_title, 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text(qso_title)) << t().screen_text();
     t().type("s");
-    ASSERT_TRUE(t().wait_for_text("You key", 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text("You key")) << t().screen_text();
     fifo_ = ::open((dir_.path() / "key").c_str(), O_WRONLY | O_NONBLOCK);
     ASSERT_GE(fifo_, 0) << "the program holds the fifo open";
   }
@@ -83,25 +84,28 @@ class QsoOnTerminal : public ::testing::Test {
   }
   // The station's text from sample `from` on, once it has been quiet for
   // `quiet` after its last character, or once `enough` says the text
-  // suffices; empty at the deadline.
+  // suffices; empty when neither came within the wait limit. The file is
+  // looked at every fifth of a second (each look decodes it whole).
   std::string listen(std::size_t from, double quiet_s, auto enough) {
-    const auto deadline = std::chrono::steady_clock::now() + 40s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      t().pump(200ms);
-      const std::optional<testkit::Sound> heard = sound();
-      if (!heard || heard->samples.size() <= from + 4800) continue;
-      testkit::Sound part;
-      part.sample_rate = heard->sample_rate;
-      part.samples.assign(heard->samples.begin() + static_cast<std::ptrdiff_t>(from),
-                          heard->samples.end());
-      const testkit::DecodedSignal signal = testkit::decode_tone(part, sidetone_hz);
-      if (signal.characters.empty()) continue;
-      if (enough(signal.text)) return signal.text;
-      const double quiet_ns =
-          part.seconds() * 1e9 - static_cast<double>(signal.characters.back().end);
-      if (quiet_ns > quiet_s * 1e9) return signal.text;
-    }
-    return {};
+    std::string text;
+    const bool done = t().wait_for(
+        [&] {
+          const std::optional<testkit::Sound> heard = sound();
+          if (!heard || heard->samples.size() <= from + 4800) return false;
+          testkit::Sound part;
+          part.sample_rate = heard->sample_rate;
+          part.samples.assign(heard->samples.begin() + static_cast<std::ptrdiff_t>(from),
+                              heard->samples.end());
+          const testkit::DecodedSignal signal = testkit::decode_tone(part, sidetone_hz);
+          if (signal.characters.empty()) return false;
+          text = signal.text;
+          if (enough(signal.text)) return true;
+          const double quiet_ns =
+              part.seconds() * 1e9 - static_cast<double>(signal.characters.back().end);
+          return quiet_ns > quiet_s * 1e9;
+        },
+        LookEvery{200ms});
+    return done ? text : std::string();
   }
   // Keys a text in real time through the fifo.
   void key(const std::string& text, double wpm) {
@@ -128,21 +132,18 @@ TEST_F(QsoOnTerminal, TheStationReadsTheCallsKeyedOnTheHandKey) {
   // The CQ: "CQ CQ ... DE call call ... K", in the station's copy once
   // it is over.
   std::string cq;
-  ASSERT_TRUE(t().wait_for(
-      [&] {
-        for (int r = 0; r < 25; ++r) {
-          const std::string row = t().row_text(r);
-          const std::size_t at = row.find("CQ CQ");
-          const std::size_t end = row.find(" K ", at == std::string::npos ? 0 : at);
-          if (at != std::string::npos && end != std::string::npos) {
-            cq = row.substr(at, end + 2 - at);
-            return true;
-          }
-        }
-        return false;
-      },
-      20s))
-      << t().screen_text();
+  ASSERT_TRUE(t().wait_for([&] {
+    for (int r = 0; r < 25; ++r) {
+      const std::string row = t().row_text(r);
+      const std::size_t at = row.find("CQ CQ");
+      const std::size_t end = row.find(" K ", at == std::string::npos ? 0 : at);
+      if (at != std::string::npos && end != std::string::npos) {
+        cq = row.substr(at, end + 2 - at);
+        return true;
+      }
+    }
+    return false;
+  })) << t().screen_text();
   ASSERT_NE(cq.find(" DE "), std::string::npos) << cq;
   std::string call = cq.substr(cq.find(" DE ") + 4);
   call = call.substr(0, call.find(' '));
@@ -153,56 +154,81 @@ TEST_F(QsoOnTerminal, TheStationReadsTheCallsKeyedOnTheHandKey) {
   key(call + " DE W1AW K", 36);
   // The over ends after three word gaps; the understood line says what
   // the station read.
-  ASSERT_TRUE(t().wait_for_text("understood: " + call + " DE W1AW K", 5s)) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text("understood: " + call + " DE W1AW K")) << t().screen_text();
 
   t().type("\x1bOS");  // F4: the end, and the check
-  ASSERT_TRUE(t().wait_for_text("T H E   C O N T A C T   C H E C K E D", 5s)) << t().screen_text();
-  EXPECT_TRUE(t().wait_for_text("Your sending: 1 over, ", 2s)) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text("T H E   C O N T A C T   C H E C K E D")) << t().screen_text();
+  EXPECT_TRUE(t().wait_for_text("Your sending: 1 over, ")) << t().screen_text();
   t().type(" ");
-  ASSERT_TRUE(t().wait_for_text("Start a Contact", 5s)) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text("Start a Contact")) << t().screen_text();
   t().type("\x1b");
-  ASSERT_TRUE(t().wait_for_text(main_title, 5s)) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text(main_title)) << t().screen_text();
   t().type("x");
-  ASSERT_TRUE(t().wait_for_text("(y/n)", 5s)) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text("(y/n)")) << t().screen_text();
   t().type("y");
-  const std::optional<int> status = t().wait_exit(10s);
+  const std::optional<int> status = t().wait_exit();
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 }
 
 // A CQ keyed on the hand key: a station answers it, heard in the sound,
-// with the calls the right way round.
+// with the calls the right way round. A CQ may go unanswered, as on a
+// quiet band (by the third one a station answers): it is keyed again once
+// the sound has stayed silent for six seconds after it.
 TEST_F(QsoOnTerminal, TheStationAnswersACqKeyedOnTheHandKey) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  constexpr bool sanitized = true;
-#elif defined(__has_feature)
-  constexpr bool sanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
-#else
-  constexpr bool sanitized = false;
-#endif
-  // In the sanitizers' slower builds no station answered the keyed CQ in
-  // some runs (the seeds replayed passed): an open fault, not yet found.
-  if (sanitized) GTEST_SKIP() << "no answer to the keyed CQ in some sanitized runs, under study";
   start("operator");
-  key("CQ DE W1AW K", 36);
-  ASSERT_TRUE(t().wait_for_text("understood: CQ DE W1AW K", 5s)) << t().screen_text();
-  // The answer, in the station's copy on the screen.
   std::string answer;
-  ASSERT_TRUE(t().wait_for(
-      [&] {
-        for (int r = 0; r < 25; ++r) {
-          const std::string row = t().row_text(r);
-          for (const std::string& c : calls) {
-            if (row.find(c) != std::string::npos) {
-              answer = row;
-              return true;
-            }
-          }
+  const auto answer_shown = [&] {
+    for (int r = 0; r < 25; ++r) {
+      const std::string row = t().row_text(r);
+      for (const std::string& c : calls) {
+        if (row.find(c) != std::string::npos) {
+          answer = row;
+          return true;
         }
-        return false;
-      },
-      20s))
-      << t().screen_text();
+      }
+    }
+    return false;
+  };
+  bool answered = false;
+  for (int cq = 1; cq <= 3 && !answered; ++cq) {
+    SCOPED_TRACE(::testing::Message() << "CQ " << cq);
+    const std::optional<testkit::Sound> before = sound();
+    const std::size_t from = before ? before->samples.size() : 0;
+    key("CQ DE W1AW K", 36);
+    ASSERT_TRUE(t().wait_for_text("understood: CQ DE W1AW K")) << t().screen_text();
+    // After the CQ's last character (the band is quiet: noise, fading and
+    // QRM off), either a signal, a station answering, or six seconds of
+    // silence.
+    bool silent = false;
+    ASSERT_TRUE(t().wait_for(
+        [&] {
+          const std::optional<testkit::Sound> heard = sound();
+          if (!heard || heard->samples.size() <= from) return false;
+          testkit::Sound part;
+          part.sample_rate = heard->sample_rate;
+          part.samples.assign(heard->samples.begin() + static_cast<std::ptrdiff_t>(from),
+                              heard->samples.end());
+          const testkit::DecodedSignal mine = testkit::decode_tone(part, sidetone_hz);
+          if (mine.characters.size() < 9) return false;  // C Q D E W 1 A W K
+          const auto after = static_cast<std::size_t>(static_cast<double>(mine.characters[8].end) *
+                                                          part.sample_rate / 1e9 +
+                                                      part.sample_rate * 0.05);
+          if (after >= part.samples.size()) return false;
+          const bool sound_after =
+              std::any_of(part.samples.begin() + static_cast<std::ptrdiff_t>(after),
+                          part.samples.end(), [](float v) { return std::abs(v) > 0.01f; });
+          silent = !sound_after &&
+                   static_cast<double>(part.samples.size() - after) >= 6 * part.sample_rate;
+          return sound_after || silent;
+        },
+        LookEvery{200ms}))
+        << t().screen_text();
+    if (silent) continue;
+    // The answer, in the station's copy on the screen.
+    answered = t().wait_for(answer_shown);
+  }
+  ASSERT_TRUE(answered) << t().screen_text();
   // "W1AW DE call K", "DE call call K" or "call call": its own call, and
   // ours (if given) before it.
   std::vector<std::string> words;

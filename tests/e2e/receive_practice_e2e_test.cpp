@@ -14,6 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -24,27 +25,18 @@
 #include "e2e/pty_terminal.h"
 #include "e2e/settings_files.h"
 #include "testkit/key_timeline.h"
+#include "testkit/real_time.h"
 
 namespace beeplo::e2e {
 namespace {
+
+using beeplo::testkit::monotonic_ns;
+using beeplo::testkit::sleep_until_ns;
 
 constexpr const char* main_title = "B E  -  E P  -  L O";
 constexpr const char* trainer_title = "C W  -  T R A I N E R";
 constexpr const char* header = " Escape = Back Menu";
 constexpr const char* keydown = "* * * KEYDOWN OR PORT ERROR * * *";
-
-std::int64_t monotonic_ns() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-void sleep_until_ns(std::int64_t when) {
-  const timespec t{static_cast<time_t>(when / 1'000'000'000),
-                   static_cast<long>(when % 1'000'000'000)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) != 0) {
-  }
-}
 
 // Keys a text at 20 wpm in real time, each edge handed to `set`.
 void key_in_real_time(const std::string& text, const std::function<void(bool)>& set) {
@@ -68,16 +60,17 @@ class Fifo {
   }
   bool open() const { return fd_ >= 0; }
   void key(bool down) { write(down ? '1' : '0'); }
-  void write(char byte) { EXPECT_EQ(::write(fd_, &byte, 1), 1); }
+  void write(char byte) {
+    EXPECT_EQ(::write(fd_, &byte, 1), 1)
+        << "the program no longer reads the pipe: " << std::strerror(errno);
+  }
   // Whether the program has read everything written (it reads the pipe on
-  // a thread of its own), within five seconds.
+  // a thread of its own), within the wait limit.
   bool taken() const {
-    for (int i = 0; i < 5000; ++i) {
+    return wait_until([this] {
       int unread = 0;
-      if (::ioctl(fd_, FIONREAD, &unread) == 0 && unread == 0) return true;
-      ::usleep(1000);
-    }
-    return false;
+      return ::ioctl(fd_, FIONREAD, &unread) == 0 && unread == 0;
+    });
   }
 
  private:
@@ -116,30 +109,30 @@ class ReceivePracticeOnTerminal : public ::testing::Test {
     o.directory = dir_.path();
     o.keyboard_protocol = keyboard_protocol;
     t_.emplace(o);
-    ASSERT_TRUE(t().wait_for_text(main_title, 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text(main_title)) << t().screen_text();
     type_key('c');
-    ASSERT_TRUE(t().wait_for_text(trainer_title, 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text(trainer_title)) << t().screen_text();
   }
   void open_practice() {
     type_key('r');
-    ASSERT_TRUE(t().wait_for([&] { return t().row_text(0).rfind(header, 0) == 0; }, 5s))
+    ASSERT_TRUE(t().wait_for([&] { return t().row_text(0).rfind(header, 0) == 0; }))
         << t().screen_text();
   }
   // The pane's first row: the words, each followed by a blank, then the
   // cursor mark.
   bool pane_shows(const std::string& words) {
     const std::string row = (words.empty() ? "" : words + " ") + "\u2584";
-    return t().wait_for([&] { return t().row_text(2) == row; }, 5s);
+    return t().wait_for([&] { return t().row_text(2) == row; });
   }
   void leave() {
     type_key('\x1b');
-    ASSERT_TRUE(t().wait_for_text(trainer_title, 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text(trainer_title)) << t().screen_text();
     type_key('x');
-    ASSERT_TRUE(t().wait_for_text(main_title, 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text(main_title)) << t().screen_text();
     type_key('x');
-    ASSERT_TRUE(t().wait_for_text("(y/n)", 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text("(y/n)")) << t().screen_text();
     type_key('y');
-    const std::optional<int> status = t().wait_exit(5s);
+    const std::optional<int> status = t().wait_exit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
   }
@@ -279,10 +272,10 @@ TEST_F(ReceivePracticeOnTerminal, AFifoHeldDownShowsTheKeydownMessageInsteadOfTh
   // once, which then finds the key still up.
   t().pump(300ms);
   t().type("r");
-  ASSERT_TRUE(t().wait_for_text(keydown, 5s)) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text(keydown)) << t().screen_text();
   EXPECT_EQ(t().screen_text().find(header), std::string::npos);
   t().type(" ");
-  ASSERT_TRUE(t().wait_for_text(trainer_title, 5s)) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text(trainer_title)) << t().screen_text();
   {
     Fifo fifo(dir_.path() / "key");
     fifo.key(false);
@@ -301,14 +294,12 @@ TEST_F(ReceivePracticeOnTerminal, AFifoRemovedWhileKeyedReadsAbsentAndAFifoMadeA
   open_practice();
   const auto path = dir_.path() / "key";
   const auto trace_says = [&](const std::string& text) {
-    return t().wait_for(
-        [&] {
-          for (const std::string& line : lines_of(dir_.path() / "trace")) {
-            if (line.find(text) != std::string::npos) return true;
-          }
-          return false;
-        },
-        5s);
+    return t().wait_for([&] {
+      for (const std::string& line : lines_of(dir_.path() / "trace")) {
+        if (line.find(text) != std::string::npos) return true;
+      }
+      return false;
+    });
   };
   {
     Fifo fifo(path);
@@ -320,12 +311,12 @@ TEST_F(ReceivePracticeOnTerminal, AFifoRemovedWhileKeyedReadsAbsentAndAFifoMadeA
   std::filesystem::remove(path);
   EXPECT_TRUE(trace_says("port com1 absent"));
   type_key('\x1b');
-  ASSERT_TRUE(t().wait_for_text(trainer_title, 5s)) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text(trainer_title)) << t().screen_text();
 
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
   // A writer can open the pipe once the program has it open for reading.
   std::optional<Fifo> fifo;
-  ASSERT_TRUE(t().wait_for([&] { return fifo.emplace(path).open(); }, 5s))
+  ASSERT_TRUE(t().wait_for([&] { return fifo.emplace(path).open(); }))
       << "the pipe made again is taken up";
   open_practice();
   EXPECT_TRUE(trace_says("port com1 present"));

@@ -167,37 +167,37 @@ class SendPracticeOnTerminal : public ::testing::Test {
                     "wav:side.wav",           "--trace", "trace"};
     options.directory = dir_.path();
     t_.emplace(options);
-    ASSERT_TRUE(t().wait_for_text(main_title, 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text(main_title)) << t().screen_text();
     t().type("c");
-    ASSERT_TRUE(t().wait_for_text(trainer_title, 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text(trainer_title)) << t().screen_text();
     t().type("s");
-    ASSERT_TRUE(t().wait_for([&] { return t().row_text(0) == normal_header; }, 5s))
+    ASSERT_TRUE(t().wait_for([&] { return t().row_text(0) == normal_header; }))
         << t().screen_text();
   }
   PtyTerminal& t() { return *t_; }
   std::string echo() { return t().row_text(1); }
   bool echo_has(const std::string& text) {
-    return t().wait_for([&] { return echo().find(text) != std::string::npos; }, 20s);
+    return t().wait_for([&] { return echo().find(text) != std::string::npos; });
   }
   // From the end line back to the trainer menu (through the copy check's
   // window when the pad holds text), then out of the program.
   void leave(bool copied = false) {
     t().type(" ");
     if (copied) {
-      ASSERT_TRUE(t().wait_for_text(copy_check_title, 5s)) << t().screen_text();
+      ASSERT_TRUE(t().wait_for_text(copy_check_title)) << t().screen_text();
       t().type("\r");
     }
     quit();
   }
   // From the trainer menu out of the program.
   void quit() {
-    ASSERT_TRUE(t().wait_for_text(trainer_title, 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text(trainer_title)) << t().screen_text();
     t().type("x");
-    ASSERT_TRUE(t().wait_for_text(main_title, 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text(main_title)) << t().screen_text();
     t().type("x");
-    ASSERT_TRUE(t().wait_for_text("Exit Program (y/n)", 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text("Exit Program (y/n)")) << t().screen_text();
     t().type("y");
-    const std::optional<int> status = t().wait_exit(10s);
+    const std::optional<int> status = t().wait_exit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
   }
@@ -211,8 +211,7 @@ TEST_F(SendPracticeOnTerminal, SendsAShortTextWithItsEchoAtTheChosenSpeed) {
   EXPECT_EQ(t().row_text(13), key_line);
   EXPECT_TRUE(t().cell(0, 3).reverse || t().cell(0, 3).background != t().cell(1, 3).background)
       << "the header in the inverse attribute";
-  ASSERT_TRUE(t().wait_for([&] { return t().row_text(0) == end_header; }, 20s))
-      << t().screen_text();
+  ASSERT_TRUE(t().wait_for([&] { return t().row_text(0) == end_header; })) << t().screen_text();
   EXPECT_EQ(echo(), std::string("cq test   *") + cursor_mark);
   leave();
 
@@ -231,35 +230,30 @@ TEST_F(SendPracticeOnTerminal, PauseAndANewSpeedWithF6WhileTheOperatorTypes) {
   std::size_t next = 0;
   // A key every 50 ms into the lower pane while the first characters go.
   const auto type_until = [&](const std::string& echoed) {
-    return t().wait_for(
-        [&] {
-          if (next < typed.size()) t().type(typed.substr(next++, 1));
-          return echo().find(echoed) != std::string::npos;
-        },
-        20s);
+    return t().wait_for([&] {
+      if (next < typed.size()) t().type(typed.substr(next++, 1));
+      return echo().find(echoed) != std::string::npos;
+    });
   };
   ASSERT_TRUE(type_until("par")) << t().screen_text();
   t().type(f1);
-  ASSERT_TRUE(t().wait_for([&] { return t().row_text(0) == pause_header; }, 5s))
-      << t().screen_text();
+  ASSERT_TRUE(t().wait_for([&] { return t().row_text(0) == pause_header; })) << t().screen_text();
   t().pump(1000ms);
   t().type(f2);
-  ASSERT_TRUE(t().wait_for([&] { return t().row_text(0) == normal_header; }, 5s));
+  ASSERT_TRUE(t().wait_for([&] { return t().row_text(0) == normal_header; }));
   ASSERT_TRUE(type_until("paris par")) << t().screen_text();
   t().type(f6);
-  ASSERT_TRUE(t().wait_for_text("45 wpm", 5s)) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text("45 wpm")) << t().screen_text();
   // While the edit pane has the keyboard the dialog sees one key at a time:
   // a key it has not taken yet is overwritten by the next. So each key is
   // typed once the bar shows the one before it taken: items 14 (35 wpm,
   // where the bar starts), 15 and 16 (45 wpm) are on rows 17 to 19.
   const auto bar_on = [&](int row) {
-    return t().wait_for(
-        [&] {
-          const TerminalCell bar = t().cell(row, 20);
-          const TerminalCell beside = t().cell(row, 17);
-          return bar.reverse != beside.reverse || bar.background != beside.background;
-        },
-        5s);
+    return t().wait_for([&] {
+      const TerminalCell bar = t().cell(row, 20);
+      const TerminalCell beside = t().cell(row, 17);
+      return bar.reverse != beside.reverse || bar.background != beside.background;
+    });
   };
   ASSERT_TRUE(bar_on(17)) << t().screen_text();
   t().pump(1000ms);  // the dialog open a while: a silence in the keying
@@ -268,8 +262,7 @@ TEST_F(SendPracticeOnTerminal, PauseAndANewSpeedWithF6WhileTheOperatorTypes) {
   t().type(down);
   ASSERT_TRUE(bar_on(19)) << t().screen_text();
   t().type("\r");
-  ASSERT_TRUE(t().wait_for([&] { return t().row_text(0) == end_header; }, 20s))
-      << t().screen_text();
+  ASSERT_TRUE(t().wait_for([&] { return t().row_text(0) == end_header; })) << t().screen_text();
   std::string echoed;
   for (int row = 1; row <= 12; ++row) echoed += t().row_text(row);
   const std::string pad = t().row_text(14);
@@ -306,11 +299,10 @@ TEST_F(SendPracticeOnTerminal, PauseAndANewSpeedWithF6WhileTheOperatorTypes) {
 TEST_F(SendPracticeOnTerminal, ThePracticeCopiedIntoThePadIsChecked) {
   start("CQ TEST DE PARIS", 16, 24);  // 45 wpm
   t().type("cq tst de paris");
-  ASSERT_TRUE(t().wait_for([&] { return t().row_text(0) == end_header; }, 20s))
-      << t().screen_text();
+  ASSERT_TRUE(t().wait_for([&] { return t().row_text(0) == end_header; })) << t().screen_text();
   EXPECT_EQ(t().row_text(14), "cq tst de paris");
   t().type(" ");
-  ASSERT_TRUE(t().wait_for_text(copy_check_title, 5s)) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text(copy_check_title)) << t().screen_text();
   const auto row_has = [&](int row, const std::string& text) {
     return t().row_text(row).find(text) != std::string::npos;
   };
@@ -333,12 +325,11 @@ TEST_F(SendPracticeOnTerminal, ATerminalShrunkAndGrownWhileSendingLosesNothing) 
   t().type("abc");
   ASSERT_TRUE(echo_has("paris")) << t().screen_text();
   t().resize(20, 60);
-  ASSERT_TRUE(t().wait_for_text("of 80 x 25 characters.", 5s)) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text("of 80 x 25 characters.")) << t().screen_text();
   t().type("def");  // typed while the screen cannot be seen
   t().pump(700ms);  // a while small, the sending going on
   t().resize(25, 80);
-  ASSERT_TRUE(t().wait_for([&] { return t().row_text(0) == end_header; }, 20s))
-      << t().screen_text();
+  ASSERT_TRUE(t().wait_for([&] { return t().row_text(0) == end_header; })) << t().screen_text();
   EXPECT_EQ(echo(), std::string("paris paris paris   *") + cursor_mark);
   EXPECT_EQ(t().row_text(14), "abcdef") << "the pad kept what was typed";
   // Small and large again at the end: the same cells.
@@ -347,24 +338,21 @@ TEST_F(SendPracticeOnTerminal, ATerminalShrunkAndGrownWhileSendingLosesNothing) 
     for (int column = 0; column < 80; ++column) before.push_back(t().cell(row, column));
   }
   t().resize(24, 79);
-  ASSERT_TRUE(t().wait_for_text("of 80 x 25 characters.", 5s)) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text("of 80 x 25 characters.")) << t().screen_text();
   t().resize(25, 80);
-  EXPECT_TRUE(t().wait_for(
-      [&] {
-        for (int row = 0; row < 25; ++row) {
-          for (int column = 0; column < 80; ++column) {
-            const TerminalCell& a = before[static_cast<std::size_t>(row * 80 + column)];
-            const TerminalCell b = t().cell(row, column);
-            if (a.text != b.text || a.reverse != b.reverse || a.background != b.background ||
-                a.foreground != b.foreground || a.bold != b.bold) {
-              return false;
-            }
-          }
+  EXPECT_TRUE(t().wait_for([&] {
+    for (int row = 0; row < 25; ++row) {
+      for (int column = 0; column < 80; ++column) {
+        const TerminalCell& a = before[static_cast<std::size_t>(row * 80 + column)];
+        const TerminalCell b = t().cell(row, column);
+        if (a.text != b.text || a.reverse != b.reverse || a.background != b.background ||
+            a.foreground != b.foreground || a.bold != b.bold) {
+          return false;
         }
-        return true;
-      },
-      5s))
-      << t().screen_text();
+      }
+    }
+    return true;
+  })) << t().screen_text();
   leave(true);
 
   const std::vector<KeyEdge> edges = traced_edges(dir_.path() / "trace");

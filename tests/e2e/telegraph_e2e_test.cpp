@@ -173,7 +173,7 @@ class TelegraphOnTerminal : public ::testing::Test {
     options.argv = {BEEPLO_PATH, "--audio", "none", "--com1", "fifo:key", "--trace", "trace"};
     options.directory = dir_.path();
     t_.emplace(options);
-    ASSERT_TRUE(t().wait_for_text("B E  -  E P  -  L O", 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text("B E  -  E P  -  L O")) << t().screen_text();
   }
   PtyTerminal& t() { return *t_; }
   std::filesystem::path trace() const { return dir_.path() / "trace"; }
@@ -184,19 +184,16 @@ class TelegraphOnTerminal : public ::testing::Test {
     ASSERT_TRUE(telegraph_menu_shown()) << t().screen_text();
   }
   bool telegraph_menu_shown() {
-    return t().wait_for(
-        [&] {
-          // The bar on "Start Telegraph", the notice line drawn.
-          return t().row_text(3).find(telegraph_title) != std::string::npos &&
-                 t().cell(10, 30).background == platform::terminal_colour(7) &&
-                 t().row_text(23).find("listen, key and record") != std::string::npos;
-        },
-        5s);
+    return t().wait_for([&] {
+      // The bar on "Start Telegraph", the notice line drawn.
+      return t().row_text(3).find(telegraph_title) != std::string::npos &&
+             t().cell(10, 30).background == platform::terminal_colour(7) &&
+             t().row_text(23).find("listen, key and record") != std::string::npos;
+    });
   }
   void recorder_start() {
     t().type("s");
-    ASSERT_TRUE(t().wait_for([&] { return t().row_text(0) == chart_header; }, 5s))
-        << t().screen_text();
+    ASSERT_TRUE(t().wait_for([&] { return t().row_text(0) == chart_header; })) << t().screen_text();
   }
 
   void key(const Keying& keying) {
@@ -217,11 +214,11 @@ class TelegraphOnTerminal : public ::testing::Test {
   // From the telegraph menu out of the program.
   void quit() {
     t().type("\x1b");
-    ASSERT_TRUE(t().wait_for_text("B E  -  E P  -  L O", 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text("B E  -  E P  -  L O")) << t().screen_text();
     t().type("x");
-    ASSERT_TRUE(t().wait_for_text("Exit Program (y/n)", 5s)) << t().screen_text();
+    ASSERT_TRUE(t().wait_for_text("Exit Program (y/n)")) << t().screen_text();
     t().type("y");
-    const std::optional<int> status = t().wait_exit(5s);
+    const std::optional<int> status = t().wait_exit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
   }
@@ -237,13 +234,11 @@ TEST_F(TelegraphOnTerminal, KeyedCharactersAreReadBackFromTheCellsAndEscapeGives
   recorder_start();
   key(a_n);
   std::vector<ChartRun> runs;
-  EXPECT_TRUE(t().wait_for(
-      [&] {
-        runs = runs_of(chart_from_cells(t()));
-        return runs_match(runs, a_n);
-      },
-      3s))
-      << runs_text(runs) << "\n"
+  EXPECT_TRUE(t().wait_for([&] {
+    runs = runs_of(chart_from_cells(t()));
+    return runs_match(runs, a_n);
+  })) << runs_text(runs)
+      << "\n"
       << t().screen_text();
   EXPECT_FALSE(t().cursor_visible());
 
@@ -251,9 +246,9 @@ TEST_F(TelegraphOnTerminal, KeyedCharactersAreReadBackFromTheCellsAndEscapeGives
   // is drawn whole as it was.
   const std::vector<TerminalCell> page = cells_of(t());
   t().resize(20, 60);
-  EXPECT_TRUE(t().wait_for_text("of 80 x 25 characters.", 3s)) << t().screen_text();
+  EXPECT_TRUE(t().wait_for_text("of 80 x 25 characters.")) << t().screen_text();
   t().resize(25, 80);
-  EXPECT_TRUE(t().wait_for([&] { return same_cells(cells_of(t()), page); }, 3s))
+  EXPECT_TRUE(t().wait_for([&] { return same_cells(cells_of(t()), page); }))
       << cells_differ(cells_of(t()), page);
 
   t().type("\x1b");
@@ -274,13 +269,10 @@ TEST_F(TelegraphOnTerminal, ASixelTerminalGetsThePageAsImagesOfWhatChanged) {
   const std::size_t images_before = t().output().size();
   key(a_n);
   std::vector<ChartRun> runs;
-  EXPECT_TRUE(t().wait_for(
-      [&] {
-        runs = runs_of(chart_from_sixel(t().output(), 8, 16));
-        return runs_match(runs, a_n);
-      },
-      3s))
-      << runs_text(runs);
+  EXPECT_TRUE(t().wait_for([&] {
+    runs = runs_of(chart_from_sixel(t().output(), 8, 16));
+    return runs_match(runs, a_n);
+  })) << runs_text(runs);
   // A few images a second, each of what changed: far less than the page.
   testing::SixelCanvas counting;
   const int images = counting.paint(t().output().substr(images_before));
@@ -310,14 +302,14 @@ TEST_F(TelegraphOnTerminal, ATerminalWithoutUnicodeOrSixelRefusesTheGraphicsMode
       {"LOCPATH", locales.string()}, {"LANG", "en_US.ISO-8859-1"}, {"LC_ALL", "en_US.ISO-8859-1"}};
   start(options);
   t().type("w");
-  ASSERT_TRUE(t().wait_for_text("C W  -  T E L E G R A P H", 5s)) << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text("C W  -  T E L E G R A P H")) << t().screen_text();
   t().type("s");
-  EXPECT_TRUE(t().wait_for_text("* * * This Video-Mode is not supported * * *", 5s))
+  EXPECT_TRUE(t().wait_for_text("* * * This Video-Mode is not supported * * *"))
       << t().screen_text();
   EXPECT_NE(t().screen_text().find("< key >"), std::string::npos);
   t().type(" ");
-  EXPECT_TRUE(t().wait_for(
-      [&] { return t().screen_text().find("not supported") == std::string::npos; }, 5s));
+  EXPECT_TRUE(
+      t().wait_for([&] { return t().screen_text().find("not supported") == std::string::npos; }));
   EXPECT_NE(t().screen_text().find("Start Telegraph"), std::string::npos);
   quit();
   EXPECT_TRUE(has_line(trace(), "display_refused 6"));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -64,6 +65,85 @@ bool has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// The text of a row from a column on, without the blanks after it.
+std::string row_at(const platform::SimMachine& machine, int row, int column = 4) {
+  std::string text = machine.row_text(row).substr(static_cast<std::size_t>(column),
+                                                  78 - static_cast<std::size_t>(column));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// Keys a text on a machine's hand key by the PARIS rules; when its last
+// key-up is.
+Nanoseconds key_on(platform::SimMachine& machine, const std::string& text, Nanoseconds at,
+                   double wpm = 24) {
+  testkit::Keying keying;
+  keying.wpm = wpm;
+  keying.start = at;
+  const testkit::KeyTimeline timeline = testkit::key_text(text, keying);
+  for (const testkit::KeyEdge& e : timeline.edges) {
+    machine.cts_at(platform::ComPort::com1, e.time, e.down);
+  }
+  return timeline.end();
+}
+
+// Each time the station has sent something new and been quiet for a
+// second, step(signals so far, now) says what the operator does; when it
+// returns false, F4 ends the contact. Looks every 100 ms.
+using QuietStep = std::function<bool(std::size_t signals, Nanoseconds now)>;
+struct QuietLook {
+  platform::SimMachine* machine;
+  QuietStep step;
+  std::size_t seen = 0;
+};
+void quiet_look(const std::shared_ptr<QuietLook>& look) {
+  platform::SimMachine& m = *look->machine;
+  const Nanoseconds now = m.now();
+  const auto& signals = m.signals();
+  if (signals.size() > look->seen && signals.back().end() + seconds(1) <= now) {
+    look->seen = signals.size();
+    if (!look->step(look->seen, now)) {
+      m.key_code_at(now + ms(50), key_f4);
+      return;
+    }
+  }
+  m.probe_at(now + ms(100), [look] { quiet_look(look); });
+}
+void when_quiet(platform::SimMachine& machine, QuietStep step) {
+  auto look = std::make_shared<QuietLook>(QuietLook{&machine, std::move(step)});
+  machine.probe_at(ms(100), [look] { quiet_look(look); });
+}
+
+// The times RTS went down and up from `from` on: the program's keying of
+// a typed over.
+std::vector<Nanoseconds> rts_edges(const platform::SimMachine& machine, Nanoseconds from) {
+  std::vector<Nanoseconds> rts;
+  for (const platform::SimEvent& e : machine.events_of(platform::SimEventKind::modem_control)) {
+    if (e.time >= from && e.port == 1) {
+      const bool down = (e.value & platform::modem_control_rts) != 0;
+      if (rts.size() % 2 == (down ? 0u : 1u)) rts.push_back(e.time);
+    }
+  }
+  return rts;
+}
+
+// The program's state reset first, then a machine of its own: one case of
+// a table on a fresh program.
+struct StateReset {
+  StateReset() { program_state_reset(); }
+};
+struct FreshProgram : StateReset {
+  FreshProgram() {
+    settings = settings_default_values;
+    screen_init();
+    hooks_install(keyboard_handler);
+  }
+  ~FreshProgram() { hooks_remove(); }
+  FreshProgram(const FreshProgram&) = delete;
+  FreshProgram& operator=(const FreshProgram&) = delete;
+  platform::SimMachine machine;
+};
+
 class ContactScreenTest : public testing::ProgramTest {
  protected:
   ContactScreenTest() {
@@ -115,18 +195,31 @@ class ContactScreenTest : public testing::ProgramTest {
     sim.probe_at(from, [this] { listen(); });
   }
 
-  std::string text_at(int row, int column = 4) const {
-    std::string text = sim.row_text(row).substr(static_cast<std::size_t>(column),
-                                                78 - static_cast<std::size_t>(column));
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-  }
+  std::string text_at(int row, int column = 4) const { return row_at(sim, row, column); }
   bool shows(const std::string& text) const {
     for (int row = 0; row < platform::screen_rows; ++row) {
       if (has(sim.row_text(row), text)) return true;
     }
     return false;
   }
+
+  // From the first second on, every 200 ms: meanwhile(), and once the
+  // check is shown its rows kept in check_rows, then Space and Esc leave it
+  // and the menu.
+  void leave_at_the_check(std::function<void()> meanwhile = {}) {
+    check_look_ = [this, meanwhile = std::move(meanwhile)] {
+      if (meanwhile) meanwhile();
+      if (shows("C O N T A C T   C H E C K E D")) {
+        for (int row = 0; row < platform::screen_rows; ++row) check_rows.push_back(text_at(row));
+        sim.key_code_at(sim.now() + ms(100), ' ');
+        sim.key_code_at(sim.now() + ms(300), key_escape);
+        return;
+      }
+      sim.probe_at(sim.now() + ms(200), check_look_);
+    };
+    sim.probe_at(seconds(1), check_look_);
+  }
+  std::vector<std::string> check_rows;
 
   testing::TempDir dir;
   std::vector<std::vector<std::string>> heard_;  // what each answer was given
@@ -158,6 +251,7 @@ class ContactScreenTest : public testing::ProgramTest {
     if (now + ms(100) < until_) sim.probe_at(now + ms(100), [this] { listen(); });
   }
 
+  std::function<void()> check_look_;
   Answer answer_;
   double wpm_ = 24;
   Nanoseconds until_ = 0;
@@ -219,20 +313,10 @@ TEST_F(ContactScreenTest, AWholeContactOnTheHandKeyWhenTheStationCalls) {
     }
   });
   sim.key_code_at(ms(100), 's');  // start a contact
-  std::vector<std::string> check;
-  std::function<void()> look = [&] {
-    if (shows("C O N T A C T   C H E C K E D")) {
-      for (int row = 0; row < platform::screen_rows; ++row) check.push_back(text_at(row));
-      sim.key_code_at(sim.now() + ms(100), ' ');
-      sim.key_code_at(sim.now() + ms(300), key_escape);
-      return;
-    }
-    sim.probe_at(sim.now() + ms(200), look);
-  };
-  sim.probe_at(seconds(1), look);
+  leave_at_the_check();
   qso_menu();
   const auto row_with = [&](const std::string& text) {
-    for (const std::string& row : check) {
+    for (const std::string& row : check_rows) {
       if (has(row, text)) return row;
     }
     return std::string("(none with \"" + text + "\")");
@@ -243,7 +327,7 @@ TEST_F(ContactScreenTest, AWholeContactOnTheHandKeyWhenTheStationCalls) {
   EXPECT_TRUE(has(overs[1], "KN")) << overs[1];
   EXPECT_TRUE(has(overs[2], "RIG")) << overs[2];
   EXPECT_TRUE(has(overs.back(), "E E")) << overs.back();
-  ASSERT_FALSE(check.empty()) << "the check was shown";
+  ASSERT_FALSE(check_rows.empty()) << "the check was shown";
   for (const char* field : {"Call ", "RST ", "Name ", "QTH "}) {
     EXPECT_TRUE(row_with(field).ends_with("right")) << row_with(field);
   }
@@ -261,9 +345,6 @@ TEST_F(ContactScreenTest, AWholeContactOnTheHandKeyWhenTheStationCalls) {
   EXPECT_EQ(settings.receive_fixed_unit, 0) << "given back as it was";
 }
 
-// A person's fist on the hand key (jitter, weight, word gaps of 4 units, a
-// slow first word, an error sign, BK keyed as one sign): each over is read
-// whole, and the station answers what was meant.
 // Keys typed while the operator keys an over go into the log fields at
 // once and in order, drawn as they are typed; none is lost, however many.
 TEST_F(ContactScreenTest, KeysTypedDuringAKeyedOverArriveAtOnceAndInOrder) {
@@ -284,20 +365,13 @@ TEST_F(ContactScreenTest, KeysTypedDuringAKeyedOverArriveAtOnceAndInOrder) {
     return std::string("CQ CQ DE W1AW W1AW W1AW PSE K TNX FER CALL QRZ DE W1AW K");
   });
   bool ended = false;
-  std::function<void()> look = [&] {
+  leave_at_the_check([&] {
     if (!ended && over_end != 0 && sim.now() > over_end + seconds(16)) {
       after = text_at(21, 0);
       sim.key_code_at(sim.now() + ms(100), key_f4);
       ended = true;
     }
-    if (shows("C O N T A C T   C H E C K E D")) {
-      sim.key_code_at(sim.now() + ms(100), ' ');
-      sim.key_code_at(sim.now() + ms(300), key_escape);
-      return;
-    }
-    sim.probe_at(sim.now() + ms(200), look);
-  };
-  sim.probe_at(seconds(1), look);
+  });
   sim.key_code_at(ms(100), 's');
   qso_menu();
   EXPECT_TRUE(has(mid_over, "G4ABC") && has(mid_over, "599") && has(mid_over, "BOB") &&
@@ -306,6 +380,9 @@ TEST_F(ContactScreenTest, KeysTypedDuringAKeyedOverArriveAtOnceAndInOrder) {
   EXPECT_TRUE(has(after, "Call G4ABC") || has(after, "G4ABC")) << after;
 }
 
+// A person's fist on the hand key (jitter, weight, word gaps of 4 units, a
+// slow first word, an error sign, BK keyed as one sign): each over is read
+// whole, and the station answers what was meant.
 TEST_F(ContactScreenTest, AHumanFistIsReadWholeAndAnswered) {
   std::ofstream(dir.path() / "TRAINERS.INI")
       << "version = 1\n[qso]\ncall = W1AW\nstart = station\nspeed = 24\n";
@@ -338,17 +415,7 @@ TEST_F(ContactScreenTest, AHumanFistIsReadWholeAndAnswered) {
     }
   });
   sim.key_code_at(ms(100), 's');
-  bool checked = false;
-  std::function<void()> look = [&] {
-    if (shows("C O N T A C T   C H E C K E D")) {
-      checked = true;
-      sim.key_code_at(sim.now() + ms(100), ' ');
-      sim.key_code_at(sim.now() + ms(300), key_escape);
-      return;
-    }
-    sim.probe_at(sim.now() + ms(200), look);
-  };
-  sim.probe_at(seconds(1), look);
+  leave_at_the_check();
   qso_menu();
   ASSERT_GE(overs.size(), 3u);
   EXPECT_TRUE(overs[1].starts_with("W1AW DE " + call)) << "the call read: " << overs[1];
@@ -359,7 +426,7 @@ TEST_F(ContactScreenTest, AHumanFistIsReadWholeAndAnswered) {
   ASSERT_GE(understood.size(), 3u);
   EXPECT_TRUE(has(understood[2], "TNX FER CALL")) << understood[2];
   EXPECT_TRUE(has(understood[2], "NAME PETE QTH BOSTON")) << understood[2];
-  EXPECT_TRUE(checked);
+  EXPECT_FALSE(check_rows.empty()) << "the check was shown";
   // The trace keeps each over as the receiver read it live and as it was
   // read whole, one after the other.
   const std::vector<std::string>& notes = sim.trace_notes();
@@ -490,11 +557,8 @@ TEST(ContactScreenAnswers, TheStationAnswersWhatWasKeyed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    program_state_reset();
-    platform::SimMachine machine;  // a fresh machine for each case
-    settings = settings_default_values;
-    screen_init();
-    hooks_install(keyboard_handler);
+    FreshProgram fresh;
+    platform::SimMachine& machine = fresh.machine;
     qso::Contact contact(setup_of(qso::StartMode::station_calls));
     std::size_t seen = 0;
     std::size_t keyed = 0;
@@ -506,14 +570,7 @@ TEST(ContactScreenAnswers, TheStationAnswersWhatWasKeyed) {
       if (now >= busy && signals.size() > seen && signals.back().end() + seconds(1) <= now) {
         seen = signals.size();
         if (keyed < c.overs.size()) {
-          testkit::Keying keying;
-          keying.wpm = 24;
-          keying.start = now + ms(300);
-          const testkit::KeyTimeline timeline = testkit::key_text(c.overs[keyed++], keying);
-          for (const testkit::KeyEdge& e : timeline.edges) {
-            machine.cts_at(platform::ComPort::com1, e.time, e.down);
-          }
-          busy = timeline.end() + seconds(2);
+          busy = key_on(machine, c.overs[keyed++], now + ms(300)) + seconds(2);
         } else {
           understood = machine.row_text(18) + machine.row_text(19);
           machine.key_code_at(now + ms(100), key_f4);
@@ -524,63 +581,66 @@ TEST(ContactScreenAnswers, TheStationAnswersWhatWasKeyed) {
     };
     machine.probe_at(ms(100), look);
     contact_run(contact, false, true);
-    hooks_remove();
     c.check(machine.signals(), understood);
   }
 }
 
 // Typed overs are keyed by the program on the sidetone and RTS at the
-// station's speed and read when they end; with the copy hidden the upper
+// station's speed and read when they end: an over ends on Enter, with or
+// without K; one typed while the last is still keyed follows it a word gap
+// later and is read with it as one over. With the copy hidden the upper
 // pane shows nothing until F2.
-TEST_F(ContactScreenTest, ATypedOverIsKeyedAtTheStationsSpeedAndTheCopyComesOnRequest) {
-  qso::Contact contact(setup_of(qso::StartMode::station_calls));
-  std::vector<std::string> pane;
-  Nanoseconds typed_at = 0;
-  std::size_t seen = 0;
-  std::function<void()> look = [&] {
-    const Nanoseconds now = sim.now();
-    const auto& signals = sim.signals();
-    if (signals.size() > seen && signals.back().end() + seconds(1) <= now) {
-      seen = signals.size();
-      if (seen == 1) {
-        pane.push_back(text_at(6));  // hidden
-        sim.key_code_at(now + ms(50), key_f2);
-        sim.probe_at(now + ms(150), [&] { pane.push_back(text_at(6)); });
-        typed_at = now + ms(200);
-        sim.type_text_at(typed_at, "dl2xyz de w1aw w1aw k", ms(60));
-        sim.key_code_at(typed_at + ms(60 * 22), key_enter);
-      } else {
-        sim.key_code_at(now + ms(50), key_f4);
-        return;
-      }
-    }
-    sim.probe_at(now + ms(100), look);
+TEST(ContactScreenTyped, OversAreKeyedAtTheStationsSpeedAndReadWhenTheyEnd) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> typed;  // each sent with Enter, the next typed at once
+    std::string keyed;               // on RTS, and read so
   };
-  sim.probe_at(ms(100), look);
-  contact_run(contact, true, false);
+  const Case cases[] = {
+      {"an over", {"dl2xyz de w1aw w1aw k"}, "DL2XYZ DE W1AW W1AW K"},
+      {"without K", {"dl2xyz de w1aw w1aw"}, "DL2XYZ DE W1AW W1AW"},
+      {"typed while the last is keyed", {"dl2xyz de w1aw", "w1aw k"}, "DL2XYZ DE W1AW W1AW K"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshProgram fresh;
+    platform::SimMachine& machine = fresh.machine;
+    qso::Contact contact(setup_of(qso::StartMode::station_calls));
+    std::vector<std::string> pane;
+    Nanoseconds typed_at = 0;
+    when_quiet(machine, [&](std::size_t signals, Nanoseconds now) {
+      if (signals > 1) return false;
+      pane.push_back(row_at(machine, 6));  // hidden
+      machine.key_code_at(now + ms(50), key_f2);
+      machine.probe_at(now + ms(150), [&] { pane.push_back(row_at(machine, 6)); });
+      Nanoseconds t = typed_at = now + ms(200);
+      for (const std::string& over : c.typed) {
+        machine.type_text_at(t, over, ms(40));
+        t += ms(40) * static_cast<Nanoseconds>(over.size() + 1);
+        machine.key_code_at(t, key_enter);
+        t += ms(40);
+      }
+      return true;
+    });
+    contact_run(contact, true, false);
 
-  ASSERT_EQ(pane.size(), 2u);
-  EXPECT_EQ(pane[0], "");
-  EXPECT_TRUE(pane[1].starts_with("CQ CQ")) << pane[1];
-  // The over as keyed on RTS: the PARIS keying at the station's 24 wpm.
-  std::vector<Nanoseconds> rts;
-  for (const platform::SimEvent& e : sim.events_of(platform::SimEventKind::modem_control)) {
-    if (e.time >= typed_at && e.port == 1) {
-      const bool down = (e.value & platform::modem_control_rts) != 0;
-      if (rts.size() % 2 == (down ? 0u : 1u)) rts.push_back(e.time);
+    ASSERT_EQ(pane.size(), 2u);
+    EXPECT_EQ(pane[0], "");
+    EXPECT_TRUE(pane[1].starts_with("CQ CQ")) << pane[1];
+    // The over as keyed on RTS: the PARIS keying at the station's 24 wpm.
+    const std::vector<Nanoseconds> rts = rts_edges(machine, typed_at);
+    const auto marks = keyed_marks(c.keyed, 50'000'000);
+    ASSERT_EQ(rts.size(), 2 * marks.size());
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+      EXPECT_EQ(rts[2 * i] - rts[0], marks[i].down) << i;
+      EXPECT_EQ(rts[2 * i + 1] - rts[0], marks[i].up) << i;
     }
+    ASSERT_EQ(contact.readings().size(), 1u) << "one over";
+    EXPECT_EQ(contact.readings()[0].understood_text(), c.keyed);
+    ASSERT_EQ(machine.signals().size(), 2u);
+    EXPECT_GT(machine.signals()[1].start, rts.back()) << "the answer after the over";
+    EXPECT_TRUE(text_of(machine.signals()[1]).starts_with("W1AW DE DL2XYZ")) << "the first over";
   }
-  const auto marks = keyed_marks("DL2XYZ DE W1AW W1AW K", 50'000'000);
-  ASSERT_EQ(rts.size(), 2 * marks.size());
-  for (std::size_t i = 0; i < marks.size(); ++i) {
-    EXPECT_EQ(rts[2 * i] - rts[0], marks[i].down);
-    EXPECT_EQ(rts[2 * i + 1] - rts[0], marks[i].up);
-  }
-  ASSERT_EQ(contact.readings().size(), 1u);
-  EXPECT_EQ(contact.readings()[0].understood_text(), "DL2XYZ DE W1AW W1AW K");
-  ASSERT_EQ(sim.signals().size(), 2u);
-  EXPECT_GT(sim.signals()[1].start, rts.back()) << "the answer after the over";
-  EXPECT_TRUE(text_of(sim.signals()[1]).starts_with("W1AW DE DL2XYZ")) << "the first over";
 }
 
 // The log line: Tab goes from the over to the log and from field to field,
@@ -603,31 +663,22 @@ TEST_F(ContactScreenTest, TheLogFieldsTakeTheFocusInTurnAndTheUnderstoodLineKeep
   };
   std::vector<std::string> focus;
   std::vector<std::string> understood;
-  std::size_t seen = 0;
-  std::function<void()> look = [&] {
-    const Nanoseconds now = sim.now();
-    const auto& signals = sim.signals();
-    if (signals.size() > seen && signals.back().end() + seconds(1) <= now) {
-      seen = signals.size();
-      if (seen == 1) {
-        Nanoseconds t = now;
-        sim.probe_at(t += ms(10), [&] { focus.push_back(focused()); });
-        for (const char* keys : {"\t", "dl2xyz\t", "5x9n\t", "\t", "\t"}) {
-          sim.type_text_at(t += ms(20), keys, ms(20));
-          t += ms(20) * static_cast<Nanoseconds>(std::string(keys).size());
-          sim.probe_at(t += ms(10), [&] { focus.push_back(focused()); });
-        }
-        sim.type_text_at(t += ms(20), over, ms(5));
-        sim.key_code_at(t + ms(5) * static_cast<Nanoseconds>(over.size() + 1), key_enter);
-      } else {
-        understood = {text_at(18), text_at(19)};
-        sim.key_code_at(now + ms(50), key_f4);
-        return;
-      }
+  when_quiet(sim, [&](std::size_t signals, Nanoseconds now) {
+    if (signals > 1) {
+      understood = {text_at(18), text_at(19)};
+      return false;
     }
-    sim.probe_at(now + ms(100), look);
-  };
-  sim.probe_at(ms(100), look);
+    Nanoseconds t = now;
+    sim.probe_at(t += ms(10), [&] { focus.push_back(focused()); });
+    for (const char* keys : {"\t", "dl2xyz\t", "5x9n\t", "\t", "\t"}) {
+      sim.type_text_at(t += ms(20), keys, ms(20));
+      t += ms(20) * static_cast<Nanoseconds>(std::string(keys).size());
+      sim.probe_at(t += ms(10), [&] { focus.push_back(focused()); });
+    }
+    sim.type_text_at(t += ms(20), over, ms(5));
+    sim.key_code_at(t + ms(5) * static_cast<Nanoseconds>(over.size() + 1), key_enter);
+    return true;
+  });
   const ContactResult result = contact_run(contact, true, true);
   EXPECT_EQ(focus, (std::vector<std::string>{"Y", "C", "R", "N", "Q", "Y"}));
   EXPECT_EQ(result.log.call, "DL2XYZ");
@@ -637,52 +688,11 @@ TEST_F(ContactScreenTest, TheLogFieldsTakeTheFocusInTurnAndTheUnderstoodLineKeep
   EXPECT_FALSE(understood[1].empty()) << "wrapped onto the second row";
 }
 
-// An over typed while the last one is still keyed follows it a word gap
-// later, and the two are read as one over when the keying ends.
-TEST_F(ContactScreenTest, AnOverTypedWhileTheLastIsKeyedIsOneOverWithIt) {
-  qso::Contact contact(setup_of(qso::StartMode::station_calls));
-  std::size_t seen = 0;
-  Nanoseconds typed_at = 0;
-  std::function<void()> look = [&] {
-    const Nanoseconds now = sim.now();
-    const auto& signals = sim.signals();
-    if (signals.size() > seen && signals.back().end() + seconds(1) <= now) {
-      seen = signals.size();
-      if (seen == 1) {
-        typed_at = now + ms(100);
-        sim.type_text_at(typed_at, "dl2xyz de w1aw", ms(40));
-        sim.key_code_at(typed_at + ms(40 * 15), key_enter);
-        sim.type_text_at(typed_at + ms(40 * 16), "w1aw k", ms(40));
-        sim.key_code_at(typed_at + ms(40 * 23), key_enter);
-      } else {
-        sim.key_code_at(now + ms(50), key_f4);
-        return;
-      }
-    }
-    sim.probe_at(now + ms(100), look);
-  };
-  sim.probe_at(ms(100), look);
-  contact_run(contact, true, true);
-  std::vector<Nanoseconds> rts;
-  for (const platform::SimEvent& e : sim.events_of(platform::SimEventKind::modem_control)) {
-    if (e.time >= typed_at && e.port == 1) {
-      const bool down = (e.value & platform::modem_control_rts) != 0;
-      if (rts.size() % 2 == (down ? 0u : 1u)) rts.push_back(e.time);
-    }
-  }
-  const auto marks = keyed_marks("DL2XYZ DE W1AW W1AW K", 50'000'000);
-  ASSERT_EQ(rts.size(), 2 * marks.size());
-  for (std::size_t i = 0; i < marks.size(); ++i) {
-    EXPECT_EQ(rts[2 * i] - rts[0], marks[i].down) << i;
-  }
-  ASSERT_EQ(contact.readings().size(), 1u);
-  EXPECT_EQ(contact.readings()[0].understood_text(), "DL2XYZ DE W1AW W1AW K");
-}
-
 // An over keyed without K ends only after the longer pause (six word gaps
 // after a call), one with K after two; a hesitation of three word gaps in
-// the middle does not split it. A typed over without K ends on Enter.
-TEST_F(ContactScreenTest, AnOverWithoutKEndsAfterTheLongerPauseATypedOneOnEnter) {
+// the middle does not split it. (A typed one ends on Enter, with or
+// without K: ContactScreenTyped.)
+TEST(ContactScreenKeyed, AnOverWithoutKEndsAfterTheLongerPause) {
   struct Case {
     const char* name;
     std::vector<std::string> parts;  // keyed three word gaps apart
@@ -706,11 +716,8 @@ TEST_F(ContactScreenTest, AnOverWithoutKEndsAfterTheLongerPauseATypedOneOnEnter)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    program_state_reset();
-    platform::SimMachine machine;
-    settings = settings_default_values;
-    screen_init();
-    hooks_install(keyboard_handler);
+    FreshProgram fresh;
+    platform::SimMachine& machine = fresh.machine;
     qso::Contact contact(setup_of(qso::StartMode::station_calls));
     Nanoseconds keyed_end = 0;
     bool keyed = false;
@@ -721,14 +728,7 @@ TEST_F(ContactScreenTest, AnOverWithoutKEndsAfterTheLongerPauseATypedOneOnEnter)
         keyed = true;
         Nanoseconds at = now + ms(300);
         for (const std::string& part : c.parts) {
-          testkit::Keying keying;
-          keying.wpm = 24;
-          keying.start = at;
-          const testkit::KeyTimeline timeline = testkit::key_text(part, keying);
-          for (const testkit::KeyEdge& e : timeline.edges) {
-            machine.cts_at(platform::ComPort::com1, e.time, e.down);
-          }
-          keyed_end = timeline.end();
+          keyed_end = key_on(machine, part, at);
           at = keyed_end + 3 * ms(350);
         }
       } else if (keyed && signals.size() >= 2 && signals.back().end() + ms(500) <= now) {
@@ -739,7 +739,6 @@ TEST_F(ContactScreenTest, AnOverWithoutKEndsAfterTheLongerPauseATypedOneOnEnter)
     };
     machine.probe_at(ms(100), look);
     contact_run(contact, false, true);
-    hooks_remove();
     ASSERT_GE(machine.signals().size(), 2u);
     // The answer (after any taken back).
     const double gaps = static_cast<double>(machine.signals().back().start - keyed_end) / ms(350);
@@ -748,29 +747,6 @@ TEST_F(ContactScreenTest, AnOverWithoutKEndsAfterTheLongerPauseATypedOneOnEnter)
     ASSERT_EQ(contact.readings().size(), 1u) << "one over";
     EXPECT_EQ(contact.readings()[0].understood_text(), c.read);
   }
-
-  // Typed without K: Enter ends it and the station answers.
-  qso::Contact typed(setup_of(qso::StartMode::station_calls));
-  std::size_t seen = 0;
-  std::function<void()> look = [&] {
-    const Nanoseconds now = sim.now();
-    const auto& signals = sim.signals();
-    if (signals.size() > seen && signals.back().end() + seconds(1) <= now) {
-      seen = signals.size();
-      if (seen == 1) {
-        sim.type_text_at(now + ms(100), "dl2xyz de w1aw w1aw", ms(40));
-        sim.key_code_at(now + ms(100 + 40 * 20), key_enter);
-      } else {
-        sim.key_code_at(now + ms(50), key_f4);
-        return;
-      }
-    }
-    sim.probe_at(now + ms(100), look);
-  };
-  sim.probe_at(ms(100), look);
-  contact_run(typed, true, true);
-  ASSERT_EQ(sim.signals().size(), 2u);
-  EXPECT_TRUE(text_of(sim.signals()[1]).starts_with("W1AW DE DL2XYZ")) << "answered";
 }
 
 // Break-in: keying "QRS QRS" while the station sends its long first over
@@ -779,11 +755,8 @@ TEST_F(ContactScreenTest, AnOverWithoutKEndsAfterTheLongerPauseATypedOneOnEnter)
 TEST_F(ContactScreenTest, KeyingWhileTheStationSendsStopsItWithinAWord) {
   for (const bool break_in : {true, false}) {
     SCOPED_TRACE(break_in ? "break-in" : "no break-in");
-    program_state_reset();
-    platform::SimMachine machine;
-    settings = settings_default_values;
-    screen_init();
-    hooks_install(keyboard_handler);
+    FreshProgram fresh;
+    platform::SimMachine& machine = fresh.machine;
     qso_trainer.settings.qso.break_in = break_in;
     qso::Contact contact(setup_of(qso::StartMode::station_calls));
     Nanoseconds broke_at = 0;
@@ -793,22 +766,12 @@ TEST_F(ContactScreenTest, KeyingWhileTheStationSendsStopsItWithinAWord) {
       const Nanoseconds now = machine.now();
       if (stage == 0 && signals.size() == 1 && signals[0].end() + seconds(1) <= now) {
         stage = 1;
-        testkit::Keying keying;
-        keying.wpm = 24;
-        keying.start = now + ms(300);
-        for (const testkit::KeyEdge& e : testkit::key_text("DL2XYZ DE W1AW W1AW K", keying).edges) {
-          machine.cts_at(platform::ComPort::com1, e.time, e.down);
-        }
+        key_on(machine, "DL2XYZ DE W1AW W1AW K", now + ms(300));
       } else if (stage == 1 && signals.size() == 2 && now >= signals[1].start + seconds(3)) {
         // Three seconds into the station's first over: QRS QRS.
         stage = 2;
         broke_at = now;
-        testkit::Keying keying;
-        keying.wpm = 24;
-        keying.start = now;
-        for (const testkit::KeyEdge& e : testkit::key_text("QRS QRS", keying).edges) {
-          machine.cts_at(platform::ComPort::com1, e.time, e.down);
-        }
+        key_on(machine, "QRS QRS", now);
       } else if (stage == 2 && ((signals.size() >= 3 && now > signals.back().end() + seconds(1)) ||
                                 now > broke_at + seconds(120))) {
         machine.key_code_at(now + ms(50), key_f4);
@@ -818,7 +781,6 @@ TEST_F(ContactScreenTest, KeyingWhileTheStationSendsStopsItWithinAWord) {
     };
     machine.probe_at(ms(100), look);
     contact_run(contact, false, true);
-    hooks_remove();
     const auto silenced = machine.events_of(platform::SimEventKind::signals_silenced);
     ASSERT_FALSE(silenced.empty());
     ASSERT_GE(contact.readings().size(), 2u);
@@ -881,25 +843,14 @@ TEST_F(ContactScreenTest, TheBandHasNoiseFadingAndQrmAsSet) {
 // answer is taken back and the two parts read as one over.
 TEST_F(ContactScreenTest, AnOverTheOperatorGoesOnWithIsReadWhole) {
   qso::Contact contact(setup_of(qso::StartMode::station_calls));
-  std::size_t seen = 0;
-  std::function<void()> look = [&] {
-    const Nanoseconds now = sim.now();
-    const auto& signals = sim.signals();
-    if (signals.size() > seen && signals.back().end() + seconds(1) <= now) {
-      seen = signals.size();
-      if (seen == 1) {
-        // The calls, a pause that ends the over (about 1.1 s at 24 wpm),
-        // then the rest before the answer comes.
-        const Nanoseconds calls_end = key("DL2XYZ DE W1AW", now + ms(300));
-        key("W1AW K", calls_end + ms(1200), 24, 2);
-      } else {
-        sim.key_code_at(now + ms(50), key_f4);
-        return;
-      }
-    }
-    sim.probe_at(now + ms(100), look);
-  };
-  sim.probe_at(ms(100), look);
+  when_quiet(sim, [&](std::size_t signals, Nanoseconds now) {
+    if (signals > 1) return false;
+    // The calls, a pause that ends the over (about 1.1 s at 24 wpm), then
+    // the rest before the answer comes.
+    const Nanoseconds calls_end = key("DL2XYZ DE W1AW", now + ms(300));
+    key("W1AW K", calls_end + ms(1200), 24, 2);
+    return true;
+  });
   contact_run(contact, false, true);
   ASSERT_EQ(contact.readings().size(), 1u);
   EXPECT_EQ(contact.readings()[0].understood_text(), "DL2XYZ DE W1AW W1AW K");
