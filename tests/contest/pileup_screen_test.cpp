@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 
+#include "contest/contest_menu.h"
 #include "contest/contest_screen_test.h"
 #include "contest/contest_trainer_state.h"
 #include "contest/model/morse_timing.h"
@@ -239,6 +240,43 @@ INSTANTIATE_TEST_SUITE_P(Contests, PileupContestTest,
                          [](const auto& test) {
                            return std::string(contest::contest_key(test.param));
                          });
+
+// CQ WW sends the operator's zone: for a call the country list does not
+// know it is asked as the run starts; without one there is no run, and it
+// says why; a zone typed is sent and kept.
+TEST_F(PileupScreenTest, InCqWwAZoneTheListLacksIsAskedAndSent) {
+  contest_trainer.settings.contest.contest = contest::ContestKind::cqww;
+  contest_trainer.settings.contest.call = "QQ1ABC";
+  ASSERT_EQ(operator_cq_zone(), 0) << "QQ1ABC has no country";
+  // Nothing typed: no run.
+  bool asked = false;
+  bool said = false;
+  sim.probe_at(ms(400), [&] { asked = shows("Your CQ zone for CQ WW (the list lacks it):"); });
+  keys_at(ms(500), "\r");
+  sim.probe_at(ms(800), [&] { said = shows("CQ WW SENDS YOUR CQ ZONE"); });
+  keys_at(ms(900), " ");
+  pileup_screen();
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(said);
+  EXPECT_FALSE(shows("P I L E - U P")) << "no run without a zone";
+  EXPECT_EQ(contest_trainer.settings.contest.zone, 0);
+  // A zone out of range refused, then one taken and sent.
+  std::string refused;
+  std::string sent;
+  keys_at(seconds(2), "41\r");
+  sim.probe_at(seconds(2.5), [&] { refused = text_at(12, 17, 44); });
+  keys_at(seconds(3), "7\r");
+  keys_at(seconds(4), "k1abc\r");
+  sim.probe_at(seconds(4.5), [&] { sent = text_at(18); });
+  sim.key_code_at(seconds(12), key_escape);
+  sim.key_code_at(seconds(12.5), 'y');
+  sim.key_code_at(seconds(14), ' ');
+  pileup_screen();
+  EXPECT_EQ(refused, "That is not a zone: a number 1 to 40");
+  EXPECT_NE(sent.find("K1ABC 5NN 7"), std::string::npos) << sent;
+  EXPECT_EQ(contest_trainer.settings.contest.zone, 7);
+  EXPECT_NE(trainer_file_text().find("zone = 7\n"), std::string::npos) << trainer_file_text();
+}
 
 // The logger's keys: Enter sends call and exchange and moves the cursor to
 // the exchange, where Enter sends TU and logs; a call in the log is marked
