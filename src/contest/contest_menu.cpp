@@ -1,6 +1,7 @@
 #include "contest/contest_menu.h"
 
 #include <array>
+#include <charconv>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "screen/toolkit_state.h"
 #include "screen/window.h"
 #include "settings/trainer_files.h"
+#include "text/text.h"
 
 namespace beeplo {
 
@@ -74,10 +76,43 @@ bool operator_call_ask() {
     return normal;
   };
   if (const auto typed = call_ask("Your call, as the stations are to hear it:", normalize)) {
+    // Another call: its zone is its country's again.
+    if (*typed != call) contest_trainer.settings.contest.zone = 0;
     call = *typed;
     contest_settings_save();
   }
   return !call.empty();
+}
+
+int operator_cq_zone() {
+  const contest::ContestSettings& s = contest_trainer.settings.contest;
+  std::optional<contest::Place> place;
+  if (trainer_files.callbook) place = place_in_book(*trainer_files.callbook, s.call);
+  return contest::operator_zone(s.zone, place);
+}
+
+bool operator_zone_ask() {
+  const auto normalize = [](std::string_view typed) -> std::optional<std::string> {
+    const std::string_view text = text::trimmed(typed);
+    int zone = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), zone);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || zone < 1 ||
+        zone > contest::max_cq_zone) {
+      return std::nullopt;
+    }
+    return std::to_string(zone);
+  };
+  const std::optional<std::string> typed =
+      text_ask("Your CQ zone for CQ WW (the list lacks it):", "Zone: ", 2, normalize,
+               "That is not a zone: a number 1 to 40");
+  if (!typed) {
+    message_box({"CQ WW SENDS YOUR CQ ZONE", "The country list does not know your call:",
+                 "type your zone (1 to 40) as the run starts,", "or choose another contest"});
+    return false;
+  }
+  contest_trainer.settings.contest.zone = std::stoi(*typed);
+  contest_settings_save();
+  return true;
 }
 
 void contest_menu() {

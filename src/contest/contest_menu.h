@@ -12,4 +12,12 @@ void contest_menu();
 // when a valid call is typed. True when a call is set afterwards.
 bool operator_call_ask();
 
+// The CQ zone that CQ WW sends: the setting's, else that of the call's
+// country in the list; 0 when neither is known.
+int operator_cq_zone();
+// Asks the operator's CQ zone in a window (his call's country is not
+// known); keeps it (and writes the settings) when 1 to 40 is typed, and
+// says that CQ WW needs it when nothing is. True when a zone is set.
+bool operator_zone_ask();
+
 }  // namespace beeplo

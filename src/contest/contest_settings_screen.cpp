@@ -75,6 +75,12 @@ std::string value_text(const SettingItem& item, const ContestSettings& s) {
     case Value::yes_no:
       return s.*item.flag ? "yes" : "no";
     case Value::contest:
+      // CQ WW sends the operator's zone: the one it will send, or that it
+      // is asked at the start.
+      if (s.contest == contest::ContestKind::cqww) {
+        const int zone = operator_cq_zone();
+        return "CQ WW, zone " + (zone == 0 ? std::string("asked") : std::to_string(zone));
+      }
       return std::string(contest::contest_name(s.contest));
   }
   return {};

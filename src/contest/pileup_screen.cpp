@@ -59,13 +59,6 @@ std::string since_start(const contest::Pileup& pile, Nanoseconds t) {
   return clock_text(t - pile.start_ns());
 }
 
-// The place of a call from the country list.
-std::optional<contest::Place> place_in_book(const callbook::Callbook& book, std::string_view call) {
-  const callbook::CallCountry country = book.country(call);
-  if (!country) return std::nullopt;
-  return contest::Place{country.entity->name, country.continent, country.cq_zone};
-}
-
 // A country and its continent in `width` cells: "Germany        EU".
 std::string place_text(const std::optional<contest::Place>& place, std::size_t width) {
   if (!place) return "?";
@@ -473,10 +466,19 @@ void check_show(const contest::Pileup& pile, const contest::RunCheck& check, boo
 
 }  // namespace
 
+std::optional<contest::Place> place_in_book(const callbook::Callbook& book, std::string_view call) {
+  const callbook::CallCountry country = book.country(call);
+  if (!country) return std::nullopt;
+  return contest::Place{country.entity->name, country.continent, country.cq_zone};
+}
+
 void pileup_screen() {
   platform::Machine& m = platform::machine();
   contest::ContestSettings& s = contest_trainer.settings.contest;
   if (s.call.empty() && !operator_call_ask()) return;
+  if (s.contest == contest::ContestKind::cqww && operator_cq_zone() == 0 && !operator_zone_ask()) {
+    return;
+  }
   // On the hand key, a key line that already reads down keeps the run
   // from starting, as it keeps the receive practice closed.
   if (s.hand_key && keyer_check() == 1) {

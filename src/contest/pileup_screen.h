@@ -17,8 +17,17 @@
 // not send then.
 #pragma once
 
+#include <optional>
+#include <string_view>
+
+#include "callbook/sources.h"
+#include "contest/model/contests.h"
+
 namespace beeplo {
 
 void pileup_screen();
+
+// The place of a call from the country list; nothing when it is not known.
+std::optional<contest::Place> place_in_book(const callbook::Callbook& book, std::string_view call);
 
 }  // namespace beeplo

@@ -96,6 +96,7 @@ bool Machine::do_display_mode_set(DisplayMode mode) {
 
 void Machine::graphics_clear() {
   graphics_page_.clear();
+  graphics_changed();
   if (recorder_ != nullptr) recorder_->graphics_cleared();
 }
 
@@ -105,6 +106,7 @@ void Machine::display_text(int row, int column, std::uint8_t colour, std::string
     for (const char c : text) {
       graphics_page_.text_write(row, column++, {static_cast<std::uint8_t>(c), attribute});
     }
+    graphics_changed();
     return;
   }
   int index = row * screen_columns + column;

@@ -226,9 +226,13 @@ class Machine {
   void display_text(int row, int column, std::uint8_t colour, std::string_view text);
   // One pixel in a colour: bit 0 set is the foreground (lit), clear the
   // background. Outside the page nothing happens. A store into the page
-  // and nothing else: it never waits, so a timed loop may call it.
+  // and nothing else: it never waits, so a timed loop may call it. Only the
+  // first change after the page's reader took its changes is told
+  // (graphics_changed).
   void pixel_set(int x, int y, std::uint8_t colour) {
+    const bool unchanged = !graphics_page_.changed();
     graphics_page_.pixel_write(x, y, (colour & graphics_foreground) != 0);
+    if (unchanged && graphics_page_.changed()) graphics_changed();
     if (recorder_ != nullptr) recorder_->pixel_written(x, y, colour);
   }
 
@@ -545,6 +549,9 @@ class Machine {
   void deliver_interrupt(Vector v);
   // Called after every cell write (the Linux machine wakes its drawing).
   virtual void screen_changed() {}
+  // Called when the graphics page changed after its reader had taken its
+  // changes (the Linux machine wakes its drawing if it went to sleep).
+  virtual void graphics_changed() {}
   // Called after the console took keys out of the keyboard buffer, with
   // interrupts enabled (the Linux machine's input reader goes on).
   virtual void keyboard_room_made() {}

@@ -96,21 +96,26 @@ bool question_box(std::string_view question) {
 
 std::optional<std::string> call_ask(std::string_view question,
                                     std::optional<std::string> (*normalize)(std::string_view)) {
+  return text_ask(question, "Call: ", 15, normalize, "That is not a call: letters, digits and /");
+}
+
+std::optional<std::string> text_ask(std::string_view question, const char* prompt, int length,
+                                    std::optional<std::string> (*normalize)(std::string_view),
+                                    std::string_view refused) {
   window_open(14, 9, 65, 13, attribute_normal, attribute_inverse);
   text_put(11, 18, 44, question);
-  std::optional<std::string> call;
+  std::optional<std::string> text;
   for (;;) {
-    const int typed_count = line_prompt(12, 18, 15, "Call: ");
+    const int typed_count = line_prompt(12, 18, length, prompt);
     text_put(13, 18, 44, "");
     if (typed_count == 0) break;
-    call = normalize(reinterpret_cast<const char*>(toolkit.line_buffer.text.data()));
-    if (call) break;
-    text_put(13, 18, 44, "That is not a call: letters, digits and /",
-             attribute_normal | attribute_bright);
+    text = normalize(reinterpret_cast<const char*>(toolkit.line_buffer.text.data()));
+    if (text) break;
+    text_put(13, 18, 44, refused, attribute_normal | attribute_bright);
     platform::machine().console_beep();
   }
   window_close();
-  return call;
+  return text;
 }
 
 void sound_check() {

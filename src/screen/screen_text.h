@@ -42,6 +42,11 @@ bool question_box(std::string_view question);
 // typed. The call typed, or nothing.
 std::optional<std::string> call_ask(std::string_view question,
                                     std::optional<std::string> (*normalize)(std::string_view));
+// The same for any short text: `prompt` before the field of `length`
+// characters, `refused` said under it when `normalize` gives nothing.
+std::optional<std::string> text_ask(std::string_view question, const char* prompt, int length,
+                                    std::optional<std::string> (*normalize)(std::string_view),
+                                    std::string_view refused);
 
 // Tells the operator, as a trainer's screen opens, that there is no sound
 // device: the trainer then runs silently.

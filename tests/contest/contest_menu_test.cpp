@@ -169,6 +169,24 @@ TEST_F(ContestMenuTest, SettingsChangeAtOnceInTheFileAndKeepWhatOthersWrote) {
   EXPECT_EQ(sim.events_of(platform::SimEventKind::beep).size(), 2u) << "each refusal beeps";
 }
 
+// CQ WW's item says the zone it will send: the one set, else the call's
+// country's, else that it is asked at the start; a new call drops the zone
+// set for the old one.
+TEST_F(ContestMenuTest, TheContestItemSaysTheZoneCqWwSends) {
+  trainer_file_write("version = 1\n[contest]\ncall = DL1ABC\ncontest = cqww\nzone = 3\n");
+  press({'e'});
+  probe([&] { EXPECT_EQ(text_at(6, 39), "CQ WW, zone 3"); });
+  press({'c'});
+  type("qq1abc\r");
+  probe([&] { EXPECT_EQ(text_at(6, 39), "CQ WW, zone asked"); });
+  press({'c'});
+  type("dl1abc\r");
+  probe([&] { EXPECT_EQ(text_at(6, 39), "CQ WW, zone 14"); });
+  press({'x', key_escape});
+  contest_menu();
+  EXPECT_NE(trainer_file_text().find("zone = 0\n"), std::string::npos) << trainer_file_text();
+}
+
 // Found by the soak: the settings screen's hot keys H and X (slots 11 and
 // 12) stayed in the table after it, so H in the contest menu chose an item
 // past its end (a crash), and in the other menus an item they do not have.

@@ -64,6 +64,7 @@ TEST(ContestSettingsTest, RoundTripKeepsEveryFieldTheScoresAndOtherTrainersKeys)
   c.fixed_speed = true;
   c.echo_ladder = true;
   c.cut_numbers = true;
+  c.zone = 3;
   c.contest = ContestKind::cqww;
   settings.best.add({41'234, 310, 1'700'000'000, Mode::single_calls});
   settings.best.add({12'000, 250, 1'700'000'100, Mode::single_calls});
@@ -107,6 +108,8 @@ TEST(ContestSettingsTest, AValueOutOfRangeTakesItsDefaultAndTheRestIsKept) {
       {"pitch_spread = 1001", "pitch_spread"},
       {"run_minutes = 0", "run_minutes"},
       {"noise = 11", "noise"},
+      {"zone = 41", "zone"},
+      {"zone = -1", "zone"},
       {"activity = 10", "activity"},
       {"activity = many", "activity"},
       {"fading = perhaps", "fading"},
@@ -176,7 +179,9 @@ TEST(ContestSettingsTest, PileupConfigTakesTheSettings) {
   settings.call = "DL1ABC";
   settings.activity = 6;
   settings.lids = true;
+  settings.zone = 3;
   const PileupConfig config = pileup_config(settings);
+  EXPECT_EQ(config.my_zone, 3);
   EXPECT_EQ(config.my_call, "DL1ABC");
   EXPECT_EQ(config.wpm, 28);
   EXPECT_EQ(config.activity, 6);

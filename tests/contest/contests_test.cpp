@@ -204,6 +204,24 @@ TEST(ContestsTest, PenaltiesRemoveBadQsosAndABustedCallCostsItsPointsAgain) {
   }
 }
 
+// The zone CQ WW sends: the one set (a US call in zone 3 where its country
+// says 5), else the country's, else none (the screen asks then).
+TEST(ContestsTest, TheOperatorsZoneIsTheOneSetElseHisCountrys) {
+  const Place usa{"United States", callbook::Continent::north_america, 5};
+  const Place no_zone{"Nowhere", callbook::Continent::europe, 0};
+  const struct {
+    int set;
+    std::optional<Place> place;
+    int zone;
+  } cases[] = {
+      {0, usa, 5},     {3, usa, 3},           {40, std::nullopt, 40}, {0, std::nullopt, 0},
+      {0, no_zone, 0}, {41, std::nullopt, 0}, {-1, usa, 5},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(operator_zone(c.set, c.place), c.zone) << c.set << (c.place ? " with a place" : "");
+  }
+}
+
 TEST(ContestsTest, TheSettingsWordsOfTheContests) {
   for (const ContestKind kind : {ContestKind::serial, ContestKind::wpx, ContestKind::cqww}) {
     EXPECT_EQ(contest_from_key(contest_key(kind)), kind);

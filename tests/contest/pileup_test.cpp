@@ -341,6 +341,9 @@ TEST(PileupTest, InCqWwTheZonesAreTheExchange) {
   EXPECT_EQ(check.good, 1);
   EXPECT_EQ(check.score, 6);  // 3 points x (zone 5 + United States)
   EXPECT_EQ(run.pileup.best_entry(0).mode, Mode::pile_up_cqww);
+  // The zone set is sent rather than the country's.
+  config.my_zone = 3;
+  EXPECT_EQ(Script(config).pileup.exchange_text(1), "5NN 3");
 }
 
 TEST(PileupTest, QueryAndAgnBringRepeats) {

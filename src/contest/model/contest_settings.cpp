@@ -146,6 +146,7 @@ TrainerSettings read_trainer_settings(const TrainerFile& file, int send_wpm) {
   read.on_off("fixed_speed", c.fixed_speed);
   read.on_off("echo_ladder", c.echo_ladder);
   read.on_off("cut_numbers", c.cut_numbers);
+  read.number("zone", c.zone, 0, max_cq_zone);
   read.contest("contest", c.contest);
   read.scores(single_calls_section, Mode::single_calls, settings.best);
   read.scores(pile_up_section, Mode::pile_up, settings.best);
@@ -172,6 +173,7 @@ void trainer_settings_put(const TrainerSettings& settings, TrainerFile& file) {
   file.set(section_name, "fixed_speed", on_off(c.fixed_speed));
   file.set(section_name, "echo_ladder", on_off(c.echo_ladder));
   file.set(section_name, "cut_numbers", on_off(c.cut_numbers));
+  file.set(section_name, "zone", std::to_string(c.zone));
   file.set(section_name, "contest", std::string(contest_key(c.contest)));
   write_scores(file, single_calls_section, settings.best.of(Mode::single_calls));
   write_scores(file, pile_up_section, settings.best.of(Mode::pile_up));
@@ -193,6 +195,7 @@ PileupConfig pileup_config(const ContestSettings& settings) {
   config.lids = settings.lids;
   config.activity = settings.activity;
   config.cut_numbers = settings.cut_numbers;
+  config.my_zone = settings.zone;
   config.contest = settings.contest;
   return config;
 }

@@ -22,6 +22,9 @@
 //   fixed_speed    yes / no      no: Single Calls at the start speed throughout
 //   echo_ladder    yes / no      no: Single Calls answered on the hand key
 //   cut_numbers    yes / no      no: the operator's serials sent cut (TT7)
+//   zone           0 to 40       0: the CQ zone sent in CQ WW is the call's
+//                                 country's (a call the country list does
+//                                 not know: asked at the Pile-Up's start)
 //   contest        serial / wpx / cqww   serial: RST + serial, CQ WPX, CQ WW
 //
 // The Pile-Up's best scores are kept per contest: [contest.best.pile_up]
@@ -62,6 +65,7 @@ struct ContestSettings {
   bool fixed_speed = false;
   bool echo_ladder = false;
   bool cut_numbers = false;
+  int zone = 0;  // the operator's CQ zone; 0: the country list's
   ContestKind contest = ContestKind::serial;
 
   bool operator==(const ContestSettings&) const = default;

@@ -95,6 +95,12 @@ std::string wpx_prefix(std::string_view call) {
   return call_prefix(where);
 }
 
+int operator_zone(int set, const std::optional<Place>& place) {
+  if (set >= 1 && set <= max_cq_zone) return set;
+  if (place && place->cq_zone >= 1 && place->cq_zone <= max_cq_zone) return place->cq_zone;
+  return 0;
+}
+
 int qso_points(ContestKind kind, const std::optional<Place>& mine,
                const std::optional<Place>& theirs) {
   if (kind == ContestKind::serial) return 1;

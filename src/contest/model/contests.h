@@ -41,6 +41,12 @@ struct Place {
 
   bool operator==(const Place&) const = default;
 };
+// CQ zones are 1 to 40.
+inline constexpr int max_cq_zone = 40;
+// The operator's CQ zone: `set` (the setting) when it is one, else that of
+// his call's place; 0 when neither is known (CQ WW cannot be run so).
+int operator_zone(int set, const std::optional<Place>& place);
+
 // The place of a call; nothing when the list does not know it.
 using PlaceOf = std::function<std::optional<Place>(std::string_view call)>;
 

@@ -635,8 +635,7 @@ Scoring Pileup::scoring() const {
 
 std::string Pileup::exchange_text(int serial) const {
   if (config_.contest == ContestKind::cqww) {
-    const std::optional<Place> mine = place_of(config_.my_call);
-    return "5NN " + std::to_string(mine ? mine->cq_zone : 0);
+    return "5NN " + std::to_string(operator_zone(config_.my_zone, place_of(config_.my_call)));
   }
   return "5NN " + serial_text(serial, config_.cut_numbers);
 }

@@ -100,6 +100,7 @@ struct PileupConfig {
   bool lids = false;
   int activity = 3;          // callers in the pile-up
   bool cut_numbers = false;  // the operator sends the serial cut ("5NN TT7")
+  int my_zone = 0;           // the operator's CQ zone; 0: his call's place's
   ContestKind contest = ContestKind::serial;
   // The places of calls, for the CQ zones, QSO points and multipliers (and
   // the countries the screen shows); empty: none known.
@@ -170,7 +171,7 @@ class Pileup {
   // The serial the operator's exchange sends now.
   int serial() const { return static_cast<int>(log_.size()) + 1; }
   // The operator's exchange as sent with a serial: "5NN 007", cut "5NN TT7";
-  // in CQ WW the operator's CQ zone ("5NN 14").
+  // in CQ WW the operator's CQ zone ("5NN 14"; operator_zone).
   std::string exchange_text(int serial) const;
   // The place of a call (the operator's, a caller's, a typed one).
   std::optional<Place> place_of(std::string_view call) const;

@@ -401,6 +401,8 @@ void LinuxMachine::interrupt_delivered() { impl_->idle.interrupt_came(); }
 
 void LinuxMachine::screen_changed() { impl_->presenter->changed(); }
 
+void LinuxMachine::graphics_changed() { impl_->presenter->graphics_changed(); }
+
 bool LinuxMachine::file_update_shared(const std::string& path, std::size_t bytes_max,
                                       const FileUpdate& update) {
   return posix_file_update_shared(path, bytes_max, update);

@@ -73,6 +73,13 @@ class TerminalPresenter {
     dirty_.store(true);
     if (asleep_.exchange(false)) wake_.wake();
   }
+  // The graphics page changed after the presenter had drawn it: the
+  // presenter, which looks at the page a few times a second while it
+  // changes, is woken if it went to sleep on a page that stayed as it was.
+  void graphics_changed() {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (graphics_asleep_.exchange(false)) wake_.wake();
+  }
   void beep() {
     beep_pending_.store(true);
     wake_.wake();
@@ -140,6 +147,8 @@ class TerminalPresenter {
   std::atomic<bool> dirty_{true};
   // The presenter sleeps until woken (nothing changed for a while).
   std::atomic<bool> asleep_{false};
+  // The presenter no longer looks at the graphics page until woken.
+  std::atomic<bool> graphics_asleep_{false};
   std::atomic<bool> beep_pending_{false};
   std::atomic<bool> too_small_{false};
   std::mutex fits_again_mutex_;
