@@ -230,7 +230,9 @@ int echo_judge(contest::SingleCalls& run, KeyedOver& over, std::vector<ReadOver>
   keyed.push_back({over.marks, read_whole(over, echo_lexicon(call))});
   const OverReading& reading = keyed.back().reading;
   const SendingReport report = sending_report({keyed.back()}, key_sample_ms());
-  const contest::FistFigures figures{report.wpm, report.dash_dot, report.weight,
+  // A call of dots or dashes alone has no ratio to judge.
+  const contest::FistFigures figures{report.wpm, report.dash_dot > 0 ? report.dash_dot : 3,
+                                     report.weight,
                                      std::max(report.dot_spread, report.dash_spread)};
   const int fist = report.elements > 0 ? contest::fist_mark(figures, cpm) : 0;
   const contest::CallResult result = run.submit(reading.text, fist);

@@ -288,6 +288,18 @@ TEST_F(EchoLadderScreenTest, TheChartDrawsTheKeyedCallUnderTheIdealKeying) {
             "    i i      i i    i   i    i      i i      i   i i  i   i    i i   i");
 }
 
+// A call of dots alone has no dash:dot ratio to judge: an even echo keeps
+// the whole mark.
+TEST_F(EchoLadderScreenTest, ACallOfDotsAloneLosesNothingForTheRatio) {
+  calls_write({"EH5"});
+  trainer_files.callbook.reset();
+  contest_callbook_load();
+  const std::vector<Seen> seen = run_echoes({{"", testkit::Fist{}, 1}});
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_NE(seen[0].title.find("EH5: keyed EH5, right   fist 100 %"), std::string::npos)
+      << seen[0].title;
+}
+
 // Where the graphics cannot be shown, the echo's figures go on the foot
 // line and the next call comes without a key.
 TEST_F(EchoLadderScreenTest, WithoutGraphicsTheFiguresGoOnTheFootLine) {
