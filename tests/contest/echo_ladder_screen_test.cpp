@@ -315,8 +315,7 @@ TEST_F(EchoLadderScreenTest, WithoutGraphicsTheFiguresGoOnTheFootLine) {
   // The next call's turn: said on the keys' row, the last figures kept.
   EXPECT_NE(seen[1].at_turn.find("Your turn: key the call back."), std::string::npos)
       << seen[1].at_turn;
-  EXPECT_NE(seen[1].at_turn.find("K1ABC: right  fist 100 %"), std::string::npos)
-      << seen[1].at_turn;
+  EXPECT_NE(seen[1].at_turn.find("K1ABC: right  fist 100 %"), std::string::npos) << seen[1].at_turn;
   EXPECT_TRUE(sim.events_of(platform::SimEventKind::pixel).empty());
 }
 
