@@ -344,6 +344,10 @@ std::optional<std::string> Machine::file_read(const std::string& path, std::size
   return posix_file_read(path, bytes_max);
 }
 
+std::optional<std::uint64_t> Machine::file_size(const std::string& path) {
+  return posix_file_size(path);
+}
+
 bool Machine::file_replace(const std::string& path, std::span<const std::uint8_t> bytes) {
   const bool written = posix_file_replace(path, bytes);
   file_replace_failure_ = written ? "" : std::strerror(errno);

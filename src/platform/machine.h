@@ -450,6 +450,9 @@ class Machine {
   // missing, not a regular file, cannot be read, or holds more than
   // bytes_max bytes.
   virtual std::optional<std::string> file_read(const std::string& path, std::size_t bytes_max);
+  // The size of the regular file at path (links followed); nothing when
+  // there is none.
+  virtual std::optional<std::uint64_t> file_size(const std::string& path);
   // Replaces a file's whole content, creating it if missing. Either the new
   // content is in place or the old file is unchanged; false on any failure.
   virtual bool file_replace(const std::string& path, std::span<const std::uint8_t> bytes);

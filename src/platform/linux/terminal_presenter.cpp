@@ -394,6 +394,7 @@ class TerminalPresenter::Screen {
     p_.dirty_.exchange(false);
     if (resize_pending_) size_follow();
     if (LINES < screen_rows || COLS < screen_columns) {
+      p_.too_small_.store(true);
       small_terminal_frame();
       return;
     }
@@ -401,6 +402,7 @@ class TerminalPresenter::Screen {
       notice_shown_ = false;
       redraw_all_ = true;
     }
+    if (p_.too_small_.exchange(false)) p_.fits_again();
     if (graphics_.shown()) {
       graphics_page_frame();
     } else {
@@ -574,6 +576,16 @@ TerminalPresenter::TerminalPresenter(const Machine& machine, const TerminalDevic
     thread_.join();
     throw;
   }
+}
+
+void TerminalPresenter::fits_again_set(std::function<void()> hook) {
+  const std::lock_guard lock(fits_again_mutex_);
+  fits_again_ = std::move(hook);
+}
+
+void TerminalPresenter::fits_again() {
+  const std::lock_guard lock(fits_again_mutex_);
+  if (fits_again_) fits_again_();
 }
 
 void TerminalPresenter::terminal_reported(const TerminalReport& report) {
