@@ -93,9 +93,12 @@ TEST_P(FloodOnTerminal, LeavesTheProgramRunningAndEndingInOrder) {
   }
   if (!t.exited()) t.signal(SIGTERM);
   const std::optional<int> status = t.wait_exit();
-  ASSERT_TRUE(status.has_value()) << "hangs: " << t.screen_text();
-  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-  EXPECT_EQ(WEXITSTATUS(*status), 0) << t.screen_text();
+  const std::string replay = "replay with BEEPLO_SEED=" + std::to_string(seed) + "; the screen:\n";
+  ASSERT_TRUE(status.has_value()) << "hangs; " << replay << t.screen_text();
+  // Ended by SIGTERM: not within ten seconds of the request to end.
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status) << "; " << replay
+                                  << t.screen_text();
+  EXPECT_EQ(WEXITSTATUS(*status), 0) << replay << t.screen_text();
   EXPECT_EQ(file_bytes(dir.path() / "BEEPLO.INI").size(), 39u);
 }
 
