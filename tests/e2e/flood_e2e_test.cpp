@@ -12,6 +12,7 @@
 #include <csignal>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/pty_terminal.h"
@@ -43,7 +44,17 @@ std::string flood(std::mt19937_64& random, std::size_t bytes) {
   while (text.size() < bytes) {
     switch (below(4)) {
       case 0:  // random bytes
-        for (std::size_t i = below(64); i > 0; --i) text += static_cast<char>(random() & 0xFF);
+        for (std::size_t i = below(64); i > 0; --i) {
+          const auto byte = static_cast<char>(random() & 0xFF);
+          // Not the terminal's own signal and flow control characters: in the
+          // program's screen they are keys (tested as such elsewhere), but
+          // once the flood itself has ended the program, the terminal is its
+          // shell's again, where Ctrl-S would stop the program's last output
+          // and Ctrl-Z the program.
+          if (std::string_view("\x03\x11\x13\x1a\x1c").find(byte) == std::string_view::npos) {
+            text += byte;
+          }
+        }
         break;
       case 1: {  // a paste of printable text
         std::string paste;
@@ -85,9 +96,10 @@ TEST_P(FloodOnTerminal, LeavesTheProgramRunningAndEndingInOrder) {
     ASSERT_TRUE(t.wait_for([&] { return t.screen_text() != menu; })) << t.screen_text();
   }
   // In pieces, the program's output read between them, so that neither
-  // side waits for the other.
+  // side waits for the other; no more once the program has given the
+  // terminal back (the flood confirmed its exit).
   const std::string bytes = flood(random, 6000);
-  for (std::size_t at = 0; at < bytes.size() && !t.exited(); at += 128) {
+  for (std::size_t at = 0; at < bytes.size() && t.alternate_screen() && !t.exited(); at += 128) {
     t.type(std::string_view(bytes).substr(at, 128));
     t.pump(Milliseconds(2));
   }
