@@ -1,15 +1,19 @@
-// How closely the sidetone follows the key while the receiver runs, on the
-// real Linux machine: from the write of a key edge into the fifo key to the
-// tone's edge in the trace and in the WAV file.
+// How closely the sidetone follows the key while the program reads it, on
+// the real Linux machine: from the write of a key edge into the fifo key to
+// the tone's edge in the trace and in the WAV file.
 //
 // It runs itself in a pseudo-terminal as the program on the Linux machine
-// (--com1 fifo:key --audio wav:side.wav --trace trace), with the receiver
-// looping as in the receive practice (loop_speed 380: a key sample is
-// 2.42 ms), and keys a text into the pipe in real time at 20 wpm with 10 %
-// jitter, noting the monotonic clock at each write. The program notes where
-// its clock starts on the monotonic clock, so the times compare directly.
+// (--com1 fifo:key --audio wav:side.wav --trace trace), with one of the
+// program's loops at the key (loop_speed 380): the receiver looping as in
+// the receive practice (a key sample is 2.42 ms), the telegraph recorder's
+// samples (3 loop units, 3.38 ms), or a trainer's hand key (the QSO and
+// Pile-Up loop: trainer_wait until the key's edge, then the over's
+// receiver); and keys a text into the pipe in real time with 10 % jitter,
+// noting the monotonic clock at each write. The program notes where its
+// clock starts on the monotonic clock, so the times compare directly.
 //
-//   receive_latency_bench [--repeat N]   (default 8 times "PARIS ")
+//   receive_latency_bench [--repeat N] [--wpm W] [--scene receive|telegraph|hand]
+//                         (default 8 times "PARIS " at 20 wpm, receiving)
 //
 // Prints p50, p99 and max, in ms, of:
 //  - the write to the first key sample that sees it (the trace's cts line);
@@ -41,13 +45,17 @@
 
 #include "machine/hooks.h"
 #include "machine/key_line.h"
+#include "machine/sounder.h"
 #include "morse/morse_state.h"
+#include "morse/over_receiver.h"
+#include "morse/own_keyer.h"
 #include "morse/receiver.h"
 #include "platform/linux/linux_main.h"
 #include "screen/keyboard.h"
 #include "screen/output_pane.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
+#include "telegraph/telegraph.h"
 #include "testkit/key_timeline.h"
 #include "testkit/morse_decoder.h"
 #include "testkit/real_time.h"
@@ -82,13 +90,36 @@ int child_program() {
   m.display_mode_set(platform::DisplayMode::text_80x25);
   screen_clear(attribute_normal);
   pane_open(0, 2, 79, 24, attribute_normal, 1, 1);
+  const char* chosen = std::getenv("BEEPLO_LATENCY_SCENE");
+  const std::string scene = chosen != nullptr ? chosen : "receive";
+  const char* wpm_text = std::getenv("BEEPLO_LATENCY_WPM");
+  const int wpm = wpm_text != nullptr ? std::atoi(wpm_text) : 20;
   std::ofstream("ready") << "1\n";
   const double cpu_before = cpu_seconds();
   const std::int64_t wall_before = monotonic_ns();
   try {
-    do {
-      receive_run(200, 1);
-    } while (morse.pending_key != 27);
+    if (scene == "telegraph") {
+      // The recorder's samples, without its page.
+      tone_set(sidetone_divisor);
+      const KeySidetone key_sidetone;
+      morse.pending_key = 0;
+      while (morse.pending_key != 27) telegraph_sample();
+    } else if (scene == "hand") {
+      OverReceiver receiver(wpm);
+      for (;;) {
+        if (key_poll() == 27) break;
+        if (OverReceiver::key_down()) {
+          receiver.poll();
+          if (receiver.stop_key() == 27) break;
+          continue;
+        }
+        trainer_wait(std::nullopt, std::nullopt, true);
+      }
+    } else {
+      do {
+        receive_run(200, 1);
+      } while (morse.pending_key != 27);
+    }
   } catch (const platform::ShutdownRequested&) {
   }
   std::ofstream("cpu") << cpu_seconds() - cpu_before << " "
@@ -171,9 +202,16 @@ int main(int argc, char** argv) {
     return beeplo::platform::linux_main(argc - 1, argv + 1, child_program);
   }
   int repeat = 8;
+  int wpm = 20;
+  std::string scene = "receive";
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::string(argv[i]) == "--repeat") repeat = std::max(1, std::atoi(argv[i + 1]));
+    const std::string option = argv[i];
+    if (option == "--repeat") repeat = std::max(1, std::atoi(argv[i + 1]));
+    if (option == "--wpm") wpm = std::clamp(std::atoi(argv[i + 1]), 5, 60);
+    if (option == "--scene") scene = argv[i + 1];
   }
+  if (scene != "receive" && scene != "telegraph" && scene != "hand") return 2;
+  std::printf("%s, %d x \"PARIS \" at %d wpm\n", scene.c_str(), repeat, wpm);
   const std::string self = std::filesystem::canonical("/proc/self/exe").string();
   char pattern[] = "/tmp/beeplo-latency-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
@@ -186,6 +224,8 @@ int main(int argc, char** argv) {
   if (pid == 0) {
     if (chdir(pattern) != 0) _exit(126);
     setenv("TERM", "xterm-256color", 1);
+    setenv("BEEPLO_LATENCY_SCENE", scene.c_str(), 1);
+    setenv("BEEPLO_LATENCY_WPM", std::to_string(wpm).c_str(), 1);
     execl(self.c_str(), self.c_str(), "--child", "--audio", "wav:side.wav", "--trace", "trace",
           "--com1", "fifo:key", static_cast<char*>(nullptr));
     _exit(127);
@@ -205,7 +245,7 @@ int main(int argc, char** argv) {
     std::string text;
     for (int i = 0; i < repeat; ++i) text += "PARIS ";
     beeplo::testkit::Keying keying;
-    keying.wpm = 20;
+    keying.wpm = wpm;
     keying.element_jitter = 0.1;
     keying.gap_jitter = 0.1;
     keying.start = 300'000'000;
@@ -261,7 +301,8 @@ int main(int argc, char** argv) {
       up.push_back(tone);
     } else {
       // A key-down after a gap of two units or less goes on a character.
-      const bool inside = i > 0 && static_cast<double>(writes[i] - writes[i - 1]) < 2 * 60e6;
+      const bool inside =
+          i > 0 && static_cast<double>(writes[i] - writes[i - 1]) < 2 * 1200e6 / wpm;
       (inside ? down_inside : down_starting).push_back(tone);
     }
     to_wav.push_back(ms_since_write(signal.edges[i].time, i) - half_edge_ms);

@@ -16,7 +16,8 @@
 //
 // Every sample switches the tone at its start, so the trace's tone lines
 // are the samples' starts (to the microsecond). Printed per rendering: the
-// samples, their mean period against the nominal one, the mean, p99 and
+// samples (and those slept through while the recorder waited for the key,
+// which leave no tone line), their mean period against the nominal one, the mean, p99 and
 // largest deviation of a period from the nominal, the p99 of a sample's
 // lateness against the schedule of nominal periods (the samples are
 // chained, so lateness never adds up; the schedule starts where the
@@ -113,7 +114,8 @@ struct Figures {
   double p99_deviation_us = 0;
   double max_deviation_us = 0;
   double p99_lateness_us = 0;
-  int restarts = 0;  // samples so late that the chain started afresh
+  int restarts = 0;       // samples so late that the chain started afresh
+  std::size_t slept = 0;  // samples slept through in the waits for the key
   double process_percent = 0;
   double program_percent = 0;
   double presenter_percent = 0;
@@ -234,33 +236,45 @@ Figures measure(const std::string& program, Run run, double seconds) {
     figures.problem = "too few samples in the trace";
     return figures;
   }
+  // Each sample's place on the chain: the waits for the key sleep through
+  // the samples that read it up (they leave no tone line), so a gap of n
+  // periods is n samples, n - 1 of them slept through.
+  std::vector<long long> place(starts.size(), 0);
+  for (std::size_t i = 1; i < starts.size(); ++i) {
+    const double gap = static_cast<double>(starts[i] - starts[i - 1]);
+    place[i] = place[i - 1] + std::max<long long>(1, std::llround(gap / sample_us));
+  }
   std::vector<double> deviations;
   for (std::size_t i = 1; i < starts.size(); ++i) {
-    deviations.push_back(std::abs(static_cast<double>(starts[i] - starts[i - 1]) - sample_us));
+    deviations.push_back(std::abs(static_cast<double>(starts[i] - starts[i - 1]) -
+                                  static_cast<double>(place[i] - place[i - 1]) * sample_us));
   }
   figures.samples = starts.size();
+  figures.slept = static_cast<std::size_t>(place.back()) + 1 - starts.size();
   figures.mean_period_us =
-      static_cast<double>(starts.back() - starts.front()) / static_cast<double>(starts.size() - 1);
+      static_cast<double>(starts.back() - starts.front()) / static_cast<double>(place.back());
   double sum = 0;
   for (const double d : deviations) sum += d;
   figures.mean_deviation_us = sum / static_cast<double>(deviations.size());
   std::sort(deviations.begin(), deviations.end());
   figures.p99_deviation_us = deviations[deviations.size() * 99 / 100];
   figures.max_deviation_us = deviations.back();
-  // Against the schedule: the offsets from k x the nominal period, less
-  // their median, in each stretch of chained samples (a sample that starts
-  // more than the chaining slack, 2 ms, after its deadline starts a new one).
+  // Against the schedule: the offsets from their places x the nominal
+  // period, less their median, in each stretch of chained samples (a sample
+  // that starts more than the chaining slack, 2 ms, after its deadline
+  // starts a new one).
   std::vector<double> lateness;
   for (std::size_t first = 0; first < starts.size();) {
     std::size_t end = first + 1;
     while (end < starts.size() &&
-           static_cast<double>(starts[end] - starts[end - 1]) < sample_us + 2000) {
+           static_cast<double>(starts[end] - starts[end - 1]) <
+               static_cast<double>(place[end] - place[end - 1]) * sample_us + 2000) {
       ++end;
     }
     std::vector<double> offsets;
     for (std::size_t k = first; k < end; ++k) {
       offsets.push_back(static_cast<double>(starts[k] - starts[first]) -
-                        static_cast<double>(k - first) * sample_us);
+                        static_cast<double>(place[k] - place[first]) * sample_us);
     }
     std::vector<double> sorted = offsets;
     std::nth_element(sorted.begin(),
@@ -288,11 +302,11 @@ int main(int argc, char** argv) {
   }
   std::printf("telegraph recorder of %s, %.0f s keyed, nominal sample %.1f us\n\n", program.c_str(),
               seconds, sample_us);
-  std::printf("%-18s %7s %11s | %-26s | %-17s | %-26s | %s\n", "", "", "mean period",
+  std::printf("%-18s %7s %7s %11s | %-26s | %-17s | %-26s | %s\n", "", "", "", "mean period",
               "period against nominal", "schedule", "CPU, % of a core", "output");
-  std::printf("%-18s %7s %11s | %8s %8s %8s | %8s %8s | %8s %8s %8s | %s\n", "drawn as", "samples",
-              "vs nominal", "mean us", "p99 us", "max us", "p99 us", "restarts", "process",
-              "program", "presenter", "bytes/s");
+  std::printf("%-18s %7s %7s %11s | %8s %8s %8s | %8s %8s | %8s %8s %8s | %s\n", "drawn as",
+              "samples", "slept", "vs nominal", "mean us", "p99 us", "max us", "p99 us", "restarts",
+              "process", "program", "presenter", "bytes/s");
   int status = 0;
   for (const Run run : {Run::cells, Run::sixel, Run::nothing_drawn}) {
     const Figures f = measure(program, run, seconds);
@@ -302,11 +316,11 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    std::printf("%-18s %7zu %+10.4f%% | %8.1f %8.1f %8.1f | %8.1f %8d | %8.2f %8.2f %8.2f | %.0f\n",
-                name.c_str(), f.samples, 100.0 * (f.mean_period_us - sample_us) / sample_us,
-                f.mean_deviation_us, f.p99_deviation_us, f.max_deviation_us, f.p99_lateness_us,
-                f.restarts, f.process_percent, f.program_percent, f.presenter_percent,
-                f.output_bytes_per_second);
+    std::printf(
+        "%-18s %7zu %7zu %+10.4f%% | %8.1f %8.1f %8.1f | %8.1f %8d | %8.2f %8.2f %8.2f | %.0f\n",
+        name.c_str(), f.samples, f.slept, 100.0 * (f.mean_period_us - sample_us) / sample_us,
+        f.mean_deviation_us, f.p99_deviation_us, f.max_deviation_us, f.p99_lateness_us, f.restarts,
+        f.process_percent, f.program_percent, f.presenter_percent, f.output_bytes_per_second);
     std::fflush(stdout);
   }
   return status;

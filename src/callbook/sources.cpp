@@ -6,10 +6,18 @@ namespace beeplo::callbook {
 
 namespace {
 
-std::optional<std::string> file_read(const FileReader& read, const std::string& path) {
+// The file's content; nothing, with the report's state, when it cannot be
+// used.
+std::optional<std::string> file_read(const FileReader& read, const FileSizer& size,
+                                     SourceReport& report) {
   if (!read) return std::nullopt;
-  auto bytes = read(path, kListFileBytesMax);
-  if (bytes && bytes->size() > kListFileBytesMax) return std::nullopt;
+  auto bytes = read(report.path, kListFileBytesMax);
+  const bool too_large = bytes ? bytes->size() > kListFileBytesMax
+                               : size && size(report.path).value_or(0) > kListFileBytesMax;
+  if (too_large) {
+    report.state = SourceState::too_large;
+    return std::nullopt;
+  }
   return bytes;
 }
 
@@ -21,10 +29,10 @@ std::string Callbook::call_draw(CallRandom& random) const {
   return calls_.empty() ? call_generate(random) : calls_.draw(random);
 }
 
-Callbook callbook_load(const SourcePaths& paths, const FileReader& read) {
+Callbook callbook_load(const SourcePaths& paths, const FileReader& read, const FileSizer& size) {
   Callbook book;
   book.call_source_.path = paths.calls;
-  if (const auto bytes = file_read(read, paths.calls)) {
+  if (const auto bytes = file_read(read, size, book.call_source_)) {
     CallList calls = call_list_parse(*bytes);
     book.call_source_.entries = calls.calls.size();
     book.call_source_.skipped = calls.skipped_lines;
@@ -32,7 +40,7 @@ Callbook callbook_load(const SourcePaths& paths, const FileReader& read) {
     if (!calls.empty()) book.calls_ = std::move(calls);
   }
   book.country_source_.path = paths.countries;
-  if (const auto bytes = file_read(read, paths.countries)) {
+  if (const auto bytes = file_read(read, size, book.country_source_)) {
     CountryList countries = CountryList::parse(*bytes);
     book.country_source_.entries = countries.entities().size();
     book.country_source_.skipped = countries.skipped_entities() + countries.skipped_aliases();

@@ -41,11 +41,14 @@ struct SourcePaths {
 // (missing, not a regular file, a read error, or more than bytes_max bytes).
 using FileReader =
     std::function<std::optional<std::string>(const std::string& path, std::size_t bytes_max)>;
+// The size of a regular file at path; nothing when there is none.
+using FileSizer = std::function<std::optional<std::uint64_t>(const std::string& path)>;
 
 enum class SourceState : std::uint8_t {
   in_use,      // the file's entries are used
   unreadable,  // the file could not be read
   empty,       // read, but nothing in it could be used
+  too_large,   // a regular file of more than kListFileBytesMax bytes: not read
 };
 
 struct SourceReport {
@@ -74,7 +77,8 @@ class Callbook {
   const SourceReport& country_source() const { return country_source_; }
 
  private:
-  friend Callbook callbook_load(const SourcePaths& paths, const FileReader& read);
+  friend Callbook callbook_load(const SourcePaths& paths, const FileReader& read,
+                                const FileSizer& size);
 
   CallList calls_;
   CountryList countries_;
@@ -82,6 +86,9 @@ class Callbook {
   SourceReport country_source_;
 };
 
-Callbook callbook_load(const SourcePaths& paths, const FileReader& read);
+// The lists at paths through `read`; a list that cannot be read whose file
+// `size` gives as larger than kListFileBytesMax is too_large.
+Callbook callbook_load(const SourcePaths& paths, const FileReader& read,
+                       const FileSizer& size = {});
 
 }  // namespace beeplo::callbook

@@ -61,10 +61,8 @@ void contest_menu_draw() {
                                 : call));
   text_put(20, info_column, info_width, callbook_calls_line());
   text_put(21, info_column, info_width, callbook_countries_line());
-  if (trainer_files.save_failed) {
-    text_put(22, info_column, info_width,
-             "TRAINERS.INI cannot be written: changes last until the program ends");
-  }
+  const std::string notice = trainer_file_notice();
+  if (!notice.empty()) text_put(22, info_column, info_width, notice);
   notice_line(24, 19);
 }
 

@@ -78,7 +78,14 @@ void receive_estimate(std::uint16_t dot_count, std::uint16_t dot_sum, std::uint1
 }
 
 void receive_run(std::uint16_t first_wait_factor, std::uint8_t echo) {
-  tone_set(sidetone_divisor);
+  // A trainer's over starts with the key already down, and the machine
+  // switched the tone on at its edge: then only the divisor is loaded, so
+  // that the tone is not broken for a sample.
+  if (key_line_down(modem_status_read())) {
+    platform::machine().tone_divisor_set(sidetone_divisor);
+  } else {
+    tone_set(sidetone_divisor);
+  }
   const KeySidetone key_sidetone;
   morse.pending_key = 0;
   if (settings.receive_idle_limit == 0 || settings.receive_idle_limit == idle_limit_unreachable) {

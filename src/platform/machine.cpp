@@ -96,6 +96,7 @@ bool Machine::do_display_mode_set(DisplayMode mode) {
 
 void Machine::graphics_clear() {
   graphics_page_.clear();
+  graphics_changed();
   if (recorder_ != nullptr) recorder_->graphics_cleared();
 }
 
@@ -105,6 +106,7 @@ void Machine::display_text(int row, int column, std::uint8_t colour, std::string
     for (const char c : text) {
       graphics_page_.text_write(row, column++, {static_cast<std::uint8_t>(c), attribute});
     }
+    graphics_changed();
     return;
   }
   int index = row * screen_columns + column;
@@ -329,6 +331,10 @@ std::optional<Machine::FileRead> Machine::file_read_existing(const std::string& 
 
 std::optional<std::string> Machine::file_read(const std::string& path, std::size_t bytes_max) {
   return posix_file_read(path, bytes_max);
+}
+
+std::optional<std::uint64_t> Machine::file_size(const std::string& path) {
+  return posix_file_size(path);
 }
 
 bool Machine::file_replace(const std::string& path, std::span<const std::uint8_t> bytes) {

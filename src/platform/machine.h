@@ -226,9 +226,13 @@ class Machine {
   void display_text(int row, int column, std::uint8_t colour, std::string_view text);
   // One pixel in a colour: bit 0 set is the foreground (lit), clear the
   // background. Outside the page nothing happens. A store into the page
-  // and nothing else: it never waits, so a timed loop may call it.
+  // and nothing else: it never waits, so a timed loop may call it. Only the
+  // first change after the page's reader took its changes is told
+  // (graphics_changed).
   void pixel_set(int x, int y, std::uint8_t colour) {
+    const bool unchanged = !graphics_page_.changed();
     graphics_page_.pixel_write(x, y, (colour & graphics_foreground) != 0);
+    if (unchanged && graphics_page_.changed()) graphics_changed();
     if (recorder_ != nullptr) recorder_->pixel_written(x, y, colour);
   }
 
@@ -435,6 +439,9 @@ class Machine {
   // missing, not a regular file, cannot be read, or holds more than
   // bytes_max bytes.
   virtual std::optional<std::string> file_read(const std::string& path, std::size_t bytes_max);
+  // The size of the regular file at path (links followed); nothing when
+  // there is none.
+  virtual std::optional<std::uint64_t> file_size(const std::string& path);
   // Replaces a file's whole content, creating it if missing. Either the new
   // content is in place or the old file is unchanged; false on any failure.
   virtual bool file_replace(const std::string& path, std::span<const std::uint8_t> bytes);
@@ -542,6 +549,9 @@ class Machine {
   void deliver_interrupt(Vector v);
   // Called after every cell write (the Linux machine wakes its drawing).
   virtual void screen_changed() {}
+  // Called when the graphics page changed after its reader had taken its
+  // changes (the Linux machine wakes its drawing if it went to sleep).
+  virtual void graphics_changed() {}
   // Called after the console took keys out of the keyboard buffer, with
   // interrupts enabled (the Linux machine's input reader goes on).
   virtual void keyboard_room_made() {}

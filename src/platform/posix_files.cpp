@@ -1,16 +1,20 @@
 #include "platform/posix_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 namespace beeplo::platform {
 
@@ -163,6 +167,52 @@ std::uint64_t mixed(std::uint64_t x) {
   return x ^ (x >> 31);
 }
 
+constexpr std::string_view unique_mark = ".beeplo-";
+constexpr std::size_t unique_digits = 8;
+
+// Whether `entry` is the name of a temporary file of replacing the file
+// named `name`: the name, the mark and eight hex digits.
+bool unique_temporary_of(std::string_view entry, std::string_view name) {
+  if (entry.size() != name.size() + unique_mark.size() + unique_digits) return false;
+  if (!entry.starts_with(name) || entry.substr(name.size(), unique_mark.size()) != unique_mark) {
+    return false;
+  }
+  return std::all_of(entry.end() - unique_digits, entry.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Removes what saves of `target` that were killed left beside it: the
+// temporary files of its name that no live save holds (each save holds a
+// lock on its temporary file until it is renamed or removed).
+void leftovers_remove(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  const int error = errno;
+  DIR* entries = ::opendir(folder.c_str());
+  if (entries == nullptr) {
+    errno = error;
+    return;
+  }
+  std::vector<std::string> found;
+  while (const dirent* entry = ::readdir(entries)) {
+    if (unique_temporary_of(entry->d_name, name)) found.emplace_back(entry->d_name);
+  }
+  ::closedir(entries);
+  for (const std::string& leftover : found) {
+    const std::string path = (slash == std::string::npos ? "" : folder) + leftover;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlink(path.c_str());
+    }
+    ::close(fd);
+  }
+  errno = error;
+}
+
 // The temporary file of replacing `target`, opened; its name in
 // `temporary`. -1 with errno set when it cannot be made.
 int temporary_create(const std::string& target, const struct stat* old, TemporaryName naming,
@@ -186,6 +236,9 @@ int temporary_create(const std::string& target, const struct stat* old, Temporar
     std::snprintf(suffix, sizeof suffix, ".beeplo-%08x", static_cast<unsigned>(seed >> 32));
     temporary = target + suffix;
     const int fd = temporary_open(temporary, old);
+    // Held while it is written, so that no other save takes it for the
+    // leftover of a killed one.
+    if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return failed(-1, EEXIST);
@@ -257,6 +310,12 @@ std::optional<std::string> posix_file_read(const std::string& path, std::size_t 
   return bytes;
 }
 
+std::optional<std::uint64_t> posix_file_size(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
 std::string posix_file_temporary_name(const std::string& path) { return path + ".tmp"; }
 
 namespace {
@@ -279,6 +338,7 @@ FileWrite replace_whole(const std::string& path, std::span<const std::uint8_t> b
     return FileWrite::not_created;
   }
 
+  if (naming == TemporaryName::unique) leftovers_remove(target);
   std::string temporary;
   const int fd = temporary_create(target, exists ? &status : nullptr, naming, temporary);
   if (fd < 0) {
@@ -286,6 +346,14 @@ FileWrite replace_whole(const std::string& path, std::span<const std::uint8_t> b
     // written: then the file is written in place.
     return exists && folder_refuses(errno) ? write_in_place(target, bytes) : FileWrite::not_created;
   }
+  // A descriptor of the temporary file's own keeps its lock until it is
+  // renamed or removed, past the close that tells whether it was written.
+  struct Held {
+    int fd;
+    ~Held() {
+      if (fd >= 0) close_quietly(fd);
+    }
+  } const held{naming == TemporaryName::unique ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1};
   bool ok = write_all(fd, bytes) && calls().fsync(fd) == 0;
   if (!ok) close_quietly(fd);
   ok = ok && calls().close(fd) == 0;

@@ -24,6 +24,10 @@ std::optional<Machine::FileRead> posix_file_read_existing(const std::string& pat
 // read, or holds more than bytes_max bytes.
 std::optional<std::string> posix_file_read(const std::string& path, std::size_t bytes_max);
 
+// The size of the regular file at path, links followed; nothing when it is
+// missing or not a regular file.
+std::optional<std::uint64_t> posix_file_size(const std::string& path);
+
 // Writes bytes as the file's whole content. A regular or missing file is
 // replaced through a temporary file in the same folder (written, flushed to
 // disk, renamed over it), so a failure at any point leaves the old file as
@@ -48,7 +52,9 @@ std::optional<Machine::FileRead> posix_file_read_start(const std::string& path,
 // with a temporary file of a new name each time (the name with
 // ".beeplo-" and eight hex digits after it, made only where no file is), so
 // that no file of the operator's is ever taken for it; what cannot be
-// written is told apart from what could not be made. On failure errno tells
+// written is told apart from what could not be made. Such temporary files of
+// the same name that a killed save left are removed first (one that a save
+// in progress holds, locked, is not). On failure errno tells
 // why.
 Machine::FileWrite posix_file_write(const std::string& path, std::span<const std::uint8_t> bytes);
 

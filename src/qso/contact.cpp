@@ -100,6 +100,16 @@ const LevelOperator& level_operator(Level level) {
   return intermediate;
 }
 
+Fist fist_within(Level level, Fist fist) { return std::min(fist, level_operator(level).fist_most); }
+
+ContactBand band_within(Level level, ContactBand band) {
+  const LevelOperator& o = level_operator(level);
+  band.noise = std::clamp(band.noise, 0, o.noise_most);
+  band.fading_depth_most_db = std::min(band.fading_depth_most_db, o.fading_depth_most_db);
+  band.qrm = band.qrm && o.qrm;
+  return band;
+}
+
 ContactBand contact_band_of(const QsoSettings& settings) {
   ContactBand band;
   band.noise = settings.noise;
@@ -163,11 +173,8 @@ Contact::Contact(ContactSetup setup)
     : setup_(std::move(setup)), rng_(setup_.seed), level_(level_operator(setup_.level)) {
   setup_.operator_call = call_text(setup_.operator_call);
   // The fist and the band within the level's.
-  setup_.fist = std::min(setup_.fist, level_.fist_most);
-  ContactBand& band = setup_.band;
-  band.noise = std::clamp(band.noise, 0, level_.noise_most);
-  band.fading_depth_most_db = std::min(band.fading_depth_most_db, level_.fading_depth_most_db);
-  band.qrm = band.qrm && level_.qrm;
+  setup_.fist = fist_within(setup_.level, setup_.fist);
+  setup_.band = band_within(setup_.level, setup_.band);
   if (setup_.stations.empty()) {
     // A contact needs a station; a caller that has none gets this one.
     setup_.stations.push_back({"DL1ABC", "Fed. Rep. of Germany", "EU"});

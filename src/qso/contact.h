@@ -83,6 +83,9 @@ struct LevelOperator {
   bool qrm = true;  // false: never, whatever the setting
 };
 const LevelOperator& level_operator(Level level);
+// What a level keeps of the fist and band set: within its own.
+Fist fist_within(Level level, Fist fist);
+ContactBand band_within(Level level, ContactBand band);
 
 // The QSO trainer's settings. The caller keeps them in the trainers'
 // settings file beside the contest trainer's.

@@ -110,10 +110,8 @@ void qso_menu_draw() {
   text_put(20, info_column, info_width, callbook_countries_line());
   text_put(21, info_column, info_width,
            "On the hand key: key BK as B K (as one sign it reads as SK)");
-  if (trainer_files.save_failed) {
-    text_put(22, info_column, info_width,
-             "TRAINERS.INI cannot be written: changes last until the program ends");
-  }
+  const std::string notice = trainer_file_notice();
+  if (!notice.empty()) text_put(22, info_column, info_width, notice);
   notice_line(24, 19);
 }
 

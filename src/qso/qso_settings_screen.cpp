@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <string>
+#include <string_view>
 
 #include "platform/machine.h"
 #include "qso/qso_menu.h"
@@ -63,8 +64,29 @@ const std::array<SettingItem, 11> setting_items = {{
 constexpr int item_exit = static_cast<int>(setting_items.size()) + 1;
 constexpr const char* exit_label = "e^X~it to  Menu";
 
+// "(beginner: ...)" after a setting the level keeps within its own.
+std::string level_keeps(std::string_view what) {
+  return " (" + std::string(qso::level_name(qso_trainer.settings.qso.level)) + ": " +
+         std::string(what) + ")";
+}
+
+std::string_view fist_text(qso::Fist fist) {
+  switch (fist) {
+    case qso::Fist::even:
+      return "even, as a machine keys";
+    case qso::Fist::typical:
+      return "typical hand";
+    case qso::Fist::heavy:
+      return "heavy hand";
+  }
+  return {};
+}
+
 std::string value_text(Item item) {
   const qso::QsoTrainerSettings& s = qso_trainer.settings;
+  const qso::Fist fist_kept = qso::fist_within(s.qso.level, s.qso.fist);
+  const qso::ContactBand band = qso::contact_band_of(s.qso);
+  const qso::ContactBand band_kept = qso::band_within(s.qso.level, band);
   switch (item) {
     case Item::call:
       return s.call.empty() ? "none" : s.call;
@@ -89,23 +111,28 @@ std::string value_text(Item item) {
       }
       return {};
     case Item::fist:
-      switch (s.qso.fist) {
-        case qso::Fist::even:
-          return "even, as a machine keys";
-        case qso::Fist::typical:
-          return "typical hand";
-        case qso::Fist::heavy:
-          return "heavy hand";
+      if (fist_kept != s.qso.fist) {
+        return std::string(qso::fist_name(s.qso.fist)) + " hand" +
+               level_keeps(qso::fist_name(fist_kept));
       }
-      return {};
+      return std::string(fist_text(s.qso.fist));
     case Item::break_in:
       return s.qso.break_in ? "yes, keying stops the station" : "no, the station sends on";
     case Item::noise:
-      return s.qso.noise == 0 ? "none" : std::to_string(s.qso.noise) + " of 10";
+      return s.qso.noise == 0
+                 ? "none"
+                 : std::to_string(s.qso.noise) + " of 10" +
+                       (band_kept.noise != band.noise ? level_keeps(std::to_string(band_kept.noise))
+                                                      : "");
     case Item::fading:
-      return s.qso.fading ? "yes" : "no";
+      if (!s.qso.fading) return "no";
+      if (band_kept.fading_depth_most_db != band.fading_depth_most_db) {
+        return "yes" + level_keeps(std::to_string(band_kept.fading_depth_most_db) + " dB at most");
+      }
+      return "yes";
     case Item::qrm:
-      return s.qso.qrm ? "yes, a CQ close by now and then" : "no";
+      if (!s.qso.qrm) return "no";
+      return band_kept.qrm ? "yes, a CQ close by now and then" : "yes" + level_keeps("none");
   }
   return {};
 }

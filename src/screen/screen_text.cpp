@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "screen/keyboard.h"
 #include "screen/toolkit_state.h"
@@ -120,6 +121,19 @@ std::optional<std::string> text_ask(std::string_view question, const char* promp
 void sound_check() {
   if (platform::sound_heard(platform::machine().sound_output())) return;
   message_box({"THE TRAINER NEEDS A SOUND DEVICE", "There is none: it runs silently"});
+}
+
+std::string local_date_text(std::int64_t calendar_seconds) {
+  // The operator's own calendar day (the local time zone, TZ): a score made
+  // at 00:30 on the first of January is of that day, wherever UTC is.
+  const auto seconds = static_cast<std::time_t>(calendar_seconds);
+  std::tm local{};
+  char text[32];
+  if (::localtime_r(&seconds, &local) == nullptr ||
+      std::strftime(text, sizeof text, "%Y-%m-%d", &local) == 0) {
+    return "----------";
+  }
+  return text;
 }
 
 std::string clock_text(platform::Nanoseconds span) {

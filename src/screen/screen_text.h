@@ -52,6 +52,8 @@ std::optional<std::string> text_ask(std::string_view question, const char* promp
 // device: the trainer then runs silently.
 void sound_check();
 
+// A date in calendar seconds as YYYY-MM-DD, in the local time zone.
+std::string local_date_text(std::int64_t calendar_seconds);
 // A time span as MM:SS (at least 0).
 std::string clock_text(platform::Nanoseconds span);
 

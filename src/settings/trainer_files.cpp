@@ -103,6 +103,7 @@ bool trainer_file_save() {
             trainer_files.file =
                 TrainerFile::merged(trainer_files.base, trainer_files.file, theirs);
             trainer_files.merged = true;
+            trainer_files.merged_ever = true;
           }
           written = trainer_files.file.text();
           return written;
@@ -117,17 +118,43 @@ bool trainer_file_save() {
   return saved;
 }
 
+std::string trainer_file_notice() {
+  if (trainer_files.save_failed) {
+    return "TRAINERS.INI cannot be written: changes last until the program ends";
+  }
+  if (trainer_files.merged_ever) {
+    return "TRAINERS.INI: another copy's changes were kept with this one's";
+  }
+  return "";
+}
+
 void trainer_callbook_load() {
   if (trainer_files.callbook) return;
   platform::Machine& m = platform::machine();
   callbook::SourcePaths paths;
   if (!m.data_files().calls.empty()) paths.calls = m.data_files().calls;
   if (!m.data_files().countries.empty()) paths.countries = m.data_files().countries;
-  trainer_files.callbook =
-      callbook::callbook_load(paths, [&m](const std::string& file, std::size_t bytes_max) {
-        return m.file_read(file, bytes_max);
-      });
+  trainer_files.callbook = callbook::callbook_load(
+      paths,
+      [&m](const std::string& file, std::size_t bytes_max) { return m.file_read(file, bytes_max); },
+      [&m](const std::string& file) { return m.file_size(file); });
 }
+
+namespace {
+
+// Why a list is not used.
+std::string source_why(const callbook::SourceReport& source, const char* empty) {
+  switch (source.state) {
+    case callbook::SourceState::empty:
+      return empty;
+    case callbook::SourceState::too_large:
+      return " is too large";
+    default:
+      return " cannot be read";
+  }
+}
+
+}  // namespace
 
 std::string callbook_calls_line() {
   const callbook::Callbook& book = *trainer_files.callbook;
@@ -137,8 +164,7 @@ std::string callbook_calls_line() {
         std::to_string(source.entries) + (source.entries == 1 ? " call from " : " calls from ");
     return "Calls      " + count + path_fit(source.path, 50 - count.size() + 11);
   }
-  const std::string why =
-      source.state == callbook::SourceState::empty ? " holds no calls" : " cannot be read";
+  const std::string why = source_why(source, " holds no calls");
   return "Calls      made up by the generator: " + path_fit(source.path, 34 - why.size() + 1) + why;
 }
 
@@ -151,7 +177,7 @@ std::string callbook_countries_line() {
     return "Countries  " + count + path_fit(source.path, 61 - count.size());
   }
   return "Countries  the built-in table: " + path_fit(source.path, 25) +
-         (source.state == callbook::SourceState::empty ? " holds none" : " cannot be read");
+         source_why(source, " holds none");
 }
 
 }  // namespace beeplo

@@ -29,8 +29,10 @@ struct TrainerFilesState {
   // the next change, once kept as TRAINERS.INI.bak.
   bool damaged = false;
   bool kept_aside = false;
-  // The last save found another copy's changes and merged them in.
+  // The last save found another copy's changes and merged them in; some
+  // save of this run did.
   bool merged = false;
+  bool merged_ever = false;
   // The last write of the file failed.
   bool save_failed = false;
   // The calls and countries, read at the first use of a trainer.
@@ -59,6 +61,11 @@ bool trainer_file_save();
 
 // Reads the call and country lists once a run: the files the operator
 // named (data_files()), else hamradio-files'.
+// The line a trainer's menu shows of TRAINERS.INI: that it cannot be
+// written, or that another copy's changes saved meanwhile were kept with
+// this one's; empty when there is nothing to say.
+std::string trainer_file_notice();
+
 void trainer_callbook_load();
 
 // A path in at most `room` characters: shortened in the middle, its start

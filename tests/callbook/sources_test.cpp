@@ -74,8 +74,8 @@ TEST(Sources, FallsBackOnEachListAloneToTheGeneratorOrTheBuiltInTable) {
       {"countries missing", "DL1ABC\n", std::nullopt, SourceState::in_use, SourceState::unreadable},
       {"nothing usable in them", "# only\nnonsense\n", "no: country\n", SourceState::empty,
        SourceState::empty},
-      {"a reader that gives more than asked", too_large, too_large, SourceState::unreadable,
-       SourceState::unreadable},
+      {"a reader that gives more than asked", too_large, too_large, SourceState::too_large,
+       SourceState::too_large},
   };
   for (const Case& c : cases) {
     FakeFiles files;
@@ -98,6 +98,21 @@ TEST(Sources, FallsBackOnEachListAloneToTheGeneratorOrTheBuiltInTable) {
     }
     EXPECT_TRUE(book.country(book.countries_built_in() ? "K1ABC" : "DL1ABC")) << c.what;
   }
+}
+
+// A file too large for a list is not read, and said so, not "cannot be read".
+TEST(Sources, AFileLargerThanAListCanBeIsTooLarge) {
+  FakeFiles files;
+  const FileSizer size = [](const std::string& path) -> std::optional<std::uint64_t> {
+    if (path == "/data/calls.txt") return kListFileBytesMax + 1;
+    if (path == "/data/cty.dat") return kListFileBytesMax;  // at the limit, but unreadable
+    return std::nullopt;
+  };
+  const Callbook book =
+      callbook_load(SourcePaths{"/data/calls.txt", "/data/cty.dat"}, files.reader(), size);
+  EXPECT_EQ(book.call_source().state, SourceState::too_large);
+  EXPECT_EQ(book.country_source().state, SourceState::unreadable);
+  EXPECT_TRUE(book.calls_generated());
 }
 
 TEST(Sources, WithoutAReaderGeneratesCalls) {

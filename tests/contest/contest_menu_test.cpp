@@ -8,6 +8,7 @@
 #include "contest/single_calls_screen.h"
 #include "contest/trainer_storage.h"
 #include "screen/keyboard.h"
+#include "screen/screen_text.h"
 #include "screen/toolkit_state.h"
 #include "settings/trainer_files.h"
 
@@ -81,6 +82,18 @@ TEST_F(ContestMenuTest, WithoutACallListTheGeneratorMakesTheCallsAndTheMenuSaysS
   EXPECT_TRUE(trainer_files.callbook->calls_generated());
 }
 
+TEST_F(ContestMenuTest, ACallListTooLargeToBeOneIsSaidToBe) {
+  calls_write({"K1ABC"});
+  std::filesystem::resize_file(dir.path() / "calls.scp", (16u << 20) + 1);
+  trainer_file_write("version = 1\n[contest]\ncall = DL1ABC\n");
+  probe([&] {
+    EXPECT_EQ(text_at(19, 5).substr(0, 37), "Calls      made up by the generator: ");
+    EXPECT_TRUE(text_at(19, 5).ends_with("calls.scp is too large")) << text_at(19, 5);
+  });
+  press({'x'});
+  contest_menu();
+}
+
 TEST_F(ContestMenuTest,
        ADamagedTrainersFileGivesTheDefaultsWithANoticeAndIsWrittenAtTheNextChange) {
   trainer_file_write("this is not a settings file\n[contest\n");
@@ -139,18 +152,29 @@ TEST_F(ContestMenuTest, SettingsChangeAtOnceInTheFileAndKeepWhatOthersWrote) {
   press({'r'});
   type("\r");  // kept as it is: the word goes
   probe([&] {
-    EXPECT_TRUE(shows("Enter or a letter changes an item"));
+    EXPECT_TRUE(shows("Enter or a letter changes an item (yes/no, contest: in turn)"))
+        << "the hint whole within the frame";
     EXPECT_EQ(text_at(7, 39), "35 wpm");
     EXPECT_EQ(text_at(9, 39), "10 minutes");
     EXPECT_EQ(text_at(10, 39), "none") << "no noise";
     EXPECT_EQ(text_at(11, 39), "no");
     EXPECT_EQ(text_at(16, 39), "yes") << "the hand key";
   });
+  // One of a unit: no plural.
+  press({'r'});
+  type("1\r");
+  press({'a'});
+  type("1\r");
+  probe([&] {
+    EXPECT_EQ(text_at(9, 39), "1 minute");
+    EXPECT_EQ(text_at(15, 39), "1 caller");
+  });
   press({'x', key_escape});
   contest_menu();
   const std::string written = trainer_file_text();
-  for (const char* line : {"start_wpm = 35", "fading = no", "hand_key = yes", "noise = 0",
-                           "run_minutes = 10", "later_key = kept", "[qso]", "mode = cq"}) {
+  for (const char* line :
+       {"start_wpm = 35", "fading = no", "hand_key = yes", "noise = 0", "run_minutes = 1",
+        "activity = 1", "later_key = kept", "[qso]", "mode = cq"}) {
     EXPECT_NE(written.find(line), std::string::npos) << line << "\n" << written;
   }
   EXPECT_EQ(sim.events_of(platform::SimEventKind::beep).size(), 2u) << "each refusal beeps";
@@ -202,6 +226,26 @@ TEST_F(ContestMenuTest, BestScoresShowScoreSpeedAndDateOfEachMode) {
   });
   press({' ', key_escape});
   contest_menu();
+}
+
+// The dates are the operator's own: a score made at 00:30 in Berlin on the
+// first of January (23:30 UTC on the 31st) is of the first.
+TEST_F(ContestMenuTest, BestScoresDatesAreInTheLocalTimeZone) {
+  // 2026-12-31 23:30 UTC
+  trainer_file_write(
+      "version = 1\n[contest]\ncall = DL1ABC\n"
+      "[contest.best.single_calls]\n1 = 4321 225 1798759800\n");
+  testing::time_zone_set("CET-1CEST,M3.5.0,M10.5.0/3");
+  press({'b'});
+  probe([&] { EXPECT_EQ(text_at(9, 4, 34), " 1    4321    45 wpm   2027-01-01"); });
+  press({' ', key_escape});
+  contest_menu();
+  testing::time_zone_set("UTC0");
+  EXPECT_EQ(local_date_text(1798759800), "2026-12-31");
+  testing::time_zone_set("EST5EDT,M3.2.0,M11.1.0");
+  EXPECT_EQ(local_date_text(1766534400), "2025-12-23")
+      << "00:00 UTC is the evening before in New York";
+  testing::time_zone_set("UTC0");
 }
 
 // Every list is shown, two a page: the screen opens on the page with the

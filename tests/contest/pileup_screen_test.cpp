@@ -118,6 +118,32 @@ class PileupScreenTest : public testing::ContestScreenTest {
     return logged;
   }
 
+  // The Pile-Up on the hand key at 30 wpm, two callers on a quiet band.
+  void hand_key_settings() {
+    trainer_file_write(
+        "version = 1\n[contest]\ncall = DL1ABC\nstart_wpm = 30\nrun_minutes = 1\nactivity = 2\n"
+        "noise = 0\nfading = no\nqrm = no\nflutter = no\nlids = no\nhand_key = yes\n");
+    contest_trainer.settings_loaded = false;
+    trainer_files.loaded = false;
+    contest_settings_load();
+  }
+
+  // A text keyed on CTS at 30 wpm from `at` by a hand of `jitter`, its
+  // word gaps `word_gap_units` long; the time its last element ends.
+  Nanoseconds key_on_cts(Nanoseconds at, const std::string& text, double jitter,
+                         double word_gap_units = 7) {
+    testkit::Keying keying;
+    keying.wpm = 30;
+    keying.start = at;
+    keying.element_jitter = keying.gap_jitter = jitter;
+    keying.word_gap_units = word_gap_units;
+    const testkit::KeyTimeline timeline = testkit::key_text(text, keying);
+    for (const testkit::KeyEdge& e : timeline.edges) {
+      sim.cts_at(platform::ComPort::com1, e.time, e.down);
+    }
+    return timeline.end();
+  }
+
   // Every `period` until `until`, `look` sees the signals scheduled so far.
   void watch(Nanoseconds from, Nanoseconds until, std::function<void()> look) {
     sim.probe_at(from, [this, until, look] {
@@ -391,12 +417,7 @@ TEST_F(PileupScreenTest, TheStationsAnswerANearlyRightCallAndIgnoreAWrongOne) {
 // first element whole: a dot keyed between two timer ticks, over before the
 // next one, is not lost.
 TEST_F(PileupScreenTest, TheFirstDotOfAKeyedOverIsTakenWhole) {
-  trainer_file_write(
-      "version = 1\n[contest]\ncall = DL1ABC\nstart_wpm = 30\nrun_minutes = 1\nactivity = 2\n"
-      "noise = 0\nfading = no\nqrm = no\nflutter = no\nlids = no\nhand_key = yes\n");
-  contest_trainer.settings_loaded = false;
-  trainer_files.loaded = false;
-  contest_settings_load();
+  hand_key_settings();
   testkit::Keying keying;
   keying.wpm = 30;              // a dot of 40 ms
   keying.start = seconds(1.0);  // ticks at 988.6 and 1043.6 ms
@@ -414,19 +435,11 @@ TEST_F(PileupScreenTest, TheFirstDotOfAKeyedOverIsTakenWhole) {
   EXPECT_EQ(shown.substr(0, 6), "e test") << shown;
 }
 
-// On the hand key: the operator's overs keyed on CTS are decoded by the
-// receiver in automatic speed, shown as they come, and worked by the
-// stations as the function keys' messages are; a keyed TU logs the QSO.
 // The hand key's adapter unplugged in the middle of an over, the key
 // down: the port reads absent, which ends the element as the key up would,
 // and Escape asks to end the run within a second.
 TEST_F(PileupScreenTest, AnAdapterUnpluggedInAnOverLeavesEscapeWorking) {
-  trainer_file_write(
-      "version = 1\n[contest]\ncall = DL1ABC\nstart_wpm = 30\nrun_minutes = 1\nactivity = 2\n"
-      "noise = 0\nfading = no\nqrm = no\nflutter = no\nlids = no\nhand_key = yes\n");
-  contest_trainer.settings_loaded = false;
-  trainer_files.loaded = false;
-  contest_settings_load();
+  hand_key_settings();
   sim.cts_at(platform::ComPort::com1, seconds(1), true);  // held down
   sim.probe_at(seconds(2), [&] { sim.port_absent_set(platform::ComPort::com1, true); });
   sim.key_code_at(seconds(2.5), key_escape);
@@ -441,113 +454,42 @@ TEST_F(PileupScreenTest, AnAdapterUnpluggedInAnOverLeavesEscapeWorking) {
   EXPECT_FALSE(sim.speaker_on());
 }
 
-TEST_F(PileupScreenTest, OverKeyedOnTheHandKeyWorkTheStations) {
-  trainer_file_write(
-      "version = 1\n[contest]\ncall = DL1ABC\nstart_wpm = 30\nrun_minutes = 1\nactivity = 2\n"
-      "noise = 0\nfading = no\nqrm = no\nflutter = no\nlids = no\nhand_key = yes\n");
-  contest_trainer.settings_loaded = false;
-  trainer_files.loaded = false;
-  contest_settings_load();
+// On the hand key: the operator's overs keyed on CTS are decoded by the
+// receiver in automatic speed, shown as they come, and worked by the
+// stations as the function keys' messages are; a keyed TU logs the QSO,
+// with the fields typed as the QSO goes, or with nothing typed: then the
+// call keyed goes into the empty Call field and the QSO is logged with it
+// and the serial keyed (cut). The log, the check, the sending report, the
+// sidetone following the key and the receive setting given back, either way.
+struct HandKeyQso {
+  const char* name;
+  bool typed;                 // the call and the exchange typed too
+  double jitter;              // the hand's
+  double word_gap_units;      // its word gaps
+  const char* exchange;       // keyed after the call
+  const char* exchange_read;  // as the Keyed pane shows it then (typed only)
+  const char* logged_serial;  // in the log's Sent column
+  const char* report_start;   // the sending report's first line
+  // Kept in the best scores (0: none kept; keyed whole, the station's
+  // exchange is not in the log: a wrong exchange).
+  int best_score;
+};
+
+class PileupHandKeyTest : public PileupScreenTest,
+                          public ::testing::WithParamInterface<HandKeyQso> {};
+
+TEST_P(PileupHandKeyTest, AQsoKeyedOnTheHandKeyIsWorkedAndLogged) {
+  const HandKeyQso& c = GetParam();
+  hand_key_settings();
   // The operator's own receive speed is fixed; it is given back afterwards.
   settings.receive_fixed_unit = 22;
   settings.receive_unit = 22;
-  const auto key = [&](Nanoseconds at, const std::string& text) {
-    testkit::Keying keying;
-    keying.wpm = 30;
-    keying.start = at;
-    keying.element_jitter = keying.gap_jitter = 0.05;  // a person's hand
-    const testkit::KeyTimeline timeline = testkit::key_text(text, keying);
-    for (const testkit::KeyEdge& e : timeline.edges)
-      sim.cts_at(platform::ComPort::com1, e.time, e.down);
-    return timeline.end();
-  };
-  const Nanoseconds cq_end = key(seconds(1), "CQ DL1ABC TEST");
+  const Nanoseconds cq_end = key_on_cts(seconds(1), "CQ DL1ABC TEST", c.jitter);
   std::vector<std::string> keyed_shown;
-  std::string worked;
-  int step = 0;
-  std::size_t seen = 0;
-  Nanoseconds since = cq_end;
-  Nanoseconds busy_until = cq_end;
-  watch(seconds(1.5), seconds(58), [&] {
-    const Nanoseconds now = sim.now();
-    if (now < busy_until) return;
-    const auto& signals = sim.signals();
-    for (; seen < signals.size(); ++seen) {
-      const platform::KeyedSignal& sg = signals[seen];
-      if (sg.start < since) continue;
-      if (sg.end() + ms(250) > now) return;
-      const std::string text = text_of(sg);
-      if (step == 0) {
-        worked = text.substr(0, text.find(' '));
-        // The call typed into its field, then keyed with the exchange.
-        const Nanoseconds typed = keys_at(now, worked);
-        since = key(typed + ms(300), worked + " 5NN 001");
-        busy_until = since + seconds(1.5);
-        step = 1;
-      } else if (step == 1) {
-        std::size_t report = text.find("5NN ");
-        if (report == std::string::npos) report = text.find("599 ");
-        if (report == std::string::npos) continue;
-        const Nanoseconds typed = keys_at(now, "\t" + text.substr(report));
-        sim.probe_at(typed, [&] { keyed_shown.push_back(text_at(19, 10)); });
-        busy_until = key(typed + ms(300), "TU") + seconds(1.5);
-        sim.probe_at(busy_until - ms(100), [&] { keyed_shown.push_back(text_at(19, 10)); });
-        step = 2;
-      }
-      ++seen;
-      return;
-    }
-  });
-  sim.probe_at(cq_end + ms(300), [&] { keyed_shown.push_back(text_at(19, 10)); });
-  sim.key_code_at(seconds(63), ' ');
-  std::string report;
-  sim.probe_at(seconds(63.4), [&] { report = text_at(4, 4, 72); });
-  sim.key_code_at(seconds(63.5), ' ');  // the sending report: back
-  pileup_screen();
-
-  ASSERT_EQ(step, 2) << "a caller answered and sent its exchange";
-  ASSERT_EQ(keyed_shown.size(), 3u);
-  EXPECT_EQ(keyed_shown[0], "cq dl1abc test \xDC")
-      << "decoded as it came, the pane's mark after it";
-  EXPECT_NE(keyed_shown[1].find(upper_to_lower(worked) + " 5nn 001"), std::string::npos)
-      << keyed_shown[1];
-  EXPECT_EQ(keyed_shown[2].substr(0, 2), "tu");
-  EXPECT_TRUE(report.starts_with("Your sending: 30.")) << "the report after the check: " << report;
-  const auto& log = contest_trainer.settings.best.of(contest::Mode::pile_up);
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0].score, 1) << "the QSO keyed, logged and good";
-  EXPECT_EQ(settings.receive_fixed_unit, 22) << "the receive setting given back";
-  EXPECT_EQ(settings.receive_unit, 22);
-  // The sidetone followed the key.
-  EXPECT_FALSE(speaker_edges(seconds(1)).empty());
-  EXPECT_TRUE(rts_edges(seconds(1)).empty()) << "nothing sent by the program itself";
-}
-
-// A QSO keyed whole on the hand key with nothing typed: the call keyed is
-// put into the empty Call field, and TU logs it with that call and the
-// serial keyed (cut); the log shows them, and the check has the QSO.
-TEST_F(PileupScreenTest, AQsoKeyedWholeWithAnEmptyCallFieldIsLoggedAsKeyed) {
-  trainer_file_write(
-      "version = 1\n[contest]\ncall = DL1ABC\nstart_wpm = 30\nrun_minutes = 1\nactivity = 2\n"
-      "noise = 0\nfading = no\nqrm = no\nflutter = no\nlids = no\nhand_key = yes\n");
-  contest_trainer.settings_loaded = false;
-  trainer_files.loaded = false;
-  contest_settings_load();
-  const auto key = [&](Nanoseconds at, const std::string& text) {
-    testkit::Keying keying;
-    keying.wpm = 30;
-    keying.start = at;
-    keying.element_jitter = keying.gap_jitter = 0.08;
-    keying.word_gap_units = 5;
-    const testkit::KeyTimeline timeline = testkit::key_text(text, keying);
-    for (const testkit::KeyEdge& e : timeline.edges)
-      sim.cts_at(platform::ComPort::com1, e.time, e.down);
-    return timeline.end();
-  };
-  const Nanoseconds cq_end = key(seconds(1), "CQ DL1ABC TEST");
   std::string worked;
   std::string call_field;
   std::string log_line;
+  std::string report;
   std::vector<std::string> check;
   int step = 0;
   std::size_t seen = 0;
@@ -564,26 +506,41 @@ TEST_F(PileupScreenTest, AQsoKeyedWholeWithAnEmptyCallFieldIsLoggedAsKeyed) {
       const std::string text = text_of(sg);
       if (step == 0) {
         worked = text.substr(0, text.find(' '));
-        since = key(now + ms(300), worked + " 5NN TT7");
+        // The call typed into its field (or not), then keyed with the
+        // exchange.
+        const Nanoseconds from = c.typed ? keys_at(now, worked) : now;
+        since = key_on_cts(from + ms(300), worked + " " + c.exchange, c.jitter, c.word_gap_units);
         sim.probe_at(since + seconds(1.2), [&] { call_field = text_at(21, 2); });
         busy_until = since + seconds(1.5);
         step = 1;
       } else if (step == 1) {
-        if (text.find("5NN") == std::string::npos && text.find("599") == std::string::npos)
-          continue;
-        busy_until = key(now + ms(300), "TU") + seconds(1.5);
-        sim.probe_at(busy_until - ms(100), [&] { log_line = text_at(7, 2); });
+        std::size_t report_at = text.find("5NN ");
+        if (report_at == std::string::npos) report_at = text.find("599 ");
+        if (report_at == std::string::npos) continue;
+        Nanoseconds from = now;
+        if (c.typed) {
+          from = keys_at(now, "\t" + text.substr(report_at));
+          sim.probe_at(from, [&] { keyed_shown.push_back(text_at(19, 10)); });
+        }
+        busy_until = key_on_cts(from + ms(300), "TU", c.jitter) + seconds(1.5);
+        sim.probe_at(busy_until - ms(100), [&] {
+          keyed_shown.push_back(text_at(19, 10));
+          log_line = text_at(7, 2);
+        });
         step = 2;
       }
       ++seen;
       return;
     }
   });
+  sim.probe_at(cq_end + ms(300), [&] { keyed_shown.push_back(text_at(19, 10)); });
+  // The checked log, then the sending report: each looked at and left.
   std::function<void()> look = [&] {
     if (shows("T H E   L O G   C H E C K E D")) {
       for (int row = 0; row < platform::screen_rows; ++row) check.push_back(text_at(row, 0, 80));
       sim.key_code_at(sim.now() + ms(100), ' ');
-      sim.key_code_at(sim.now() + ms(500), ' ');  // the sending report: back
+      sim.probe_at(sim.now() + ms(400), [&] { report = text_at(4, 4, 72); });
+      sim.key_code_at(sim.now() + ms(500), ' ');
       return;
     }
     sim.probe_at(sim.now() + ms(200), look);
@@ -592,15 +549,42 @@ TEST_F(PileupScreenTest, AQsoKeyedWholeWithAnEmptyCallFieldIsLoggedAsKeyed) {
   pileup_screen();
 
   ASSERT_EQ(step, 2) << "a caller answered and sent its exchange";
-  EXPECT_NE(call_field.find(worked), std::string::npos)
-      << "the call keyed in the field: " << call_field;
+  ASSERT_EQ(keyed_shown.size(), c.typed ? 3u : 2u);
+  EXPECT_EQ(keyed_shown.front(), "cq dl1abc test \xDC")
+      << "decoded as it came, the pane's mark after it";
+  if (c.exchange_read != nullptr) {
+    EXPECT_NE(keyed_shown[1].find(upper_to_lower(worked) + " " + c.exchange_read),
+              std::string::npos)
+        << keyed_shown[1];
+  }
+  EXPECT_EQ(keyed_shown.back().substr(0, 2), "tu");
+  EXPECT_NE(call_field.find(worked), std::string::npos) << "the call in its field: " << call_field;
   EXPECT_NE(log_line.find(worked), std::string::npos) << log_line;
-  EXPECT_NE(log_line.find("007"), std::string::npos) << "the serial keyed: " << log_line;
+  EXPECT_NE(log_line.find(c.logged_serial), std::string::npos) << "the serial: " << log_line;
   std::string checked;
   for (const std::string& row : check) checked += row + "\n";
   EXPECT_NE(checked.find("QSOs 1 "), std::string::npos) << checked;
   EXPECT_NE(checked.find(worked), std::string::npos) << checked;
+  EXPECT_TRUE(report.starts_with(c.report_start)) << "the report after the check: " << report;
+  EXPECT_EQ(settings.receive_fixed_unit, 22) << "the receive setting given back";
+  EXPECT_EQ(settings.receive_unit, 22);
+  // The sidetone followed the key.
+  EXPECT_FALSE(speaker_edges(seconds(1)).empty());
+  EXPECT_TRUE(rts_edges(seconds(1)).empty()) << "nothing sent by the program itself";
+  // The score kept (none for a score of 0).
+  const auto& best = contest_trainer.settings.best.of(contest::Mode::pile_up);
+  ASSERT_EQ(best.size(), c.best_score > 0 ? 1u : 0u) << checked;
+  if (c.best_score > 0) {
+    EXPECT_EQ(best[0].score, c.best_score);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Fields, PileupHandKeyTest,
+                         ::testing::Values(HandKeyQso{"TypedAsItGoes", true, 0.05, 7, "5NN 001",
+                                                      "5nn 001", "001", "Your sending: 30.", 1},
+                                           HandKeyQso{"KeyedWhole", false, 0.08, 5, "5NN TT7",
+                                                      nullptr, "007", "Your sending: 30.", 0}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace beeplo

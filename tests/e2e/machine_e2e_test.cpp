@@ -183,6 +183,32 @@ TEST(LinuxMachineScreen, ASmallTerminalShowsANoticeAndThenTheScreenAgain) {
   expect_orderly_end(t);
 }
 
+// Keys typed while the notice shows would act on a screen the operator
+// cannot see: they wait, and come once the screen fits again.
+TEST(LinuxMachineScreen, KeysTypedWhileTheNoticeShowsWaitForTheScreen) {
+  ScratchDir dir;
+  for (const bool fits_again : {false, true}) {
+    SCOPED_TRACE(fits_again ? "the screen fits again" : "the program ends meanwhile");
+    PtyTerminal t(probe("keys", dir));
+    ASSERT_TRUE(t.wait_for_text("KEYS 0")) << t.screen_text();
+    t.resize(24, 80);
+    ASSERT_TRUE(t.wait_for_text("80 x 25")) << t.screen_text();
+    t.type("abc");
+    // The notice drawn again for another size too small, after the keys.
+    const std::size_t drawn = t.output().size();
+    t.resize(24, 79);
+    ASSERT_TRUE(t.wait_for([&] { return t.output().size() > drawn; }));
+    if (fits_again) {
+      t.resize(25, 80);
+      ASSERT_TRUE(t.wait_for_text("KEYS 3/3")) << "none lost: " << t.screen_text();
+    }
+    t.signal(SIGTERM);
+    expect_orderly_end(t);
+    EXPECT_NE(t.screen_text().find(fits_again ? "KEYS SEEN 3" : "KEYS SEEN 0"), std::string::npos)
+        << t.screen_text();
+  }
+}
+
 TEST(LinuxMachineScreen, RedrawsWhileTheProgramBusyWaits) {
   ScratchDir dir;
   PtyTerminal t(probe("busy", dir));

@@ -179,6 +179,14 @@ int probe() {
   } catch (const beeplo::platform::ShutdownRequested&) {
   }
   m.display_mode_set(start_mode);
+  if (mode == "keys") {
+    unsigned seen = 0;
+    {
+      InterruptsDisabled disabled;
+      seen = scan_count;
+    }
+    m.standard_output_write("KEYS SEEN " + std::to_string(seen) + "\n");
+  }
   m.standard_output_write("PROBE DONE\n");
   return 3;
 }

@@ -149,6 +149,21 @@ TEST_F(OverReceiverTest, TheToneFollowsTheHandKeysEdgesWhileItIsOpen) {
     EXPECT_EQ(by_edge[i].time, timeline.edges[i].time) << i;
     EXPECT_EQ(by_edge[i].down, timeline.edges[i].down) << i;
   }
+  // The program's own switches only confirm the key: none puts the tone
+  // out while the key is down, the over's first mark included (the
+  // receiver starts on it with the key already down and the tone on).
+  const auto down_at = [&](Nanoseconds t) {
+    bool down = false;
+    for (const testkit::KeyEdge& e : timeline.edges) {
+      if (e.time <= t) down = e.down;
+    }
+    return down;
+  };
+  for (const platform::SimEvent& e : sim.events_of(platform::SimEventKind::speaker)) {
+    if (e.port == 0 && e.value == 0) {
+      EXPECT_FALSE(down_at(e.time)) << "off at " << e.time;
+    }
+  }
 }
 
 TEST_F(OverReceiverTest, TheOperatorsReceiveSettingsComeBack) {

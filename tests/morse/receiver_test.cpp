@@ -208,6 +208,30 @@ TEST_F(ReceiverTest, GapsOfTwoAndSixUnitsOnBothSides) {
   }
 }
 
+TEST_F(ReceiverTest, AnElementOfTwoUnitsIsADash) {
+  struct Case {
+    int length;
+    std::string text;
+  };
+  const Case cases[] = {
+      {33, "e"},  // 2u - 1: a dot
+      {34, "t"},  // 2u: a dash
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    program_state_reset();
+    platform::SimMachine m;
+    settings = settings_default_values;
+    settings.receive_fixed_unit = 17;  // fixed: the unit stays 17
+    pane_open(0, 2, 79, 24, attribute_normal, 1, 1);
+    start_ = m.now();
+    m.cts_at(ComPort::com1, sample_time(3) - sample() / 2, true);
+    m.cts_at(ComPort::com1, sample_time(3 + c.length + 1) - sample() / 2, false);
+    receive_run(200, 1);
+    EXPECT_EQ(m.row_text(2).substr(0, 2), c.text + " ");
+  }
+}
+
 TEST_F(ReceiverTest, LongAndUnknownCodes) {
   settings.receive_fixed_unit = 17;
   // Eight dots of 17 with gaps of 17: no sentinel is left, '#'; a gap of

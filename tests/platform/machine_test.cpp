@@ -121,3 +121,44 @@ TEST(KeyboardRoutine, CtrlWithALetterTypesTheLetterUnlessCtrlIsTaken) {
 
 }  // namespace
 }  // namespace beeplo::platform
+
+namespace beeplo::platform {
+namespace {
+
+// A machine that counts what it is told of the graphics page.
+class GraphicsCountingMachine : public SimMachine {
+ public:
+  int told = 0;
+
+ protected:
+  void graphics_changed() override { ++told; }
+};
+
+// The page's reader sleeps once the page stays as it was: the first change
+// after it took the changes must wake it, and the stores of a sampling
+// loop after that must not call out again.
+TEST(GraphicsPage, OnlyTheFirstChangeAfterTheReaderTookTheChangesIsTold) {
+  GraphicsCountingMachine m;
+  ASSERT_TRUE(m.display_mode_set(DisplayMode::graphics_640x200));
+  m.graphics_page().changed_take();
+  const int before = m.told;
+  m.pixel_set(5, 16, graphics_foreground);
+  m.pixel_set(6, 16, graphics_foreground);
+  m.pixel_set(7, 16, graphics_foreground);
+  EXPECT_EQ(m.told, before + 1) << "one for a run of changes";
+  m.graphics_page().changed_take();
+  m.pixel_set(6, 16, graphics_foreground);
+  m.pixel_set(700, 16, graphics_foreground);
+  EXPECT_EQ(m.told, before + 1) << "a pixel already lit, or off the page, changes nothing";
+  m.pixel_set(6, 16, 0);
+  EXPECT_EQ(m.told, before + 2) << "a pixel put out is a change";
+  m.graphics_page().changed_take();
+  m.display_text(0, 0, graphics_foreground, "Escape");
+  EXPECT_EQ(m.told, before + 3) << "text on the page";
+  m.graphics_page().changed_take();
+  m.graphics_clear();
+  EXPECT_EQ(m.told, before + 4) << "the page cleared";
+}
+
+}  // namespace
+}  // namespace beeplo::platform

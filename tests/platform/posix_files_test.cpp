@@ -1,5 +1,7 @@
 #include "platform/posix_files.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -275,6 +277,38 @@ TEST(PosixFiles, WriteMakesItsTemporaryFileWhereNoFileIs) {
   EXPECT_EQ(file_bytes(posix_file_temporary_name(file.string())), (Bytes{2}));
   EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "lesson.link"));
   EXPECT_EQ(entries_in(dir.path()), 3u);
+}
+
+// What a killed save of the same name left is removed at the next save;
+// the temporary file of a save in progress (locked), those of another
+// name, and names that only look alike stay.
+TEST(PosixFiles, WriteRemovesTheTemporaryFilesKilledSavesOfTheNameLeft) {
+  TempDir dir;
+  const auto file = dir.path() / "lesson";
+  file_write(file, {1});
+  const auto left = [&](const std::string& name) {
+    file_write(dir.path() / name, {9});
+    return dir.path() / name;
+  };
+  const auto killed = left("lesson.beeplo-0123abcd");
+  const auto killed_too = left("lesson.beeplo-ffffffff");
+  const auto in_progress = left("lesson.beeplo-89abcdef");
+  const int held = ::open(in_progress.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const std::vector<std::filesystem::path> kept = {in_progress,
+                                                   left("other.beeplo-0123abcd"),
+                                                   left("lesson.beeplo-0123ABCD"),
+                                                   left("lesson.beeplo-0123abc"),
+                                                   left("lesson.beeplo-0123abcde"),
+                                                   left("xlesson.beeplo-01234567")};
+  EXPECT_EQ(posix_file_write(file.string(), Bytes{3, 4}), Machine::FileWrite::written);
+  ::close(held);
+  EXPECT_EQ(file_bytes(file), (Bytes{3, 4}));
+  EXPECT_FALSE(std::filesystem::exists(killed));
+  EXPECT_FALSE(std::filesystem::exists(killed_too));
+  for (const auto& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  EXPECT_EQ(entries_in(dir.path()), kept.size() + 1) << "and no temporary file of this save";
 }
 
 TEST(PosixFiles, ReadStartReadsForReadingOnly) {

@@ -206,9 +206,14 @@ TEST(ContactTest, TheOperatorPicksOneOfTwoCallers) {
   for (int contacts = 0; contacts < 12; ++contacts, ++seed) {
     std::optional<Contact> c = two_callers(seed);
     ASSERT_TRUE(c);
-    const StationOver again = c->operator_over("DL1?");
-    ASSERT_EQ(again.transmissions.size(), 1u) << "only the caller the part fits";
-    EXPECT_EQ(again.transmissions[0].call, "DL1ABC");
+    // The beginning or the end of a call, down to two characters: only the
+    // caller it fits calls again.
+    for (const auto& [asked, call] :
+         {std::pair{"DL1?", "DL1ABC"}, std::pair{"DL?", "DL1ABC"}, std::pair{"YZ?", "G4XYZ"}}) {
+      const StationOver again = c->operator_over(asked);
+      ASSERT_EQ(again.transmissions.size(), 1u) << asked;
+      EXPECT_EQ(again.transmissions[0].call, call) << asked;
+    }
     const StationOver both = c->operator_over("QRZ?");
     ASSERT_EQ(both.transmissions.size(), 2u) << "both call again";
     const Transmission& calling = both.transmissions[1];

@@ -170,6 +170,50 @@ TEST_F(QsoSettingsScreenTest, EachChangeIsWrittenAtOnceAndTheMenuSaysIt) {
   }
 }
 
+// A beginner's station keeps to a gentle fist and band whatever is set,
+// and the settings say so beside each one it keeps; at another level the
+// settings hold as they are.
+TEST_F(QsoSettingsScreenTest, TheSettingsSayWhatTheBeginnersLevelKeeps) {
+  std::ofstream(dir.path() / "TRAINERS.INI")
+      << "version = 1\n[qso]\nlevel = beginner\nfist = heavy\nnoise = 8\nfading = yes\nqrm = yes\n";
+  std::vector<std::string> beginner;
+  std::vector<std::string> intermediate;
+  const auto screen = [this] {
+    std::vector<std::string> rows;
+    for (int row = 0; row < platform::screen_rows; ++row) rows.push_back(sim.row_text(row));
+    return rows;
+  };
+  press("e");
+  sim.probe_at(at_ + ms(50), [&] { beginner = screen(); });
+  press("l");  // intermediate
+  sim.probe_at(at_ + ms(50), [&] { intermediate = screen(); });
+  press("x");
+  press(std::string(1, static_cast<char>(key_escape)));
+  qso_menu();
+  const auto shown = [](const std::vector<std::string>& rows, const std::string& text) {
+    for (const std::string& row : rows) {
+      if (row.find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  struct Case {
+    const char* beginner;
+    const char* intermediate;
+  };
+  const Case cases[] = {
+      {"heavy hand (beginner: typical)", "heavy hand"},
+      {"8 of 10 (beginner: 2)", "8 of 10"},
+      {"yes (beginner: 6 dB at most)", "yes"},
+      {"yes (beginner: none)", "yes, a CQ close by now and then"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(shown(beginner, c.beginner)) << c.beginner;
+    EXPECT_TRUE(shown(intermediate, c.intermediate)) << c.intermediate;
+  }
+  EXPECT_FALSE(shown(intermediate, "(intermediate:")) << "nothing kept";
+  EXPECT_FALSE(shown(intermediate, "(beginner:"));
+}
+
 // Every contact goes into QSO.LOG beside TRAINERS.INI, the menu shows the
 // last ones, and the number in the check holds the same contact again,
 // with its fist and band, whatever is set now.

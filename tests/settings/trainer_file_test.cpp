@@ -192,8 +192,11 @@ TEST_F(TrainerFilesTest, AnotherCopysSaveInBetweenIsMergedNotOverwritten) {
   std::ofstream(dir.path() / "TRAINERS.INI")
       << "version = 1\n[contest]\ncall = K1ABC\n\n[qso]\nspeed = 30\n";
   trainer_files.file.set("contest", "call", "DL1ABC");
+  EXPECT_EQ(trainer_file_notice(), "");
   ASSERT_TRUE(trainer_file_save());
   EXPECT_TRUE(trainer_files.merged);
+  const std::string kept = "TRAINERS.INI: another copy's changes were kept with this one's";
+  EXPECT_EQ(trainer_file_notice(), kept) << "the menus say so";
   const std::string text = written();
   EXPECT_NE(text.find("[contest]\ncall = DL1ABC\n"), std::string::npos) << text;
   EXPECT_NE(text.find("[qso]\nspeed = 30\n"), std::string::npos) << text;
@@ -203,6 +206,7 @@ TEST_F(TrainerFilesTest, AnotherCopysSaveInBetweenIsMergedNotOverwritten) {
   ASSERT_TRUE(trainer_file_save());
   EXPECT_FALSE(trainer_files.merged);
   EXPECT_NE(written().find("[qso]\nspeed = 35\n"), std::string::npos) << written();
+  EXPECT_EQ(trainer_file_notice(), kept) << "for the rest of the run";
 }
 
 // A file too large to be ours counts as damaged: the notice, and kept as

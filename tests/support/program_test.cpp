@@ -1,10 +1,16 @@
 #include "support/program_test.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 
 namespace beeplo::testing {
+
+void time_zone_set(const char* zone) {
+  ::setenv("TZ", zone, 1);
+  ::tzset();
+}
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "beeplo-test-XXXXXX").string();

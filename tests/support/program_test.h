@@ -14,11 +14,18 @@
 
 namespace beeplo::testing {
 
+// The local time zone (TZ, as the C library takes it) of the dates the
+// program shows: UTC in every program test unless it sets another.
+void time_zone_set(const char* zone);
+
 // A fresh simulated machine, installed, over the program's state reset as a
 // whole (program_state_reset).
 class ProgramTest : public ::testing::Test {
  protected:
-  ProgramTest() { program_state_reset(); }
+  ProgramTest() {
+    time_zone_set("UTC0");
+    program_state_reset();
+  }
   platform::SimMachine sim;
 };
 

@@ -108,7 +108,9 @@ TEST(Text, PartialCalls) {
                          {"DL2?", "DL1ABC", false},
                          {"?DL1", "DL1ABC", false},  // a leading wildcard: the end is known
                          {"1A?", "DL1ABC", false},   // neither beginning nor end
-                         {"D?", "DL1ABC", false},    // one known character is too few
+                         {"DL?", "DL1ABC", true},    // two known characters are enough
+                         {"BC?", "DL1ABC", true},
+                         {"D?", "DL1ABC", false},  // one known character is too few
                          {"?", "DL1ABC", false},
                          {"DL1?", "", false}}) {
     EXPECT_EQ(partial_call_fits(c.partial, c.call), c.fits) << c.partial << " " << c.call;

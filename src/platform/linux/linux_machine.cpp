@@ -166,12 +166,19 @@ struct LinuxMachine::Impl {
             [this](const TerminalReport& report) { presenter->terminal_reported(report); },
             [this](std::uint32_t key, bool down) { devices->keyboard_key_set(key, down); },
             [this](bool down) { devices->mouse_lever_set(1, down); },
-            [this] { return machine.keyboard_room(); },
+            // Keys wait while the notice of a terminal too small shows.
+            [this] { return machine.keyboard_room() && !presenter->too_small(); },
         },
         devices->keyboard_keys());
+    presenter->fits_again_set([this] { input->room_made(); });
     if (keyboard) keyboard_protocol_check();
     ticks.emplace(clock_start, [this] { machine.deliver_tick(); });
     devices->sound_start();
+  }
+
+  // The presenter, which ends after the input reader, no longer wakes it.
+  ~Impl() {
+    if (presenter) presenter->fits_again_set(nullptr);
   }
 
   Nanoseconds now() const { return monotonic_ns() - clock_start; }
@@ -393,6 +400,8 @@ Machine::KeyLineWake LinuxMachine::do_key_line_wait(ComPort port, std::uint8_t s
 void LinuxMachine::interrupt_delivered() { impl_->idle.interrupt_came(); }
 
 void LinuxMachine::screen_changed() { impl_->presenter->changed(); }
+
+void LinuxMachine::graphics_changed() { impl_->presenter->graphics_changed(); }
 
 bool LinuxMachine::file_update_shared(const std::string& path, std::size_t bytes_max,
                                       const FileUpdate& update) {

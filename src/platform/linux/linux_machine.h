@@ -108,6 +108,7 @@ class LinuxMachine final : public Machine {
   // aborts.
   [[noreturn]] void programming_error(const std::string& message) override;
   void screen_changed() override;
+  void graphics_changed() override;
   void keyboard_room_made() override;
   void interrupt_delivered() override;
   void process_output_write(std::string_view text) override;

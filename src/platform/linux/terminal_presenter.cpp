@@ -35,6 +35,9 @@ constexpr Nanoseconds frame_interval = 1'000'000'000 / 60;
 // between two echoed characters down to 6 wpm, so that sending makes no
 // system call to wake it.
 constexpr Nanoseconds linger = 3'000'000'000;
+// How long the graphics page may stay unchanged before the presenter stops
+// looking at it until the program changes it.
+constexpr Nanoseconds graphics_linger = 1'000'000'000;
 
 // DECSCUSR: blinking block, blinking underline, and the terminal's own shape.
 constexpr const char* cursor_shape_block = "\x1b[1 q";
@@ -128,7 +131,25 @@ class TerminalPresenter::Screen {
         // without being woken.
         sooner(t + frame_interval);
       }
-      if (taken_ && graphics_.shown()) sooner(last_look_ + graphics_.interval());
+      bool graphics_slept = false;
+      if (taken_ && graphics_.shown()) {
+        if (t < last_graphics_change_ + graphics_linger) {
+          sooner(last_look_ + graphics_.interval());
+        } else {
+          // The page stayed as it was: no more looks until the program
+          // changes it (graphics_changed). A change that came before the
+          // mark was set is seen now.
+          p_.graphics_asleep_.store(true);
+          std::atomic_thread_fence(std::memory_order_seq_cst);
+          if (p_.machine_.graphics_page().changed()) {
+            p_.graphics_asleep_.store(false);
+            last_graphics_change_ = t;
+            sooner(t);
+          } else {
+            graphics_slept = true;
+          }
+        }
+      }
       timespec wait{};
       const timespec* timeout = nullptr;
       if (next >= 0) {
@@ -149,6 +170,12 @@ class TerminalPresenter::Screen {
       fds[1] = {p_.signal_fd_, POLLIN, 0};
       const int ready = ppoll(fds.data(), fds.size(), timeout, nullptr);
       p_.asleep_.store(false);
+      // Woken for the page (or otherwise): looked at now.
+      if (graphics_slept &&
+          (!p_.graphics_asleep_.exchange(false) || p_.machine_.graphics_page().changed())) {
+        last_graphics_change_ = monotonic_ns();
+        last_look_ = 0;
+      }
       if (ready < 0 && errno != EINTR && errno != EAGAIN) break;
       if (fds[1].revents != 0) signals_read();
       if (fds[0].revents != 0 && !requests_run()) break;
@@ -157,10 +184,14 @@ class TerminalPresenter::Screen {
       if (taken_ && (p_.dirty_.load() || resize_pending_) && due) {
         frame();
       } else if (taken_ && graphics_.shown() && now >= last_look_ + graphics_.interval()) {
-        // The graphics page is looked at a few times a second: the
-        // program stores into it between its samples and wakes nobody.
+        // The graphics page is looked at a few times a second while it
+        // changes: the program stores into it between its samples and
+        // wakes nobody (but the first store after the presenter slept).
         last_look_ = now;
-        if (p_.machine_.graphics_page().changed()) frame();
+        if (p_.machine_.graphics_page().changed()) {
+          last_graphics_change_ = now;
+          frame();
+        }
       }
     }
     terminal_end();
@@ -363,6 +394,7 @@ class TerminalPresenter::Screen {
     p_.dirty_.exchange(false);
     if (resize_pending_) size_follow();
     if (LINES < screen_rows || COLS < screen_columns) {
+      p_.too_small_.store(true);
       small_terminal_frame();
       return;
     }
@@ -370,6 +402,7 @@ class TerminalPresenter::Screen {
       notice_shown_ = false;
       redraw_all_ = true;
     }
+    if (p_.too_small_.exchange(false)) p_.fits_again();
     if (graphics_.shown()) {
       graphics_page_frame();
     } else {
@@ -526,6 +559,8 @@ class TerminalPresenter::Screen {
   // The graphics page and when it was last looked at.
   GraphicsView graphics_;
   Nanoseconds last_look_ = 0;
+  // When a look last found the graphics page changed.
+  Nanoseconds last_graphics_change_ = 0;
 };
 
 TerminalPresenter::TerminalPresenter(const Machine& machine, const TerminalDevice& terminal,
@@ -541,6 +576,16 @@ TerminalPresenter::TerminalPresenter(const Machine& machine, const TerminalDevic
     thread_.join();
     throw;
   }
+}
+
+void TerminalPresenter::fits_again_set(std::function<void()> hook) {
+  const std::lock_guard lock(fits_again_mutex_);
+  fits_again_ = std::move(hook);
+}
+
+void TerminalPresenter::fits_again() {
+  const std::lock_guard lock(fits_again_mutex_);
+  if (fits_again_) fits_again_();
 }
 
 void TerminalPresenter::terminal_reported(const TerminalReport& report) {

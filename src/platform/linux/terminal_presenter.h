@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -72,6 +73,13 @@ class TerminalPresenter {
     dirty_.store(true);
     if (asleep_.exchange(false)) wake_.wake();
   }
+  // The graphics page changed after the presenter had drawn it: the
+  // presenter, which looks at the page a few times a second while it
+  // changes, is woken if it went to sleep on a page that stayed as it was.
+  void graphics_changed() {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (graphics_asleep_.exchange(false)) wake_.wake();
+  }
   void beep() {
     beep_pending_.store(true);
     wake_.wake();
@@ -79,6 +87,14 @@ class TerminalPresenter {
 
   // A reply of the terminal to the presenter's queries (the input reader).
   void terminal_reported(const TerminalReport& report);
+
+  // Whether the terminal is smaller than the screen, so that a notice shows
+  // instead of it: keys then wait (the operator cannot see what they do).
+  bool too_small() const { return too_small_.load(); }
+  // Called on the presenter's thread when the screen fits again after the
+  // notice (the waiting keys may go); nullptr: no longer. Returns once no
+  // call of the one before runs.
+  void fits_again_set(std::function<void()> hook);
 
   // ---- The program's thread; each returns once the presenter has done it.
   // Gives the terminal back as it was found (main screen, cursor, settings).
@@ -121,6 +137,7 @@ class TerminalPresenter {
   };
 
   void thread_main(std::promise<void> started);
+  void fits_again();
 
   const Machine& machine_;
   const TerminalDevice& terminal_;
@@ -130,7 +147,12 @@ class TerminalPresenter {
   std::atomic<bool> dirty_{true};
   // The presenter sleeps until woken (nothing changed for a while).
   std::atomic<bool> asleep_{false};
+  // The presenter no longer looks at the graphics page until woken.
+  std::atomic<bool> graphics_asleep_{false};
   std::atomic<bool> beep_pending_{false};
+  std::atomic<bool> too_small_{false};
+  std::mutex fits_again_mutex_;
+  std::function<void()> fits_again_;
   std::mutex reports_mutex_;
   std::condition_variable reports_changed_;
   Reports reports_;
