@@ -90,23 +90,28 @@ class KeyedContactOnTerminal : public ::testing::Test {
     std::string call = cq.substr(cq.find(" DE ") + 4);
     return call.substr(0, call.find(' '));
   }
-  // The trace's line that holds `text`, once the trace has it (its writer
-  // is a moment behind the program); empty when it did not come.
-  std::string trace_line(const std::string& text) {
-    std::string found;
-    t().wait_for(
-        [&] {
-          std::ifstream in(dir_.path() / "trace.txt");
-          for (std::string line; std::getline(in, line);) {
-            if (line.find(text) != std::string::npos) {
-              found = line;
-              return true;
-            }
-          }
-          return false;
-        },
-        LookEvery{100ms});
-    return found;
+  // The overs read whole so far, from the trace's notes, one blank apart
+  // (the trace's writer is a moment behind the program).
+  std::string overs_read() const {
+    const std::string mark = " note over read ";
+    std::string read;
+    std::ifstream in(dir_.path() / "trace.txt");
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t at = line.find(mark);
+      if (at == std::string::npos) continue;
+      if (!read.empty()) read += ' ';
+      read += line.substr(at + mark.size());
+    }
+    return read;
+  }
+  // The trace's notes, one a line.
+  std::string trace_notes() const {
+    std::string notes;
+    std::ifstream in(dir_.path() / "trace.txt");
+    for (std::string line; std::getline(in, line);) {
+      if (line.find(" note ") != std::string::npos) notes += line + "\n";
+    }
+    return notes;
   }
   // Keys a timeline into the fifo in real time.
   void key(const testkit::KeyTimeline& timeline) {
@@ -165,9 +170,13 @@ TEST_F(KeyedContactOnTerminal, AnOverKeyedByAPersonsFistIsReadWhole) {
   // program's): what the test checks is the reading, not one seed's luck.
   key(testkit::key_text(over, testkit::fist_keying(person, over, 24, 0, 7)));
   // The over as read whole, in the trace beside the live decoding of it
-  // (which runs the words of four and a half units together).
-  EXPECT_NE(trace_line("note over read " + lower(over)), "") << t().screen_text();
-  EXPECT_NE(trace_line("note over live "), "");
+  // (which runs the words of four and a half units together). The
+  // receiver may end an over at a pause of two word gaps at its speed and
+  // the trainer take what follows before its answer as the same over: the
+  // parts read, one after the other, are the over.
+  EXPECT_TRUE(t().wait_for([&] { return overs_read() == lower(over); }, LookEvery{100ms}))
+      << trace_notes();
+  EXPECT_NE(trace_notes().find(" note over live "), std::string::npos);
   ASSERT_TRUE(t().wait_for_text("understood: " + call + " DE W1AW")) << t().screen_text();
   ASSERT_NO_FATAL_FAILURE(end_and_leave("Your sending: 1 over, "));
 }
