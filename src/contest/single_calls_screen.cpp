@@ -389,8 +389,10 @@ void single_calls_screen() {
 
   if (stopped) {
     foot_say("Stopped: a run that is not finished keeps no score.");
+    const std::size_t calls = run.results().size();
     message_box({"SINGLE CALLS STOPPED", "Score " + std::to_string(run.score()) + " after " +
-                                             std::to_string(run.results().size()) + " calls"});
+                                             std::to_string(calls) +
+                                             (calls == 1 ? " call" : " calls")});
     keyed_report();
     return;
   }
