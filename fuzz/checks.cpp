@@ -5,7 +5,7 @@
 namespace beeplo::fuzz {
 
 namespace {
-constexpr std::array<NamedCheck, 11> all_checks = {{
+constexpr std::array<NamedCheck, 12> all_checks = {{
     {"settings_reader", settings_reader_check},
     {"practice_text_reader", practice_text_reader_check},
     {"terminal_input", terminal_input_check},
@@ -16,6 +16,7 @@ constexpr std::array<NamedCheck, 11> all_checks = {{
     {"qso_over_reader", qso_over_reader_check},
     {"contest_over_reader", contest_over_reader_check},
     {"practice_history_reader", practice_history_reader_check},
+    {"qso_history_reader", qso_history_reader_check},
     {"copy_check", copy_check_check},
 }};
 }  // namespace

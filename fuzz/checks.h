@@ -57,6 +57,10 @@ void contest_over_reader_check(Bytes data);
 // PRACTICE.LOG of any bytes: every record read holds counts in order and
 // reads back as written, and the file written reads back as the records.
 void practice_history_reader_check(Bytes data);
+// QSO.LOG of any bytes: every record read holds its numbers in range and
+// reads back as written, its contact can be held again, and the file
+// written reads back as the records.
+void qso_history_reader_check(Bytes data);
 // The copy check of any two texts (cut at the first NUL): the lined-up
 // rows are the two texts with gaps, never a gap against a gap, and the
 // counts add up.

@@ -71,6 +71,11 @@ std::string value_text(const SettingItem& item, const ContestSettings& s) {
       return s.call.empty() ? "none" : s.call;
     case Value::number:
       if (item.number == &ContestSettings::noise && s.noise == 0) return "none";
+      // One of a counted unit: "1 minute", "1 caller".
+      if (s.*item.number == 1 && std::string_view(item.unit).ends_with('s')) {
+        const std::string_view unit(item.unit);
+        return "1" + std::string(unit.substr(0, unit.size() - 1));
+      }
       return std::to_string(s.*item.number) + item.unit;
     case Value::yes_no:
       return s.*item.flag ? "yes" : "no";
@@ -99,7 +104,7 @@ void settings_draw(const std::string& said) {
   screen_write(first_row + item_exit - 1, label_column, attribute_normal, exit_label);
   if (said.empty()) {
     text_put(prompt_row - 1, label_column, 60,
-             "Enter or a letter changes an item; yes/no and the contest switch.");
+             "Enter or a letter changes an item (yes/no, contest: in turn)");
   } else {
     text_put(prompt_row - 1, label_column, 60, said, attribute_normal | attribute_bright);
   }

@@ -175,6 +175,15 @@ void status_draw(const contest::SingleCalls& run) {
   text_put(status_row, 5, 72, line);
 }
 
+// The echo ladder's keys after "Keyed:", and whose turn it is: the
+// operator's once the call is out. The foot line keeps the last echo's
+// figures.
+void echo_help_put(bool your_turn) {
+  text_put(copy_row, 29, 48,
+           your_turn ? "Your turn: key the call back.  F6/F8  Esc = stop"
+                     : "Listen...    F6/F8 = again (once)  Esc = stop");
+}
+
 void screen_draw(const contest::SingleCalls& run) {
   full_frame("* * * *  S I N G L E   C A L L S  * * * *");
   status_draw(run);
@@ -189,7 +198,7 @@ void screen_draw(const contest::SingleCalls& run) {
     text_put(header_row, fist_column, 4, "Fist");
     text_put(header_row, echo_country_column, echo_country_width, "Country");
     text_put(copy_row, nr_column, 6, "Keyed:");
-    text_put(copy_row, 29, 48, "Key the call back  F6/F8 = again (once)  Esc = stop");
+    echo_help_put(false);
   } else {
     text_put(header_row, country_column, country_width, "Country");
     text_put(copy_row, nr_column, 5, "Copy:");
@@ -312,9 +321,10 @@ void single_calls_screen() {
     // On the echo ladder the operator's turn comes when the call is out
     // (also after a repeat).
     if (echo && sent && !keyer.busy() && !turn_said) {
-      foot_say("Your turn: key the call back.");
+      echo_help_put(true);
       turn_said = true;
-    } else if (keyer.busy()) {
+    } else if (echo && turn_said && (keyer.busy() || !sent)) {
+      echo_help_put(false);
       turn_said = false;
     }
     for (std::uint8_t k; !stopped && (k = static_cast<std::uint8_t>(key_poll())) != 0;) {
@@ -379,8 +389,10 @@ void single_calls_screen() {
 
   if (stopped) {
     foot_say("Stopped: a run that is not finished keeps no score.");
+    const std::size_t calls = run.results().size();
     message_box({"SINGLE CALLS STOPPED", "Score " + std::to_string(run.score()) + " after " +
-                                             std::to_string(run.results().size()) + " calls"});
+                                             std::to_string(calls) +
+                                             (calls == 1 ? " call" : " calls")});
     keyed_report();
     return;
   }

@@ -1,5 +1,6 @@
 #include "platform/machine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -75,13 +76,13 @@ Machine::~Machine() {
 
 void Machine::cursor_type_set(std::uint16_t cursor_type) {
   cursor_type_.store(cursor_type);
-  screen_changed();
+  drawn();
 }
 
 void Machine::cursor_position_set(int row, int column) {
   cursor_row_.store(row);
   cursor_column_.store(column);
-  screen_changed();
+  drawn();
 }
 
 bool Machine::do_display_mode_set(DisplayMode mode) {
@@ -153,8 +154,12 @@ void Machine::system_keyboard_routine() {
   m.keyboard_acknowledge();
   KeyEvent key{m.keyboard_port_, m.keyboard_pending_entry_};
   if (!m.ctrl_letters()) key = without_ctrl(key);
-  if (key.buffer_entry != 0 && !m.keyboard_buffer_.push(key.buffer_entry)) {
-    m.console_beep();
+  if (key.buffer_entry != 0) {
+    if (m.keyboard_buffer_.push(key.buffer_entry)) {
+      m.keys_stored_.fetch_add(1, std::memory_order_relaxed);
+    } else {
+      m.console_beep();
+    }
   }
   m.keyboard_pending_entry_ = 0;
   m.end_of_interrupt();
@@ -230,7 +235,13 @@ std::uint8_t Machine::console_read() {
 void Machine::console_flush() {
   {
     const InterruptsDisabled disabled(*this);
-    keyboard_buffer_.clear();
+    // The newest entries are those typed since the screen changed.
+    KeyboardBuffer& b = keyboard_buffer_;
+    const std::size_t waiting = (b.tail + KeyboardBuffer::size - b.head) % KeyboardBuffer::size;
+    const std::uint64_t since = keys_stored_.load(std::memory_order_relaxed) -
+                                keys_when_drawn_.load(std::memory_order_relaxed);
+    const auto kept = static_cast<std::size_t>(std::min<std::uint64_t>(waiting, since));
+    b.head = (b.tail + KeyboardBuffer::size - kept) % KeyboardBuffer::size;
     pending_extended_scan_ = -1;
   }
   keyboard_room_made();

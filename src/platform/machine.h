@@ -182,7 +182,7 @@ class Machine {
   void cell_write(int index, Cell cell) {
     if (index >= 0 && index < screen_cell_count) {
       cells_[static_cast<std::size_t>(index)].store(cell.word(), std::memory_order_relaxed);
-      screen_changed();
+      drawn();
     }
   }
   Cell cell_read(int index) const {
@@ -280,8 +280,19 @@ class Machine {
   // Reads one character without echo, waiting for it; an extended key reads
   // as 0 followed by its scan code.
   std::uint8_t console_read();
-  // Empties the type-ahead buffer.
+  // Empties the type-ahead buffer: the keys typed before the screen last
+  // changed go. Those typed since were typed at what the screen shows now
+  // (a box or a prompt drawn just before the program asks for a key) and
+  // stay, so a key is never lost for coming a moment before the program
+  // looks for it.
   void console_flush();
+  // Whether the key with this number (keys_stored() when it came) is
+  // type-ahead: typed before the screen last changed.
+  bool key_before_screen(std::uint64_t number) const {
+    return number <= keys_when_drawn_.load(std::memory_order_relaxed);
+  }
+  // How many keys have been put in the keyboard buffer so far.
+  std::uint64_t keys_stored() const { return keys_stored_.load(std::memory_order_relaxed); }
   // Buffered line input with echo at the cursor: Backspace removes the last
   // character, Enter ends the line, a character beyond the maximum beeps.
   // The text ends with CR in the block.
@@ -604,6 +615,15 @@ class Machine {
   std::atomic<bool> ctrl_letters_{false};
   KeyboardBuffer keyboard_buffer_;
   int pending_extended_scan_ = -1;
+  // Keys put in the keyboard buffer (with the interrupt lock held), and
+  // their count when the screen last changed (the program's thread).
+  std::atomic<std::uint64_t> keys_stored_{0};
+  std::atomic<std::uint64_t> keys_when_drawn_{0};
+  // The screen changed: the keys typed until now are type-ahead.
+  void drawn() {
+    keys_when_drawn_.store(keys_stored_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    screen_changed();
+  }
 };
 
 // The machine the program runs on.

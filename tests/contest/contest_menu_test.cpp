@@ -152,18 +152,29 @@ TEST_F(ContestMenuTest, SettingsChangeAtOnceInTheFileAndKeepWhatOthersWrote) {
   press({'r'});
   type("\r");  // kept as it is: the word goes
   probe([&] {
-    EXPECT_TRUE(shows("Enter or a letter changes an item"));
+    EXPECT_TRUE(shows("Enter or a letter changes an item (yes/no, contest: in turn)"))
+        << "the hint whole within the frame";
     EXPECT_EQ(text_at(7, 39), "35 wpm");
     EXPECT_EQ(text_at(9, 39), "10 minutes");
     EXPECT_EQ(text_at(10, 39), "none") << "no noise";
     EXPECT_EQ(text_at(11, 39), "no");
     EXPECT_EQ(text_at(16, 39), "yes") << "the hand key";
   });
+  // One of a unit: no plural.
+  press({'r'});
+  type("1\r");
+  press({'a'});
+  type("1\r");
+  probe([&] {
+    EXPECT_EQ(text_at(9, 39), "1 minute");
+    EXPECT_EQ(text_at(15, 39), "1 caller");
+  });
   press({'x', key_escape});
   contest_menu();
   const std::string written = trainer_file_text();
-  for (const char* line : {"start_wpm = 35", "fading = no", "hand_key = yes", "noise = 0",
-                           "run_minutes = 10", "later_key = kept", "[qso]", "mode = cq"}) {
+  for (const char* line :
+       {"start_wpm = 35", "fading = no", "hand_key = yes", "noise = 0", "run_minutes = 1",
+        "activity = 1", "later_key = kept", "[qso]", "mode = cq"}) {
     EXPECT_NE(written.find(line), std::string::npos) << line << "\n" << written;
   }
   EXPECT_EQ(sim.events_of(platform::SimEventKind::beep).size(), 2u) << "each refusal beeps";

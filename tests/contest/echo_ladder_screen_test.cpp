@@ -50,6 +50,7 @@ struct Seen {
   std::vector<PixelRun> ideal_pixels;
   std::vector<PixelRun> keyed_pixels;
   std::string table_row;  // the call's row of the table, in text mode behind the chart
+  std::string at_turn;    // the keys' row and the foot line when the call had been heard
 };
 
 std::string utf8(char32_t c) {
@@ -142,6 +143,7 @@ class EchoLadderScreenTest : public testing::ContestScreenTest {
     }
     Seen& seen = (*seen_)[i];
     seen.heard = call;
+    seen.at_turn = text_at(21) + "\n" + text_at(23);
     const Echo& echo = (*echoes_)[i];
     const double wpm = wpm_now() * echo.speed_share;
     const std::string text = echo.keyed.empty() ? call : echo.keyed;
@@ -310,6 +312,10 @@ TEST_F(EchoLadderScreenTest, WithoutGraphicsTheFiguresGoOnTheFootLine) {
   EXPECT_EQ(seen[0].title, "  K1ABC: right  fist 100 %  20.0 wpm  dash:dot 3.0  weight 50  500 pts")
       << seen[0].title;
   EXPECT_NE(seen[1].table_row.find("100%"), std::string::npos) << seen[1].table_row;
+  // The next call's turn: said on the keys' row, the last figures kept.
+  EXPECT_NE(seen[1].at_turn.find("Your turn: key the call back."), std::string::npos)
+      << seen[1].at_turn;
+  EXPECT_NE(seen[1].at_turn.find("K1ABC: right  fist 100 %"), std::string::npos) << seen[1].at_turn;
   EXPECT_TRUE(sim.events_of(platform::SimEventKind::pixel).empty());
 }
 

@@ -167,8 +167,9 @@ TEST_F(SingleCallsTest, EscAsksBeforeEndingTheRun) {
       asked.push_back(shows("End Single Calls now (y/n)") ? "asked" : "not asked");
     });
     if (index == 0) return std::string(1, static_cast<char>(key_escape)) + "n" + call + "\r";
-    sim.probe_at(sim.now() + ms(500),
-                 [&] { stopped = shows("SINGLE CALLS STOPPED") && shows("after 1 calls"); });
+    sim.probe_at(sim.now() + ms(500), [&] {
+      stopped = shows("SINGLE CALLS STOPPED") && shows("after 1 call") && !shows("after 1 calls");
+    });
     sim.key_code_at(sim.now() + seconds(1), ' ');
     return std::string(1, static_cast<char>(key_escape)) + "y";
   });

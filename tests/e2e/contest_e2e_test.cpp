@@ -73,7 +73,6 @@ class ContestOnTerminal : public ::testing::Test {
     ASSERT_TRUE(t().wait_for_text(question)) << t().screen_text();
     t().type("y");
     ASSERT_TRUE(t().wait_for_text(ended)) << t().screen_text();
-    t().pump(300ms);
     t().type(" ");
     ASSERT_TRUE(t().wait_for_text(back)) << t().screen_text();
   }

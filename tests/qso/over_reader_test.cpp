@@ -102,6 +102,11 @@ TEST(OverReaderTest, TakesReportNameAndLocation) {
       {"UR RST 599 599 NAME BOB BOB QTH BOSTON MA BOSTON MA", 599, false, "BOB", "BOSTON MA"},
       {"ur 5nn 5nn name hr is bob qth hr new york new york", 599, false, "BOB", "NEW YORK"},
       {"RST 57N NAME IS AL QTH NR DALLAS TX", 579, false, "AL", "DALLAS TX"},
+      // The beginner's plain words, and the old hand's terse ones.
+      {"TNX FOR CALL UR RST IS 579 579 MY NAME IS AL AL MY QTH IS NEAR DALLAS DALLAS HOPE CU "
+       "AGN SORRY",
+       579, false, "AL", "DALLAS"},
+      {"TU FER CALL UR 5NN OP AL QTH HR DALLAS QRV 30 YRS HW CPI?", 599, false, "AL", "DALLAS"},
       {"ur rst enn enn op jim", 599, false, "JIM", ""},
       {"599 NAME BOB", 599, false, "BOB", ""},
       // One copy unreadable, the other one clear.

@@ -201,6 +201,7 @@ TEST_F(KeyboardTest, KeyWaitDiscardsKeysTypedBeforeAndWaitsForANewOne) {
     press('a');
     press(key_f1 + 3);
     settle();
+    sim.cell_write(0, {'?', 0x07});  // what asks for the key, drawn after them
     press(key_down);
     const Nanoseconds down_at = at_;
     EXPECT_EQ(key_wait(), key_down);
@@ -212,6 +213,29 @@ TEST_F(KeyboardTest, KeyWaitDiscardsKeysTypedBeforeAndWaitsForANewOne) {
     EXPECT_EQ(interrupts.last_key, 0);
     EXPECT_EQ(interrupts.last_function_key, 0);
   }
+}
+
+// A key typed once the screen shows what asks for it, before the program
+// waits for it (a box drawn a moment earlier), is that screen's: it is
+// taken, with the keys after it, and only what came before the drawing is
+// discarded.
+TEST_F(KeyboardTest, KeyWaitKeepsTheKeysTypedSinceTheScreenChanged) {
+  type("ab");
+  settle();
+  sim.cell_write(0, {'?', 0x07});
+  press('y');
+  press(key_down);
+  settle();
+  EXPECT_EQ(key_wait(), 'y');
+  EXPECT_EQ(key_wait(), key_down) << "both typed after the drawing";
+  // Nothing typed since the screen changed: the wait waits for a new key.
+  press('n');
+  settle();
+  sim.cell_write(1, {'?', 0x07});
+  press('z');
+  const Nanoseconds z_at = at_;
+  EXPECT_EQ(key_wait(), 'z');
+  EXPECT_EQ(sim.now(), z_at);
 }
 
 // The cells of a 0-based row from a column on, as text.
