@@ -70,6 +70,8 @@ const Over corpus[] = {
     {"OK JOHN FB 73 CUL SK", false},
     {"W1AW DE DL1ABC R TNX ES 73 TU", false},
     {"PSE AGN NAME", false},
+    {"NAME PETER MILLER QTH BAD TOELZ NEAR MUNICH", false},
+    {"RIG ELECRAFT KX3 ANT LONG WIRE UP 12 M", false},
     {"CQ TEST DL1ABC", true},
     {"W1AW 5NN 001", true},
     {"TU DL1ABC", true},

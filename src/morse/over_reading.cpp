@@ -23,26 +23,37 @@ constexpr double across_words = 1.0;
 constexpr double certain_word_units = 6.5;
 // The spread of a class of lengths (in the logarithm) is taken as at
 // least this, so that even keying is not read as certain beyond reason.
-constexpr double least_spread = 0.1;
+constexpr double least_spread = 0.09;
 
 // What the words of a reading cost (in nats, as the lengths' costs): the
 // less likely a word is in an over, the more it costs. A word of the
 // vocabulary or a call is likely; a number, a report or a cut number
 // less; letters the lexicon does not know cost for each character.
+// (Weighed on the over-reading benchmark's corpus and fists.)
 constexpr double cost_per_word = 1.5;  // every word, whatever it is
 constexpr double cost_known = 2.5;
-constexpr double cost_known_single = 4;  // a one-letter word by chance is easy
-constexpr double cost_repeat = 1.5;      // the word just before, keyed again
-constexpr double cost_report = 6;
+// A known word of one letter or two costs more: one is easily made by
+// chance, of a character or two keyed apart.
+constexpr double cost_known_single = 4;
+constexpr double cost_known_short = 3.5;
+constexpr double cost_repeat = 0.5;      // the word just before, keyed again
+constexpr double cost_report_usual = 3;  // 599 and 5NN
+constexpr double cost_report = 6.5;
 constexpr double cost_number = 4.75;
-constexpr double cost_per_digit = 1.5;
-constexpr double cost_cut = 6;
+constexpr double cost_per_digit = 2;
+constexpr double cost_cut = 5.5;
 constexpr double cost_partial_call = 5;
 constexpr double cost_call_shaped = 6;
-constexpr double cost_free = 6;
+constexpr double cost_free = 3;
 constexpr double cost_per_character = 3;
-constexpr double cost_known_per_character = 0;
-constexpr double word_gap_shift = 0;
+// Letters no lexicon has: a word of one or two costs this more, and each
+// letter beyond six this (words run together are long).
+constexpr double cost_free_short = 3.5;
+constexpr double free_typical = 6;
+constexpr double cost_free_long = 1.5;
+// Digits then letters ("22C", "12M") are more often a number and a word
+// run together than one word.
+constexpr double cost_digits_letters = 5;
 constexpr double cost_error_sign = 2;
 // A word is at most this many marks long.
 constexpr std::size_t longest_word_marks = 72;
@@ -132,12 +143,14 @@ struct Lexicon {
     }
     if (w.size() == 1 && is_prosign_character(w[0])) return cost_per_word + cost_known;
     if (is_known(w)) {
-      return cost_per_word + (w.size() == 1 ? cost_known_single : cost_known) +
-             cost_known_per_character * l;
+      return cost_per_word + (w.size() == 1   ? cost_known_single
+                              : w.size() == 2 ? cost_known_short
+                                              : cost_known);
     }
     if (w.size() >= 5 && std::all_of(w.begin(), w.end(), [](char c) { return c == 'E'; })) {
       return cost_per_word + cost_error_sign;
     }
+    if (given.reports && (w == "599" || w == "5NN")) return cost_per_word + cost_report_usual;
     if (given.reports && is_report(w)) return cost_per_word + cost_report;
     if (given.numbers && w.size() <= 4 && std::all_of(w.begin(), w.end(), text::is_digit)) {
       return cost_per_word + cost_number + cost_per_digit * l;
@@ -149,7 +162,10 @@ struct Lexicon {
       }
     }
     if (call_shaped(w)) return cost_per_word + cost_call_shaped + cost_per_character * l;
-    return cost_per_word + cost_free + cost_per_character * l;
+    const bool digits_first = text::is_digit(w[0]) && text::is_letter(w.back());
+    return cost_per_word + cost_free + cost_per_character * l +
+           (digits_first ? cost_digits_letters : 0) +
+           cost_free_long * std::max(0.0, l - free_typical) + (l <= 2 ? cost_free_short : 0);
   }
   const OverLexicon& given;
   std::unordered_set<std::string> known;
@@ -412,13 +428,30 @@ OverReading read_over(const std::vector<KeyMark>& given, const OverLexicon& over
     }
   }
   const double s_element = spread_of(d_element, 0.15);
+  // Two means of those shorter than a certain word's gap, from the
+  // quartile and the longest: word gaps keyed as short as four units
+  // among character gaps of three are found too.
   double c_char = std::log(3.0);
   double c_word = std::log(6.0);
-  if (!between.empty()) {
-    two_means(between, c_char, c_word);
-    c_char = std::clamp(c_char, std::log(2.2), std::log(4.0));
-    c_word = std::max(c_word, c_char + std::log(1.3));
+  std::vector<double> open;
+  for (double x : between) {
+    if (x < std::log(certain_word_units)) open.push_back(x);
   }
+  if (open.size() >= 2) {
+    double lo = percentile(open, 0.25);
+    double hi = *std::max_element(open.begin(), open.end());
+    two_means(open, lo, hi);
+    if (hi - lo >= std::log(1.2)) {
+      c_char = lo;
+      c_word = hi;
+    } else {
+      c_char = percentile(open, 0.5);
+    }
+  } else if (open.size() == 1) {
+    c_char = open[0];
+  }
+  c_char = std::clamp(c_char, std::log(2.2), std::log(4.0));
+  c_word = std::max(c_word, c_char + std::log(1.3));
   // A fist spreads its word gaps about as much as its character gaps.
   std::vector<double> d_char, d_word;
   for (double x : between) {
@@ -439,7 +472,7 @@ OverReading read_over(const std::vector<KeyMark>& given, const OverLexicon& over
     GapCost& g = gap_cost[i];
     g.element = length_cost(y[i], element_centre[i], s_element);
     g.character = length_cost(y[i], c_char, s_char);
-    g.word = huber(std::max(0.0, c_word - word_gap_shift - y[i]) / s_word) + std::log(s_word);
+    g.word = huber(std::max(0.0, c_word - y[i]) / s_word) + std::log(s_word);
     if (reading.gap_units[i] >= certain_word_units) g.element = g.character = forbidden;
     const double low = std::min({g.element, g.character, g.word});
     g.element -= low;

@@ -17,6 +17,7 @@ struct BandFading {
   int depth_db = 0;
   int period_ms = 0;
   int phase_permille = 0;
+  bool operator==(const BandFading&) const = default;
 };
 
 // A path's fading: 3 to 15 dB, once in 3 to 12 s, from any phase.

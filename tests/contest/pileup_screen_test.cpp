@@ -435,6 +435,51 @@ TEST_F(PileupScreenTest, TheFirstDotOfAKeyedOverIsTakenWhole) {
   EXPECT_EQ(shown.substr(0, 6), "e test") << shown;
 }
 
+// Keys typed while the operator keys an over reach the Call field at once
+// and in order, drawn while the over goes on: eighteen of them, more than
+// the keyboard's buffer holds, with backspaces among them.
+TEST_F(PileupScreenTest, KeysTypedDuringAKeyedOverArriveAtOnceAndInOrder) {
+  hand_key_settings();
+  const Nanoseconds over_end = key_on_cts(seconds(1), "CQ DL1ABC TEST CQ DL1ABC TEST", 0.05);
+  std::string keys = "EA8/DK1A";
+  keys += std::string(4, static_cast<char>(key_backspace));
+  keys += "K1AXYZ";
+  // 200 ms apart: a key is taken between two elements (the longest, a
+  // dash and the gap after it, is 160 ms at 30 wpm).
+  Nanoseconds t = seconds(2);
+  std::vector<std::string> fields;  // the Call field after each key
+  for (const char c : keys) {
+    sim.key_code_at(t += ms(200), static_cast<std::uint8_t>(c));
+    sim.probe_at(t + ms(190), [&] {
+      const std::string row = text_at(21, 0);
+      const std::size_t at = row.find("Call: ");
+      fields.push_back(at == std::string::npos ? row : row.substr(at + 6));
+    });
+  }
+  ASSERT_LT(t + ms(500), over_end) << "the keys are typed within the over";
+  sim.key_code_at(over_end + seconds(3), key_escape);
+  sim.key_code_at(over_end + seconds(3.2), 'y');
+  sim.key_code_at(over_end + seconds(4), ' ');
+  sim.key_code_at(over_end + seconds(4.5), ' ');  // the sending report: back
+  pileup_screen();
+  std::vector<std::string> expected;
+  std::string field;
+  for (const char c : keys) {
+    if (c == static_cast<char>(key_backspace)) {
+      field.pop_back();
+    } else {
+      field += c;
+    }
+    expected.push_back(field);
+  }
+  ASSERT_EQ(fields.size(), expected.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    EXPECT_TRUE(fields[i].starts_with(expected[i]) &&
+                (fields[i].size() == expected[i].size() || fields[i][expected[i].size()] == ' '))
+        << "after key " << i << ": " << fields[i] << " (" << expected[i] << ")";
+  }
+}
+
 // The hand key's adapter unplugged in the middle of an over, the key
 // down: the port reads absent, which ends the element as the key up would,
 // and Escape asks to end the run within a second.

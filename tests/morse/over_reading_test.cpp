@@ -87,6 +87,46 @@ TEST(OverReading, RunTogetherWordsAreSplitByTheLexicon) {
   EXPECT_EQ(read("NAME JOHANNES", long_gaps), "name johannes");
   // A word keyed twice run together is two.
   EXPECT_EQ(read("PETER PETER", keying), "peter peter");
+  // Words no lexicon has one after another, four units apart, stay apart.
+  EXPECT_EQ(read("QTH BAD TOELZ NEAR MUNICH", keying), "qth bad toelz near munich");
+}
+
+// One length keyed near the other class's, in an over keyed evenly
+// otherwise: the reading that makes the lexicon's words wins over the
+// length's nearer class, and a length far enough stays as keyed.
+TEST(OverReading, ALengthNearTheOtherClassIsReadAsTheLexiconsWordNeedsIt) {
+  struct Case {
+    const char* text;
+    std::size_t mark;  // the mark changed (from 0), and its new length in units
+    double down_units;
+    double up_units;  // and the gap after it; 0 leaves each as keyed
+    const char* read;
+  };
+  const Case cases[] = {
+      {"TNX FER CALL", 0, 1.7, 0, "tnx fer call"},                       // T's dash keyed short
+      {"UR RST 599 DE DL1ABC K", 22, 1.5, 0, "ur rst 599 de dl1abc k"},  // 9's dot long
+      {"NAME IS PETER", 3, 0, 3.3, "name is peter"},  // NAME's A and M apart by 3.3
+      {"TNX FER CALL", 8, 0, 1.8, "tnx fer call"},    // inside F: a gap near a character's
+      {"NAME IS PETER", 6, 0, 3.6, "name is peter"},  // IS keyed 3.6 after NAME
+      {"QTH MUNICH PETER BERLIN", 8, 0, 5, "qth munich peter berlin"},  // words no lexicon has
+      {"QTH MUNICH PETER BERLIN", 8, 0, 4.3, "qth munich peter berlin"},
+      {"HW CPY", 3, 0, 3.8, "hw cpy"},                 // H and W 3.8 apart, CPY 5 after
+      {"UR 579 579", 10, 0, 4.2, "ur 579 579"},        // a long gap inside a report
+      {"UR 579 579", 7, 2.0, 0, "ur 579 579"},         // a dot of 5 near a dash
+      {"NAME JOHANNES", 10, 0, 1.8, "name johannes"},  // J and O close, in a name
+  };
+  for (const Case& c : cases) {
+    testkit::Keying keying;
+    keying.wpm = 20;
+    keying.word_gap_units = 5;
+    std::vector<KeyMark> marks = marks_of(testkit::key_text(c.text, keying));
+    ASSERT_LT(c.mark, marks.size()) << c.text;
+    const double unit = 60;  // ms at 20 wpm
+    if (c.down_units > 0) marks[c.mark].down = c.down_units * unit;
+    if (c.up_units > 0) marks[c.mark].up = c.up_units * unit;
+    EXPECT_EQ(read_over(marks, qso_lexicon()).text, c.read)
+        << c.text << ": mark " << c.mark << " " << c.down_units << "/" << c.up_units;
+  }
 }
 
 TEST(OverReading, TheErrorSignTakesBackTheWordBefore) {

@@ -465,8 +465,7 @@ Station& Pileup::add_station(std::int64_t t_ns) {
   station.wpm = std::max(min_station_wpm, (config_.wpm * percent + 50) / 100);
   station.level_db = random_.between(b.level_min_db, 0);
   if (config_.fading) {
-    const BandFading fading = band_fading_draw(random_);
-    station.fading = {fading.depth_db, fading.period_ms, fading.phase_permille};
+    station.fading = band_fading_draw(random_);
   }
   if (config_.flutter && random_.chance_per_mille(b.flutter_per_mille)) {
     station.flutter_hz = random_.between(10, 30);
@@ -586,7 +585,7 @@ void Pileup::qrm_event(std::int64_t t_ns) {
     station.pitch_offset_hz = drawn.pitch_offset_hz;
     station.wpm = std::max(min_station_wpm, drawn.wpm);
     station.level_db = drawn.level_db;
-    station.fading = {drawn.fading.depth_db, drawn.fading.period_ms, drawn.fading.phase_permille};
+    station.fading = drawn.fading;
     station.joined_ns = t_ns;
     station.state = StationState::gone;  // never in the pile-up
     qrm_stations_.push_back(std::move(station));

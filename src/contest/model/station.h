@@ -5,18 +5,13 @@
 #include <string>
 
 #include "contest/model/exchange.h"
+#include "random/band.h"
 
 namespace beeplo::contest {
 
-// Slow fading (QSB): the level swings by depth_db below the station's level
-// and back, once a period, starting at phase (thousandths of a period).
-struct Fading {
-  int depth_db = 0;  // 0: no fading
-  int period_ms = 0;
-  int phase_permille = 0;
-
-  bool operator==(const Fading&) const = default;
-};
+// Slow fading (QSB), drawn as the QSO trainer's is (random/band.h); depth 0:
+// none.
+using Fading = BandFading;
 
 // One keyed text for the sound layer.
 struct Transmission {

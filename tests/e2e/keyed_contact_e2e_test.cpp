@@ -1,0 +1,199 @@
+// A contact of the QSO trainer in the built program, in a pseudo-terminal:
+// answered on the hand key by a person's fist through the fifo key line in
+// real time and read whole; and answered by typing, an over pasted into the
+// typing pane at once and arriving whole.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_terminal.h"
+#include "e2e/run_seed.h"
+#include "e2e/settings_files.h"
+#include "testkit/human_fist.h"
+#include "testkit/key_timeline.h"
+#include "testkit/real_time.h"
+
+namespace beeplo::e2e {
+namespace {
+
+constexpr const char* main_title = "B E  -  E P  -  L O";
+constexpr const char* qso_title = "Q S O   T R A I N E R";
+
+const std::vector<std::string> calls = {"DL2XYZ", "G4ABC", "OH2BH", "JA1ZZZ"};
+
+std::string upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+class KeyedContactOnTerminal : public ::testing::Test {
+ protected:
+  // The QSO trainer, the station calling CQ evenly on a quiet band, the
+  // answers keyed on the hand key or typed; in its contact screen.
+  void start(const std::string& answers) {
+    file_write(dir_.path() / "BEEPLO.INI", valid_settings(380));
+    std::ofstream(dir_.path() / "TRAINERS.INI")
+        << "version = 1\n[qso]\ncall = W1AW\nstart = station\nspeed = 45\nanswers = " + answers +
+               "\nfist = even\nnoise = 0\nfading = no\nqrm = no\n";
+    std::ofstream list(dir_.path() / "calls.scp");
+    for (const std::string& call : calls) list << call << "\n";
+    list.close();
+    PtyTerminal::Options o;
+    o.argv = {BEEPLO_PATH, "--audio",  "wav:run.wav", "--calls",  "calls.scp",
+              "--com1",    "fifo:key", "--trace",     "trace.txt"};
+    o.directory = dir_.path();
+    o.environment = {{"BEEPLO_SEED", std::to_string(run_seed())}};
+    t_.emplace(o);
+    ASSERT_TRUE(t().wait_for_text(main_title)) << t().screen_text();
+    t().type("q");
+    ASSERT_TRUE(t().wait_for_text(qso_title)) << t().screen_text();
+    t().type("s");
+    ASSERT_TRUE(t().wait_for_text(answers == "typed" ? "You type" : "You key"))
+        << t().screen_text();
+  }
+  void TearDown() override {
+    if (fifo_ >= 0) ::close(fifo_);
+  }
+  // The station's call from its CQ ("CQ CQ ... DE call call ... K") in its
+  // copy on the screen, once the CQ is over.
+  std::string cq_call() {
+    std::string cq;
+    const bool heard = t().wait_for([&] {
+      for (int r = 0; r < 25; ++r) {
+        const std::string row = t().row_text(r);
+        const std::size_t at = row.find("CQ CQ");
+        const std::size_t end = row.find(" K ", at == std::string::npos ? 0 : at);
+        if (at != std::string::npos && end != std::string::npos) {
+          cq = row.substr(at, end + 2 - at);
+          return true;
+        }
+      }
+      return false;
+    });
+    if (!heard || cq.find(" DE ") == std::string::npos) return {};
+    std::string call = cq.substr(cq.find(" DE ") + 4);
+    return call.substr(0, call.find(' '));
+  }
+  // The overs read whole so far, from the trace's notes, one blank apart
+  // (the trace's writer is a moment behind the program).
+  std::string overs_read() const {
+    const std::string mark = " note over read ";
+    std::string read;
+    std::ifstream in(dir_.path() / "trace.txt");
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t at = line.find(mark);
+      if (at == std::string::npos) continue;
+      if (!read.empty()) read += ' ';
+      read += line.substr(at + mark.size());
+    }
+    return read;
+  }
+  // The trace's notes, one a line.
+  std::string trace_notes() const {
+    std::string notes;
+    std::ifstream in(dir_.path() / "trace.txt");
+    for (std::string line; std::getline(in, line);) {
+      if (line.find(" note ") != std::string::npos) notes += line + "\n";
+    }
+    return notes;
+  }
+  // Keys a timeline into the fifo in real time.
+  void key(const testkit::KeyTimeline& timeline) {
+    const std::int64_t start = testkit::monotonic_ns();
+    for (const testkit::KeyEdge& e : timeline.edges) {
+      testkit::sleep_until_ns(start + e.time);
+      ASSERT_EQ(::write(fifo_, e.down ? "1" : "0", 1), 1);
+    }
+  }
+  // F4 ends the contact; the check (showing `sending` when it is given),
+  // then back to the main menu and out.
+  void end_and_leave(const std::string& sending) {
+    t().type("\x1bOS");
+    ASSERT_TRUE(t().wait_for_text("T H E   C O N T A C T   C H E C K E D")) << t().screen_text();
+    if (!sending.empty()) {
+      EXPECT_TRUE(t().wait_for_text(sending)) << t().screen_text();
+    }
+    t().type(" ");
+    ASSERT_TRUE(t().wait_for_text("Start a Contact")) << t().screen_text();
+    t().type("\x1b");
+    ASSERT_TRUE(t().wait_for_text(main_title)) << t().screen_text();
+    t().type("x");
+    ASSERT_TRUE(t().wait_for_text("(y/n)")) << t().screen_text();
+    t().type("y");
+    const std::optional<int> status = t().wait_exit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  }
+  PtyTerminal& t() { return *t_; }
+
+  ScratchDir dir_;
+  std::optional<PtyTerminal> t_;
+  int fifo_ = -1;
+};
+
+// The answer to the CQ keyed by a person: uneven elements, a heavy weight,
+// long dashes, word gaps of four and a half units, a speed that rises
+// through the over and a slow first word. The station reads it whole, and
+// the check reports the sending.
+TEST_F(KeyedContactOnTerminal, AnOverKeyedByAPersonsFistIsReadWhole) {
+  ASSERT_NO_FATAL_FAILURE(start("keyed"));
+  fifo_ = ::open((dir_.path() / "key").c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(fifo_, 0) << "the program holds the fifo open";
+  const std::string call = cq_call();
+  ASSERT_NE(std::find(calls.begin(), calls.end(), call), calls.end()) << t().screen_text();
+
+  testkit::Fist person;
+  person.jitter = 0.08;
+  person.weight = 56;
+  person.dash_ratio = 3.3;
+  person.word_gap_units = 4.5;
+  person.drift = 0.1;
+  person.first_word = 0.8;
+  const std::string over = call + " DE W1AW UR RST 579 579 NAME PETE PETE K";
+  // One keying for every run (the fist's draws are the test's, not the
+  // program's): what the test checks is the reading, not one seed's luck.
+  key(testkit::key_text(over, testkit::fist_keying(person, over, 24, 0, 7)));
+  // The over as read whole, in the trace beside the live decoding of it
+  // (which runs the words of four and a half units together). The
+  // receiver may end an over at a pause of two word gaps at its speed and
+  // the trainer take what follows before its answer as the same over: the
+  // parts read, one after the other, are the over.
+  EXPECT_TRUE(t().wait_for([&] { return overs_read() == lower(over); }, LookEvery{100ms}))
+      << trace_notes();
+  EXPECT_NE(trace_notes().find(" note over live "), std::string::npos);
+  ASSERT_TRUE(t().wait_for_text("understood: " + call + " DE W1AW")) << t().screen_text();
+  ASSERT_NO_FATAL_FAILURE(end_and_leave("Your sending: 1 over, "));
+}
+
+// An over pasted into the typing pane, forty characters and Enter in one
+// write: every character arrives, and the over is read as typed.
+TEST_F(KeyedContactOnTerminal, AnOverPastedIntoTheTypingPaneArrivesWhole) {
+  ASSERT_NO_FATAL_FAILURE(start("typed"));
+  const std::string call = cq_call();
+  ASSERT_NE(std::find(calls.begin(), calls.end(), call), calls.end()) << t().screen_text();
+  const std::string over = call + " de w1aw r tnx fer call ur rst 599 name pete k";
+  ASSERT_GE(over.size(), 40u);
+  t().type(over + "\r");
+  EXPECT_TRUE(t().wait_for_text(upper(over))) << "in the typing pane whole: " << t().screen_text();
+  ASSERT_TRUE(t().wait_for_text("understood: " + upper(over))) << t().screen_text();
+  ASSERT_NO_FATAL_FAILURE(end_and_leave(""));
+}
+
+}  // namespace
+}  // namespace beeplo::e2e
