@@ -12,7 +12,8 @@
 // with a key typed into the lower pane every 50 ms while the text is sent.
 //
 //   send_timing_bench [--repeat N] [--factors F,F,...] [--com1 DEVICE] [--keep yes]
-//   (defaults 5; 105,59,41,24; fifo:key; the runs' folders removed)
+//                     [--typing no]
+//   (defaults 5; 105,59,41,24; fifo:key; the runs' folders removed; both ways)
 //
 // Prints per speed and way: the mean unit against the ideal, the 99th
 // percentile and the largest error of an edge against the ideal schedule,
@@ -209,6 +210,7 @@ int main(int argc, char** argv) {
   }
   int repeat = 5;
   bool keep = false;
+  bool typed_too = true;
   std::string com1 = "fifo:key";
   std::vector<int> factors = {105, 59, 41, 24};
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -217,13 +219,16 @@ int main(int argc, char** argv) {
     if (option == "--factors") factors = factors_from(argv[i + 1]);
     if (option == "--com1") com1 = argv[i + 1];
     if (option == "--keep") keep = std::string(argv[i + 1]) == "yes";
+    if (option == "--typing") typed_too = std::string(argv[i + 1]) != "no";
   }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each run's line as it ends
   const std::string self = std::filesystem::canonical("/proc/self/exe").string();
   const std::string text = bench_text(repeat);
   const std::vector<std::int64_t> units = beeplo::bench::ideal_edge_units(text);
   std::printf("text: \"%s\" (%zu edges), COM1 %s\n", text.c_str(), units.size(), com1.c_str());
   int status = 0;
   for (const bool typing : {false, true}) {
+    if (typing && !typed_too) break;
     std::printf(typing ? "\nwhile a key is typed into the lower pane every 50 ms:\n"
                        : "\nuntouched:\n");
     std::printf("%-6s %-8s %-11s | %-10s %-7s %-7s\n", "wpm", "unit ms", "edges", "mean unit",
