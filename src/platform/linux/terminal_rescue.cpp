@@ -29,9 +29,6 @@ std::atomic<int> terminal_notify{-1};
 std::atomic<int> shutdown_notify{-1};
 
 constexpr std::array<int, 2> terminal_signals = {SIGWINCH, SIGCONT};
-// SIGINT and SIGQUIT come only from kill (the terminal's own keys are
-// the program's keys in its raw mode): they end it as SIGTERM does.
-constexpr std::array<int, 4> shutdown_signals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr std::array<int, 11> fatal_signals = {SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE, SIGSEGV,
                                                SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGSYS};
 constexpr std::array<int, 3> ignored_signals = {SIGPIPE, SIGTSTP, SIGXFSZ};

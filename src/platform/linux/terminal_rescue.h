@@ -10,6 +10,8 @@
 
 #include <termios.h>
 
+#include <array>
+#include <csignal>
 #include <string_view>
 
 namespace beeplo::platform {
@@ -21,9 +23,14 @@ void terminal_rescue_disarm();
 // Gives the terminal back if the program still has it. Async-signal-safe.
 void terminal_rescue_run() noexcept;
 
+// The signals that end the program as its exit does (the settings saved):
+// a request to end. In the program's screen Ctrl-C and Ctrl-\ are keys, so
+// SIGINT and SIGQUIT come only from kill.
+inline constexpr std::array<int, 4> shutdown_signals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
 // Signals while the machine runs. SIGWINCH and SIGCONT are written as one
-// byte each (the signal number) to `terminal_notify_fd`, SIGTERM and SIGHUP
-// to `shutdown_notify_fd`; fatal signals (SIGINT, SIGQUIT, SIGSEGV,
+// byte each (the signal number) to `terminal_notify_fd`, the
+// shutdown_signals to `shutdown_notify_fd`; fatal signals (SIGSEGV,
 // SIGABRT, ...) give the terminal back and then take their default action;
 // SIGPIPE, SIGXFSZ and SIGTSTP are ignored (a closed standard output, or a
 // file that reaches the size limit, shows as a failed write; the terminal
