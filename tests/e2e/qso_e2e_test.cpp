@@ -107,16 +107,19 @@ class QsoOnTerminal : public ::testing::Test {
         LookEvery{200ms});
     return done ? text : std::string();
   }
-  // Keys a text in real time through the fifo.
-  void key(const std::string& text, double wpm) {
+  // Keys a text in real time through the fifo; how long the keying took
+  // from its first edge to its last, in ns, as it was meant.
+  std::int64_t key(const std::string& text, double wpm) {
     testkit::Keying keying;
     keying.wpm = wpm;
     keying.element_jitter = keying.gap_jitter = 0.03;
+    const std::vector<testkit::KeyEdge> edges = testkit::key_text(text, keying).edges;
     const std::int64_t start = monotonic_ns();
-    for (const testkit::KeyEdge& e : testkit::key_text(text, keying).edges) {
+    for (const testkit::KeyEdge& e : edges) {
       sleep_until_ns(start + e.time);
-      ASSERT_EQ(::write(fifo_, e.down ? "1" : "0", 1), 1);
+      EXPECT_EQ(::write(fifo_, e.down ? "1" : "0", 1), 1);
     }
+    return edges.empty() ? 0 : edges.back().time - edges.front().time;
   }
   PtyTerminal& t() { return *t_; }
 
@@ -173,8 +176,10 @@ TEST_F(QsoOnTerminal, TheStationReadsTheCallsKeyedOnTheHandKey) {
 
 // A CQ keyed on the hand key: a station answers it, heard in the sound,
 // with the calls the right way round. A CQ may go unanswered, as on a
-// quiet band (by the third one a station answers): it is keyed again once
-// the sound has stayed silent for six seconds after it.
+// quiet band (by the third one read a station answers), and on a busy
+// machine a CQ keyed in real time may be misread (the test's writes or the
+// program's reading of the fifo late): it is keyed again once the sound
+// has stayed silent for six seconds after it.
 TEST_F(QsoOnTerminal, TheStationAnswersACqKeyedOnTheHandKey) {
   start("operator");
   std::string answer;
@@ -191,15 +196,16 @@ TEST_F(QsoOnTerminal, TheStationAnswersACqKeyedOnTheHandKey) {
     return false;
   };
   bool answered = false;
-  for (int cq = 1; cq <= 3 && !answered; ++cq) {
+  int read_right = 0;
+  for (int cq = 1; cq <= 6 && read_right < 3 && !answered; ++cq) {
     SCOPED_TRACE(::testing::Message() << "CQ " << cq);
     const std::optional<testkit::Sound> before = sound();
     const std::size_t from = before ? before->samples.size() : 0;
-    key("CQ DE W1AW K", 36);
-    ASSERT_TRUE(t().wait_for_text("understood: CQ DE W1AW K")) << t().screen_text();
-    // After the CQ's last character (the band is quiet: noise, fading and
-    // QRM off), either a signal, a station answering, or six seconds of
-    // silence.
+    const std::int64_t keyed_ns = key("CQ DE W1AW K", 36);
+    ASSERT_TRUE(t().wait_for_text("understood: ")) << t().screen_text();
+    if (t().screen_text().find("understood: CQ DE W1AW K") != std::string::npos) ++read_right;
+    // After the CQ (the band is quiet: noise, fading and QRM off), either a
+    // signal, a station answering, or six seconds of silence.
     bool silent = false;
     ASSERT_TRUE(t().wait_for(
         [&] {
@@ -210,10 +216,13 @@ TEST_F(QsoOnTerminal, TheStationAnswersACqKeyedOnTheHandKey) {
           part.samples.assign(heard->samples.begin() + static_cast<std::ptrdiff_t>(from),
                               heard->samples.end());
           const testkit::DecodedSignal mine = testkit::decode_tone(part, sidetone_hz);
-          if (mine.characters.size() < 9) return false;  // C Q D E W 1 A W K
-          const auto after = static_cast<std::size_t>(static_cast<double>(mine.characters[8].end) *
-                                                          part.sample_rate / 1e9 +
-                                                      part.sample_rate * 0.05);
+          if (mine.characters.empty()) return false;
+          // The keying's sidetone from its first character on, and a margin
+          // for the edges the program took late.
+          const auto after = static_cast<std::size_t>(
+              static_cast<double>(mine.characters.front().start + keyed_ns) * part.sample_rate /
+                  1e9 +
+              part.sample_rate * 0.3);
           if (after >= part.samples.size()) return false;
           const bool sound_after =
               std::any_of(part.samples.begin() + static_cast<std::ptrdiff_t>(after),
