@@ -29,6 +29,9 @@ struct InterruptState {
   // saw.
   std::atomic<std::uint8_t> last_key{0};
   std::atomic<std::uint8_t> last_function_key{0};
+  // The machine's number of the key in the slot (Machine::keys_stored()
+  // when it came): a wait for a key drops it only as type-ahead.
+  std::atomic<std::uint64_t> last_key_number{0};
 
   // ---- The tick handlers.
   // Counted down by one at every timer tick by whichever tick handler is in.

@@ -213,7 +213,7 @@ void ContactRun::draw() {
   text_put(foot_row, 3, 76, "");
   const std::string foot =
       typed_ ? "Type your over (Tab: the log); Enter sends it at the station's speed"
-             : "Key your over; a pause ends it.  Key BK as B K (one sign reads as SK)";
+             : "Key your over; a pause ends it.  BK, KN, SK as one sign or as letters";
   text_put(foot_row, centred_column(foot.size()), static_cast<int>(foot.size()), foot);
   copy_draw();
   understood_draw();

@@ -108,8 +108,7 @@ void qso_menu_draw() {
   text_put(18, info_column, info_width, problem.empty() ? last : problem);
   text_put(19, info_column, info_width, callbook_calls_line());
   text_put(20, info_column, info_width, callbook_countries_line());
-  text_put(21, info_column, info_width,
-           "On the hand key: key BK as B K (as one sign it reads as SK)");
+  text_put(21, info_column, info_width, "On the hand key: BK, KN, SK as one sign or as letters");
   const std::string notice = trainer_file_notice();
   if (!notice.empty()) text_put(22, info_column, info_width, notice);
   notice_line(24, 19);

@@ -51,8 +51,11 @@ std::uint8_t slot_take(std::uint8_t* function_key = nullptr) {
   return k;
 }
 
-void slot_clear() {
+// Clears the slot of type-ahead: a key typed before the screen last
+// changed. One typed at what the screen shows now stays for the wait.
+void slot_clear_type_ahead() {
   const platform::InterruptsDisabled disabled;
+  if (!platform::machine().key_before_screen(interrupts.last_key_number)) return;
   interrupts.last_key = 0;
   interrupts.last_function_key = 0;
 }
@@ -85,12 +88,17 @@ void keyboard_handler() {
   // discarded with it.
   std::uint8_t k = 0;
   platform::KeyboardBuffer& buffer = m.keyboard_buffer();
+  std::uint64_t number = 0;
   if (!buffer.empty()) {
     const std::uint16_t entry = buffer.entries[buffer.head];
+    const std::size_t waiting = (buffer.tail + platform::KeyboardBuffer::size - buffer.head) %
+                                platform::KeyboardBuffer::size;
+    number = m.keys_stored() - (waiting - 1);
     buffer.clear();
     k = entry_key_code(entry);
   }
   interrupts.last_key = k;
+  interrupts.last_key_number = number;
   if (is_function_key(k)) interrupts.last_function_key = function_key_number(k);
   edit_pane_key(k);
 }
@@ -112,7 +120,7 @@ bool key_ready() {
 std::uint16_t key_wait() {
   platform::Machine& m = platform::machine();
   if (interrupts.edit_capture == 1) {
-    slot_clear();
+    slot_clear_type_ahead();
     for (;;) {
       if (const std::uint8_t k = slot_take()) return k;
       m.idle_wait();

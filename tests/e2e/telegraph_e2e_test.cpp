@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -29,8 +30,8 @@ constexpr const char* chart_header = "Escape = Return to Menu";
 // One sample at loop_speed 380 and the default telegraph_factor 3: three
 // loop units of 1200/26/41 ms.
 constexpr double sample_ms = 3 * 1200.0 / 26 / 41;
-// How far a run read back may be from the keyed length, in samples: the
-// fifo is written on the real clock.
+// How far a run read back may be from the length between the key's edges
+// as the program took them from the fifo, in samples.
 constexpr int tolerance = 5;
 
 // Keyed: each pair a key-down and the key-up after it, in ms.
@@ -66,19 +67,54 @@ std::string runs_text(const std::vector<ChartRun>& runs) {
   return text;
 }
 
-// Whether the runs are the keyed lengths in samples; the first key-down
-// sample ends the wait for the key and draws nothing.
-bool runs_match(const std::vector<ChartRun>& runs, const Keying& keying) {
-  if (runs.size() != keying.size() * 2 - 1) return false;
+// The key's edges on com1 as the program took them from the fifo, in ms:
+// the trace's tone switches on the key's edges ("tone_on key com1").
+std::vector<double> key_edges_ms(const std::filesystem::path& trace) {
+  std::ifstream in(trace);
+  std::vector<double> edges;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    long long us = 0;
+    std::string event;
+    std::string cause;
+    std::string port;
+    if (words >> us >> event >> cause >> port && (event == "tone_on" || event == "tone_off") &&
+        cause == "key" && port == "com1") {
+      edges.push_back(static_cast<double>(us) / 1000);
+    }
+  }
+  return edges;
+}
+
+// Whether the runs are the keyed lengths in samples (the first key-down
+// sample ends the wait for the key and draws nothing), as the program took
+// the key's edges: on a busy machine the test's writes into the fifo, and
+// the program's thread that reads it, may come late, and the chart shows
+// the key as the program had it. The marks are still the keyed ones: a
+// dot shorter than two units, a dash longer.
+bool runs_match(const std::vector<ChartRun>& runs, const std::vector<double>& edges_ms,
+                const Keying& keying) {
+  if (edges_ms.size() != keying.size() * 2 || runs.size() != edges_ms.size() - 1) return false;
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    const auto& [down, up] = keying[i / 2];
-    double expected = (i % 2 == 0 ? down : up) / sample_ms;
+    const double ms = edges_ms[i + 1] - edges_ms[i];
+    double expected = ms / sample_ms;
     if (i == 0) expected -= 1;
     if (runs[i].lit != (i % 2 == 0) || std::abs(runs[i].length - expected) > tolerance) {
       return false;
     }
+    if (i % 2 == 0 && (keying[i / 2].first < 120) != (ms < 120)) return false;
   }
   return true;
+}
+
+// The lengths between the edges the program took, in samples, as
+// runs_text has them.
+std::string edges_text(const std::vector<double>& edges_ms) {
+  std::string text = "taken:";
+  for (std::size_t i = 0; i + 1 < edges_ms.size(); ++i) {
+    text += " " + std::to_string(std::lround((edges_ms[i + 1] - edges_ms[i]) / sample_ms));
+  }
+  return text;
 }
 
 // The chart as the cells show it: text rows 3 to 25 (counted from 1), a
@@ -236,9 +272,9 @@ TEST_F(TelegraphOnTerminal, KeyedCharactersAreReadBackFromTheCellsAndEscapeGives
   std::vector<ChartRun> runs;
   EXPECT_TRUE(t().wait_for([&] {
     runs = runs_of(chart_from_cells(t()));
-    return runs_match(runs, a_n);
+    return runs_match(runs, key_edges_ms(trace()), a_n);
   })) << runs_text(runs)
-      << "\n"
+      << edges_text(key_edges_ms(trace())) << "\n"
       << t().screen_text();
   EXPECT_FALSE(t().cursor_visible());
 
@@ -271,8 +307,9 @@ TEST_F(TelegraphOnTerminal, ASixelTerminalGetsThePageAsImagesOfWhatChanged) {
   std::vector<ChartRun> runs;
   EXPECT_TRUE(t().wait_for([&] {
     runs = runs_of(chart_from_sixel(t().output(), 8, 16));
-    return runs_match(runs, a_n);
-  })) << runs_text(runs);
+    return runs_match(runs, key_edges_ms(trace()), a_n);
+  })) << runs_text(runs)
+      << edges_text(key_edges_ms(trace()));
   // A few images a second, each of what changed: far less than the page.
   testing::SixelCanvas counting;
   const int images = counting.paint(t().output().substr(images_before));

@@ -217,25 +217,35 @@ TEST_F(KeyboardTest, KeyWaitDiscardsKeysTypedBeforeAndWaitsForANewOne) {
 
 // A key typed once the screen shows what asks for it, before the program
 // waits for it (a box drawn a moment earlier), is that screen's: it is
-// taken, with the keys after it, and only what came before the drawing is
-// discarded.
-TEST_F(KeyboardTest, KeyWaitKeepsTheKeysTypedSinceTheScreenChanged) {
-  type("ab");
-  settle();
-  sim.cell_write(0, {'?', 0x07});
+// taken, and only what came before the drawing is discarded; in capture
+// mode too, where the slot holds one key.
+TEST_F(KeyboardTest, KeyWaitKeepsAKeyTypedSinceTheScreenChanged) {
+  for (const std::uint8_t capture : {std::uint8_t{0}, std::uint8_t{1}}) {
+    SCOPED_TRACE(int{capture});
+    interrupts.edit_capture = capture;
+    type("ab");
+    settle();
+    sim.cell_write(0, {'?', 0x07});
+    press('y');
+    settle();
+    EXPECT_EQ(key_wait(), 'y');
+    // Nothing typed since the screen changed: the wait waits for a new key.
+    press('n');
+    settle();
+    sim.cell_write(1, {'?', 0x07});
+    press('z');
+    const Nanoseconds z_at = at_;
+    EXPECT_EQ(key_wait(), 'z');
+    EXPECT_EQ(sim.now(), z_at);
+  }
+  // Keys typed after the drawing wait in the buffer in order.
+  interrupts.edit_capture = 0;
+  sim.cell_write(2, {'?', 0x07});
   press('y');
   press(key_down);
   settle();
   EXPECT_EQ(key_wait(), 'y');
-  EXPECT_EQ(key_wait(), key_down) << "both typed after the drawing";
-  // Nothing typed since the screen changed: the wait waits for a new key.
-  press('n');
-  settle();
-  sim.cell_write(1, {'?', 0x07});
-  press('z');
-  const Nanoseconds z_at = at_;
-  EXPECT_EQ(key_wait(), 'z');
-  EXPECT_EQ(sim.now(), z_at);
+  EXPECT_EQ(key_wait(), key_down);
 }
 
 // The cells of a 0-based row from a column on, as text.
