@@ -127,7 +127,7 @@ struct Run {
 // Runs the program on a pseudo-terminal and waits, reading what it draws,
 // until the trace holds every edge of the text: the CPU time between its
 // first and its last edge. Typing, a key goes to the terminal every 50 ms
-// meanwhile. Then one key for the end line.
+// meanwhile. Then one key for the end line, and Escape for the copy check.
 Run run_child(const char* self, int factor, int repeat, std::size_t edges, double unit_ms,
               bool typing, const std::string& com1) {
   Run run;
@@ -177,8 +177,19 @@ Run run_child(const char* self, int factor, int repeat, std::size_t edges, doubl
   usleep(static_cast<useconds_t>(1000 * (3 * unit_ms + 200)));
   const char key = ' ';
   if (write(master, &key, 1) != 1) return run;
+  // Typed into the pad, the practice ends in the copy check's window, which
+  // Escape closes: sent whenever the program has drawn nothing for a second.
   char buffer[4096];
-  while (read(master, buffer, sizeof buffer) > 0) {
+  for (int quiet = 0; quiet < 10;) {
+    pollfd p{master, POLLIN, 0};
+    const int ready = poll(&p, 1, 1000);
+    if (ready > 0) {
+      if (read(master, buffer, sizeof buffer) <= 0) break;
+      continue;
+    }
+    ++quiet;
+    const char escape = '\x1b';
+    if (write(master, &escape, 1) != 1) break;
   }
   int status = 0;
   waitpid(pid, &status, 0);

@@ -41,13 +41,6 @@ CivilTime civil_time_of(std::int64_t seconds) {
   return t;
 }
 
-std::string date_text(std::int64_t seconds) {
-  const CivilTime t = civil_time_of(seconds);
-  char text[48];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
-  return text;
-}
-
 std::string time_text(std::int64_t seconds) {
   const CivilTime t = civil_time_of(seconds);
   char text[64];

@@ -22,8 +22,6 @@ struct CivilTime {
 };
 CivilTime civil_time_of(std::int64_t seconds);
 
-// "YYYY-MM-DD".
-std::string date_text(std::int64_t seconds);
 // "YYYY-MM-DDTHH:MM:SSZ".
 std::string time_text(std::int64_t seconds);
 // "YYYY-MM-DDTHH:MM:SSZ" back (digits only); none for any other text or a

@@ -25,7 +25,6 @@ TEST(CalendarTest, MomentsAsTextAndBack) {
   };
   for (const Case& k : cases) {
     EXPECT_EQ(time_text(k.seconds), k.time);
-    EXPECT_EQ(date_text(k.seconds), std::string(k.time).substr(0, 10));
     EXPECT_EQ(time_read(k.time), k.seconds) << k.time;
   }
   const CivilTime t = civil_time_of(1'798'191'679);
