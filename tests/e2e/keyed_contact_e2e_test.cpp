@@ -14,19 +14,16 @@
 #include <vector>
 
 #include "e2e/pty_terminal.h"
-#include "e2e/run_seed.h"
-#include "e2e/settings_files.h"
+#include "e2e/qso_terminal.h"
+#include "e2e/real_time_keying.h"
 #include "testkit/human_fist.h"
 #include "testkit/key_timeline.h"
-#include "testkit/real_time.h"
 
 namespace beeplo::e2e {
 namespace {
 
-constexpr const char* main_title = "B E  -  E P  -  L O";
-constexpr const char* qso_title = "Q S O   T R A I N E R";
-
-const std::vector<std::string> calls = {"DL2XYZ", "G4ABC", "OH2BH", "JA1ZZZ"};
+constexpr const char* main_title = qso_main_title;
+const std::vector<std::string>& calls = qso_calls;
 
 std::string upper(std::string text) {
   for (char& c : text) {
@@ -47,25 +44,7 @@ class KeyedContactOnTerminal : public ::testing::Test {
   // The QSO trainer, the station calling CQ evenly on a quiet band, the
   // answers keyed on the hand key or typed; in its contact screen.
   void start(const std::string& answers) {
-    file_write(dir_.path() / "BEEPLO.INI", valid_settings(380));
-    std::ofstream(dir_.path() / "TRAINERS.INI")
-        << "version = 1\n[qso]\ncall = W1AW\nstart = station\nspeed = 45\nanswers = " + answers +
-               "\nfist = even\nnoise = 0\nfading = no\nqrm = no\n";
-    std::ofstream list(dir_.path() / "calls.scp");
-    for (const std::string& call : calls) list << call << "\n";
-    list.close();
-    PtyTerminal::Options o;
-    o.argv = {BEEPLO_PATH, "--audio",  "wav:run.wav", "--calls",  "calls.scp",
-              "--com1",    "fifo:key", "--trace",     "trace.txt"};
-    o.directory = dir_.path();
-    o.environment = {{"BEEPLO_SEED", std::to_string(run_seed())}};
-    t_.emplace(o);
-    ASSERT_TRUE(t().wait_for_text(main_title)) << t().screen_text();
-    t().type("q");
-    ASSERT_TRUE(t().wait_for_text(qso_title)) << t().screen_text();
-    t().type("s");
-    ASSERT_TRUE(t().wait_for_text(answers == "typed" ? "You type" : "You key"))
-        << t().screen_text();
+    ASSERT_NO_FATAL_FAILURE(qso_contact_open(t_, dir_.path(), {.answers = answers, .trace = true}));
   }
   void TearDown() override {
     if (fifo_ >= 0) ::close(fifo_);
@@ -115,11 +94,8 @@ class KeyedContactOnTerminal : public ::testing::Test {
   }
   // Keys a timeline into the fifo in real time.
   void key(const testkit::KeyTimeline& timeline) {
-    const std::int64_t start = testkit::monotonic_ns();
-    for (const testkit::KeyEdge& e : timeline.edges) {
-      testkit::sleep_until_ns(start + e.time);
-      ASSERT_EQ(::write(fifo_, e.down ? "1" : "0", 1), 1);
-    }
+    key_in_real_time(timeline,
+                     [&](bool down) { EXPECT_EQ(::write(fifo_, down ? "1" : "0", 1), 1); });
   }
   // F4 ends the contact; the check (showing `sending` when it is given),
   // then back to the main menu and out.

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,8 +16,8 @@
 #include <vector>
 
 #include "e2e/pty_terminal.h"
-#include "e2e/run_seed.h"
-#include "e2e/settings_files.h"
+#include "e2e/qso_terminal.h"
+#include "e2e/real_time_keying.h"
 #include "testkit/key_timeline.h"
 #include "testkit/morse_decoder.h"
 #include "testkit/sound.h"
@@ -26,24 +25,10 @@
 namespace beeplo::e2e {
 namespace {
 
-constexpr const char* main_title = "B E  -  E P  -  L O";
-constexpr const char* qso_title = "Q S O   T R A I N E R";
+constexpr const char* main_title = qso_main_title;
 constexpr double sidetone_hz = 1193182.0 / 1331;
 
-const std::vector<std::string> calls = {"DL2XYZ", "G4ABC", "OH2BH", "JA1ZZZ"};
-
-std::int64_t monotonic_ns() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-void sleep_until_ns(std::int64_t when) {
-  const timespec t{static_cast<time_t>(when / 1'000'000'000),
-                   static_cast<long>(when % 1'000'000'000)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) != 0) {
-  }
-}
+const std::vector<std::string>& calls = qso_calls;
 
 class QsoOnTerminal : public ::testing::Test {
  protected:
@@ -51,23 +36,7 @@ class QsoOnTerminal : public ::testing::Test {
   // the contact begun by the station or by the operator; in its contact
   // screen, the fifo opened.
   void start(const std::string& who_starts) {
-    file_write(dir_.path() / "BEEPLO.INI", valid_settings(380));
-    std::ofstream(dir_.path() / "TRAINERS.INI")
-        << "version = 1\n[qso]\ncall = W1AW\nstart = " + who_starts +
-               "\nspeed = 45\nanswers = keyed\nfist = even\nnoise = 0\nfading = no\nqrm = no\n";
-    std::ofstream list(dir_.path() / "calls.scp");
-    for (const std::string& call : calls) list << call << "\n";
-    list.close();
-    PtyTerminal::Options o;
-    o.argv = {BEEPLO_PATH, "--audio", "wav:run.wav", "--calls", "calls.scp", "--com1", "fifo:key"};
-    o.directory = dir_.path();
-    o.environment = {{"BEEPLO_SEED", std::to_string(run_seed())}};
-    t_.emplace(o);
-    ASSERT_TRUE(t().wait_for_text(main_title)) << t().screen_text();
-    t().type("q");
-    ASSERT_TRUE(t().wait_for_text(qso_title)) << t().screen_text();
-    t().type("s");
-    ASSERT_TRUE(t().wait_for_text("You key")) << t().screen_text();
+    ASSERT_NO_FATAL_FAILURE(qso_contact_open(t_, dir_.path(), {.who_starts = who_starts}));
     fifo_ = ::open((dir_.path() / "key").c_str(), O_WRONLY | O_NONBLOCK);
     ASSERT_GE(fifo_, 0) << "the program holds the fifo open";
   }
@@ -113,12 +82,10 @@ class QsoOnTerminal : public ::testing::Test {
     testkit::Keying keying;
     keying.wpm = wpm;
     keying.element_jitter = keying.gap_jitter = 0.03;
-    const std::vector<testkit::KeyEdge> edges = testkit::key_text(text, keying).edges;
-    const std::int64_t start = monotonic_ns();
-    for (const testkit::KeyEdge& e : edges) {
-      sleep_until_ns(start + e.time);
-      EXPECT_EQ(::write(fifo_, e.down ? "1" : "0", 1), 1);
-    }
+    const testkit::KeyTimeline timeline = testkit::key_text(text, keying);
+    key_in_real_time(timeline,
+                     [&](bool down) { EXPECT_EQ(::write(fifo_, down ? "1" : "0", 1), 1); });
+    const std::vector<testkit::KeyEdge>& edges = timeline.edges;
     return edges.empty() ? 0 : edges.back().time - edges.front().time;
   }
   PtyTerminal& t() { return *t_; }
