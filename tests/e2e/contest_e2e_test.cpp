@@ -2,7 +2,6 @@
 // written to a WAV file as it runs: the test listens to the file with the
 // test kit's Morse decoder, as an operator listens to the loudspeaker.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/program_exit.h"
 #include "e2e/pty_terminal.h"
 #include "e2e/run_seed.h"
 #include "e2e/settings_files.h"
@@ -78,13 +78,7 @@ class ContestOnTerminal : public ::testing::Test {
   }
   void leave_to_the_end() {
     t().type("\x1b");
-    ASSERT_TRUE(t().wait_for_text(main_title)) << t().screen_text();
-    t().type("x");
-    ASSERT_TRUE(t().wait_for_text("(y/n)")) << t().screen_text();
-    t().type("y");
-    const std::optional<int> status = t().wait_exit();
-    ASSERT_TRUE(status.has_value());
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    exit_from_main_menu(t());
   }
   PtyTerminal& t() { return *t_; }
 

@@ -4,7 +4,6 @@
 // typing pane at once and arriving whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/program_exit.h"
 #include "e2e/pty_terminal.h"
 #include "e2e/qso_terminal.h"
 #include "e2e/real_time_keying.h"
@@ -22,7 +22,6 @@
 namespace beeplo::e2e {
 namespace {
 
-constexpr const char* main_title = qso_main_title;
 const std::vector<std::string>& calls = qso_calls;
 
 std::string upper(std::string text) {
@@ -49,26 +48,8 @@ class KeyedContactOnTerminal : public ::testing::Test {
   void TearDown() override {
     if (fifo_ >= 0) ::close(fifo_);
   }
-  // The station's call from its CQ ("CQ CQ ... DE call call ... K") in its
-  // copy on the screen, once the CQ is over.
-  std::string cq_call() {
-    std::string cq;
-    const bool heard = t().wait_for([&] {
-      for (int r = 0; r < 25; ++r) {
-        const std::string row = t().row_text(r);
-        const std::size_t at = row.find("CQ CQ");
-        const std::size_t end = row.find(" K ", at == std::string::npos ? 0 : at);
-        if (at != std::string::npos && end != std::string::npos) {
-          cq = row.substr(at, end + 2 - at);
-          return true;
-        }
-      }
-      return false;
-    });
-    if (!heard || cq.find(" DE ") == std::string::npos) return {};
-    std::string call = cq.substr(cq.find(" DE ") + 4);
-    return call.substr(0, call.find(' '));
-  }
+  // The station's call from its CQ, once the CQ is over.
+  std::string cq_call() { return qso_cq_call(qso_cq_on_screen(t())); }
   // The overs read whole so far, from the trace's notes, one blank apart
   // (the trace's writer is a moment behind the program).
   std::string overs_read() const {
@@ -108,13 +89,7 @@ class KeyedContactOnTerminal : public ::testing::Test {
     t().type(" ");
     ASSERT_TRUE(t().wait_for_text("Start a Contact")) << t().screen_text();
     t().type("\x1b");
-    ASSERT_TRUE(t().wait_for_text(main_title)) << t().screen_text();
-    t().type("x");
-    ASSERT_TRUE(t().wait_for_text("(y/n)")) << t().screen_text();
-    t().type("y");
-    const std::optional<int> status = t().wait_exit();
-    ASSERT_TRUE(status.has_value());
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    exit_from_main_menu(t());
   }
   PtyTerminal& t() { return *t_; }
 

@@ -4,7 +4,6 @@
 // time, and hears the station answer it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/program_exit.h"
 #include "e2e/pty_terminal.h"
 #include "e2e/qso_terminal.h"
 #include "e2e/real_time_keying.h"
@@ -25,7 +25,6 @@
 namespace beeplo::e2e {
 namespace {
 
-constexpr const char* main_title = qso_main_title;
 constexpr double sidetone_hz = 1193182.0 / 1331;
 
 const std::vector<std::string>& calls = qso_calls;
@@ -99,24 +98,10 @@ class QsoOnTerminal : public ::testing::Test {
 // reads them, and the check at the end counts the over.
 TEST_F(QsoOnTerminal, TheStationReadsTheCallsKeyedOnTheHandKey) {
   start("station");
-  // The CQ: "CQ CQ ... DE call call ... K", in the station's copy once
-  // it is over.
-  std::string cq;
-  ASSERT_TRUE(t().wait_for([&] {
-    for (int r = 0; r < 25; ++r) {
-      const std::string row = t().row_text(r);
-      const std::size_t at = row.find("CQ CQ");
-      const std::size_t end = row.find(" K ", at == std::string::npos ? 0 : at);
-      if (at != std::string::npos && end != std::string::npos) {
-        cq = row.substr(at, end + 2 - at);
-        return true;
-      }
-    }
-    return false;
-  })) << t().screen_text();
-  ASSERT_NE(cq.find(" DE "), std::string::npos) << cq;
-  std::string call = cq.substr(cq.find(" DE ") + 4);
-  call = call.substr(0, call.find(' '));
+  // The CQ, in the station's copy once it is over.
+  const std::string cq = qso_cq_on_screen(t());
+  ASSERT_FALSE(cq.empty()) << t().screen_text();
+  const std::string call = qso_cq_call(cq);
   ASSERT_NE(std::find(calls.begin(), calls.end(), call), calls.end()) << cq;
   // Heard out in the sound before the answer is keyed.
   listen(0, 0.8, [](const std::string& text) { return text.ends_with(" K"); });
@@ -132,13 +117,7 @@ TEST_F(QsoOnTerminal, TheStationReadsTheCallsKeyedOnTheHandKey) {
   t().type(" ");
   ASSERT_TRUE(t().wait_for_text("Start a Contact")) << t().screen_text();
   t().type("\x1b");
-  ASSERT_TRUE(t().wait_for_text(main_title)) << t().screen_text();
-  t().type("x");
-  ASSERT_TRUE(t().wait_for_text("(y/n)")) << t().screen_text();
-  t().type("y");
-  const std::optional<int> status = t().wait_exit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  exit_from_main_menu(t());
 }
 
 // A CQ keyed on the hand key: a station answers it, heard in the sound,

@@ -57,4 +57,31 @@ inline void qso_contact_open(std::optional<PtyTerminal>& t, const std::filesyste
       << t->screen_text();
 }
 
+// The station's CQ ("CQ CQ ... DE call call ... K") in its copy on the
+// screen, once it is over; empty when none came within the wait limit.
+inline std::string qso_cq_on_screen(PtyTerminal& t) {
+  std::string cq;
+  t.wait_for([&] {
+    for (int r = 0; r < 25; ++r) {
+      const std::string row = t.row_text(r);
+      const std::size_t at = row.find("CQ CQ");
+      const std::size_t end = row.find(" K ", at == std::string::npos ? 0 : at);
+      if (at != std::string::npos && end != std::string::npos) {
+        cq = row.substr(at, end + 2 - at);
+        return true;
+      }
+    }
+    return false;
+  });
+  return cq;
+}
+
+// The station's call from that CQ; empty when there is none.
+inline std::string qso_cq_call(const std::string& cq) {
+  const std::size_t de = cq.find(" DE ");
+  if (de == std::string::npos) return {};
+  const std::string call = cq.substr(de + 4);
+  return call.substr(0, call.find(' '));
+}
+
 }  // namespace beeplo::e2e

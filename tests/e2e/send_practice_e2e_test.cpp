@@ -5,7 +5,6 @@
 // into the lower pane all along (the keys handled on the input thread while
 // the main flow keys the text; under ThreadSanitizer in the tsan build).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/program_exit.h"
 #include "e2e/pty_terminal.h"
 #include "e2e/settings_files.h"
 #include "testkit/morse_code.h"
@@ -193,13 +193,7 @@ class SendPracticeOnTerminal : public ::testing::Test {
   void quit() {
     ASSERT_TRUE(t().wait_for_text(trainer_title)) << t().screen_text();
     t().type("x");
-    ASSERT_TRUE(t().wait_for_text(main_title)) << t().screen_text();
-    t().type("x");
-    ASSERT_TRUE(t().wait_for_text("Exit Program (y/n)")) << t().screen_text();
-    t().type("y");
-    const std::optional<int> status = t().wait_exit();
-    ASSERT_TRUE(status.has_value());
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    exit_from_main_menu(t());
   }
 
   ScratchDir dir_;

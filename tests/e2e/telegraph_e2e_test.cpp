@@ -5,7 +5,6 @@
 // the refusal in a terminal that can show neither.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -17,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/program_exit.h"
 #include "e2e/pty_terminal.h"
 #include "e2e/settings_files.h"
 #include "platform/linux/cell_style.h"
@@ -250,13 +250,7 @@ class TelegraphOnTerminal : public ::testing::Test {
   // From the telegraph menu out of the program.
   void quit() {
     t().type("\x1b");
-    ASSERT_TRUE(t().wait_for_text("B E  -  E P  -  L O")) << t().screen_text();
-    t().type("x");
-    ASSERT_TRUE(t().wait_for_text("Exit Program (y/n)")) << t().screen_text();
-    t().type("y");
-    const std::optional<int> status = t().wait_exit();
-    ASSERT_TRUE(status.has_value());
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    exit_from_main_menu(t());
   }
 
   ScratchDir dir_;
