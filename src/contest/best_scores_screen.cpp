@@ -7,6 +7,7 @@
 #include "contest/model/pileup.h"
 #include "screen/keyboard.h"
 #include "screen/screen_text.h"
+#include "text/text.h"
 
 namespace beeplo {
 
@@ -21,7 +22,7 @@ void scores_column(int column, const std::string& title, contest::Mode mode) {
     const contest::BestScore& entry = list[i];
     char line[64];
     std::snprintf(line, sizeof line, "%2zu  %6d   %3d wpm   %s", i + 1, entry.score,
-                  (entry.speed_cpm + 2) / 5, local_date_text(entry.date).c_str());
+                  text::wpm_of_cpm(entry.speed_cpm), local_date_text(entry.date).c_str());
     text_put(10 + static_cast<int>(i), column, 34, line);
   }
 }

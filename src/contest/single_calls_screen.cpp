@@ -28,6 +28,7 @@
 #include "screen/screen.h"
 #include "screen/screen_text.h"
 #include "settings/trainer_files.h"
+#include "text/text.h"
 
 namespace beeplo {
 
@@ -67,8 +68,6 @@ constexpr int echo_country_width = 18;
 constexpr std::uint8_t key_page_up = 0xC9;
 constexpr std::uint8_t key_page_down = 0xD1;
 
-int wpm_of(int cpm) { return (cpm + 2) / 5; }
-
 void foot_say(std::string_view text) { text_put(foot_row, 5, 72, text); }
 
 std::string country_name(const callbook::CallCountry& country) {
@@ -107,7 +106,7 @@ void result_put(int row, const contest::CallResult& result) {
   copy_put(row, result.marks);
   const int errors = contest::error_count(result.marks);
   text_put_right(row, errors_column, 3, errors == 0 ? "" : std::to_string(errors));
-  text_put_right(row, wpm_column, 3, std::to_string(wpm_of(result.speed_cpm)));
+  text_put_right(row, wpm_column, 3, std::to_string(text::wpm_of_cpm(result.speed_cpm)));
   text_put_right(row, points_column, 5,
                  std::to_string(result.points) + (result.repeated ? "r" : ""));
   const callbook::CallCountry country = book.country(result.sent);
@@ -159,7 +158,7 @@ void table_browse(const contest::SingleCalls& run) {
 
 // A speed as RufzXP and HST operators read it, and in wpm: "250 cpm 50 wpm".
 std::string speed_text(int cpm) {
-  return std::to_string(cpm) + " cpm " + std::to_string(wpm_of(cpm)) + " wpm";
+  return std::to_string(cpm) + " cpm " + std::to_string(text::wpm_of_cpm(cpm)) + " wpm";
 }
 
 // During the run the speed of the call being sent; at the end the top
@@ -256,7 +255,7 @@ int echo_judge(contest::SingleCalls& run, KeyedOver& over, std::vector<ReadOver>
   chart.ideal = key_marks_of(keyed_marks(call, contest::unit_ns_at_cpm(cpm)));
   chart.keyed = over.marks;
   chart.lines.push_back("Your speed " + wpm_text(report.wpm) + " wpm against the call's " +
-                        std::to_string(wpm_of(cpm)) + " wpm");
+                        std::to_string(text::wpm_of_cpm(cpm)) + " wpm");
   for (const std::string& line : sending_report_lines(report, 72)) chart.lines.push_back(line);
   chart.foot = "Any key: the next call      Esc: end Single Calls";
   const int key = echo_chart_show(chart);

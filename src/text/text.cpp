@@ -70,6 +70,8 @@ std::int64_t unit_ns_at_cpm(double cpm) { return std::llround(6.0e9 / std::max(c
 
 double wpm_of_unit_ns(double unit_ns) { return unit_ns > 0 ? 1.2e9 / unit_ns : 0.0; }
 
+int wpm_of_cpm(int cpm) { return (cpm + 2) / 5; }
+
 int edit_distance(std::string_view a, std::string_view b, char any) {
   std::vector<int> row(b.size() + 1);
   for (std::size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);

@@ -43,6 +43,9 @@ std::int64_t unit_ns_at_wpm(double wpm);
 std::int64_t unit_ns_at_cpm(double cpm);
 // The speed of a unit this long (0 for none).
 double wpm_of_unit_ns(double unit_ns);
+// Characters per minute as whole words per minute, to the nearest (a half
+// rounds up: 52 cpm is 10 wpm, 53 is 11).
+int wpm_of_cpm(int cpm);
 
 // The fewest characters put in, taken out or changed to make a into b; a
 // character `any` in a (when not '\0') stands for any one character of b.

@@ -69,6 +69,9 @@ TEST(Text, UnitOfASpeedIsRoundedOnce) {
   EXPECT_EQ(unit_ns_at_cpm(140), 42'857'143);
   EXPECT_DOUBLE_EQ(wpm_of_unit_ns(60'000'000), 20.0);
   EXPECT_EQ(wpm_of_unit_ns(0), 0.0);
+  EXPECT_EQ(wpm_of_cpm(52), 10);
+  EXPECT_EQ(wpm_of_cpm(53), 11);
+  EXPECT_EQ(wpm_of_cpm(270), 54);
 }
 
 TEST(Text, OneFault) {
