@@ -20,6 +20,7 @@
 #include "platform/linux/graphics_cells.h"
 #include "screen/keyboard.h"
 #include "settings/trainer_files.h"
+#include "support/cts_keying.h"
 #include "testkit/human_fist.h"
 #include "testkit/morse_decoder.h"
 
@@ -149,9 +150,7 @@ class EchoLadderScreenTest : public testing::ContestScreenTest {
     const std::string text = echo.keyed.empty() ? call : echo.keyed;
     const testkit::KeyTimeline keyed =
         testkit::key_text(text, testkit::fist_keying(echo.fist, text, wpm, now + ms(300), 7 + i));
-    for (const testkit::KeyEdge& e : keyed.edges) {
-      sim.cts_at(platform::ComPort::com1, e.time, e.down);
-    }
+    testing::cts_key(sim, platform::ComPort::com1, keyed);
     sim.probe_at(keyed.end(), [this, &seen] {
       if (graphics_refused_) {
         figures_wait(seen);

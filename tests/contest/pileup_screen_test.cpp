@@ -19,6 +19,7 @@
 #include "screen/keyboard.h"
 #include "settings/settings.h"
 #include "settings/trainer_files.h"
+#include "support/cts_keying.h"
 #include "support/signal_text.h"
 #include "testkit/morse_decoder.h"
 
@@ -138,10 +139,7 @@ class PileupScreenTest : public testing::ContestScreenTest {
     keying.element_jitter = keying.gap_jitter = jitter;
     keying.word_gap_units = word_gap_units;
     const testkit::KeyTimeline timeline = testkit::key_text(text, keying);
-    for (const testkit::KeyEdge& e : timeline.edges) {
-      sim.cts_at(platform::ComPort::com1, e.time, e.down);
-    }
-    return timeline.end();
+    return testing::cts_key(sim, platform::ComPort::com1, timeline);
   }
 
   // Every `period` until `until`, `look` sees the signals scheduled so far.
@@ -422,9 +420,7 @@ TEST_F(PileupScreenTest, TheFirstDotOfAKeyedOverIsTakenWhole) {
   keying.wpm = 30;              // a dot of 40 ms
   keying.start = seconds(1.0);  // ticks at 988.6 and 1043.6 ms
   const testkit::KeyTimeline timeline = testkit::key_text("E TEST", keying);
-  for (const testkit::KeyEdge& e : timeline.edges) {
-    sim.cts_at(platform::ComPort::com1, e.time, e.down);
-  }
+  testing::cts_key(sim, platform::ComPort::com1, timeline);
   std::string shown;
   sim.probe_at(timeline.end() + ms(300), [&] { shown = text_at(19, 10); });
   sim.key_code_at(seconds(3), key_escape);

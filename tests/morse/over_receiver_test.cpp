@@ -8,6 +8,7 @@
 #include "screen/output_pane.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
+#include "support/cts_keying.h"
 #include "support/program_test.h"
 #include "testkit/key_timeline.h"
 
@@ -34,10 +35,7 @@ class OverReceiverTest : public testing::ProgramTest {
     keying.element_jitter = keying.gap_jitter = jitter;
     keying.seed = seed;
     const testkit::KeyTimeline timeline = testkit::key_text(text, keying);
-    for (const testkit::KeyEdge& e : timeline.edges) {
-      sim.cts_at(platform::ComPort::com1, e.time, e.down);
-    }
-    return timeline.end();
+    return testing::cts_key(sim, platform::ComPort::com1, timeline);
   }
   // Polls as a trainer's loop does, every 10 ms until `until`.
   std::vector<KeyedOver> overs_until(OverReceiver& receiver, Nanoseconds until) {
@@ -83,9 +81,7 @@ TEST_F(OverReceiverTest, TheOverCarriesTheUnitOfEachWordAndEveryElement) {
   keying.element_jitter = keying.gap_jitter = 0.05;
   keying.steps = {{10, 24.0 / 18}};
   const testkit::KeyTimeline timeline = testkit::key_text("PARIS PARIS TEST", keying);
-  for (const testkit::KeyEdge& e : timeline.edges) {
-    sim.cts_at(platform::ComPort::com1, e.time, e.down);
-  }
+  testing::cts_key(sim, platform::ComPort::com1, timeline);
   OverReceiver receiver(30);
   const std::vector<KeyedOver> overs = overs_until(receiver, timeline.end() + seconds(3));
   ASSERT_EQ(overs.size(), 1u);
@@ -128,9 +124,7 @@ TEST_F(OverReceiverTest, TheToneFollowsTheHandKeysEdgesWhileItIsOpen) {
   keying.start = ms(103);  // between two of the loop's looks
   keying.seed = 4;
   const testkit::KeyTimeline timeline = testkit::key_text("TEST", keying);
-  for (const testkit::KeyEdge& e : timeline.edges) {
-    sim.cts_at(platform::ComPort::com1, e.time, e.down);
-  }
+  testing::cts_key(sim, platform::ComPort::com1, timeline);
   std::vector<KeyedOver> overs;
   {
     OverReceiver receiver(25);

@@ -11,6 +11,7 @@
 #include "screen/output_pane.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
+#include "support/cts_keying.h"
 #include "support/program_test.h"
 #include "testkit/key_timeline.h"
 
@@ -451,7 +452,7 @@ TEST_F(ReceiverTest, CleanTextIsDecodedExactlyAtSeveralSpeeds) {
       keying.wpm = c.wpm;
       keying.start = testing::ms(100);
       const testkit::KeyTimeline timeline = testkit::key_text(text, keying);
-      for (const testkit::KeyEdge& e : timeline.edges) m.cts_at(ComPort::com1, e.time, e.down);
+      testing::cts_key(m, ComPort::com1, timeline);
       // As the receive practice calls it, until the key has long been up.
       while (m.now() < timeline.end() + testing::seconds(2)) receive_run(200, 1);
       std::string shown = m.row_text(2);

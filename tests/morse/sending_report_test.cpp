@@ -10,6 +10,7 @@
 #include "screen/output_pane.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
+#include "support/cts_keying.h"
 #include "support/program_test.h"
 #include "testkit/key_timeline.h"
 
@@ -40,9 +41,7 @@ class SendingReportTest : public testing::ProgramTest {
       keying.start = at;
       ++keying.seed;
       const testkit::KeyTimeline timeline = testkit::key_text(text, keying);
-      for (const testkit::KeyEdge& e : timeline.edges) {
-        sim.cts_at(platform::ComPort::com1, e.time, e.down);
-      }
+      testing::cts_key(sim, platform::ComPort::com1, timeline);
       while (sim.now() < timeline.end() + seconds(3)) {
         if (auto over = receiver.poll()) {
           OverReading reading = read_whole(*over, lexicon);

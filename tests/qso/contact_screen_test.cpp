@@ -24,6 +24,7 @@
 #include "screen/screen.h"
 #include "settings/settings.h"
 #include "settings/trainer_files.h"
+#include "support/cts_keying.h"
 #include "support/program_test.h"
 #include "support/signal_text.h"
 #include "testkit/human_fist.h"
@@ -81,10 +82,7 @@ Nanoseconds key_on(platform::SimMachine& machine, const std::string& text, Nanos
   keying.wpm = wpm;
   keying.start = at;
   const testkit::KeyTimeline timeline = testkit::key_text(text, keying);
-  for (const testkit::KeyEdge& e : timeline.edges) {
-    machine.cts_at(platform::ComPort::com1, e.time, e.down);
-  }
-  return timeline.end();
+  return testing::cts_key(machine, platform::ComPort::com1, timeline);
 }
 
 // Each time the station has sent something new and been quiet for a
@@ -169,10 +167,7 @@ class ContactScreenTest : public testing::ProgramTest {
     if (fist) keying = testkit::fist_keying(*fist, text, wpm, at, seed);
     keying.table = &signs_table();
     const testkit::KeyTimeline timeline = testkit::key_text(text, keying);
-    for (const testkit::KeyEdge& e : timeline.edges) {
-      sim.cts_at(platform::ComPort::com1, e.time, e.down);
-    }
-    return timeline.end();
+    return testing::cts_key(sim, platform::ComPort::com1, timeline);
   }
   // The table of the keying: the error sign and BK keyed as one sign too.
   static const testkit::MorseTable& signs_table() {

@@ -8,6 +8,7 @@
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
+#include "support/cts_keying.h"
 #include "support/program_test.h"
 #include "testkit/key_timeline.h"
 
@@ -37,8 +38,7 @@ class ReceivePracticeTest : public testing::ProgramTest {
     keying.wpm = 20;
     keying.start = from;
     const testkit::KeyTimeline timeline = testkit::key_text(text, keying);
-    for (const testkit::KeyEdge& e : timeline.edges) sim.cts_at(ComPort::com1, e.time, e.down);
-    return timeline.end();
+    return testing::cts_key(sim, ComPort::com1, timeline);
   }
   std::string row(int r) const {
     std::string text = sim.row_text(r);
@@ -98,7 +98,7 @@ TEST_F(ReceivePracticeTest, TheTextScrollsWithinThePaneBelowTheHeader) {
   std::string text;
   for (int i = 0; i < 24 * 40; ++i) text += i % 40 == 39 ? "T " : "E ";
   const testkit::KeyTimeline timeline = testkit::key_text(text, keying);
-  for (const testkit::KeyEdge& e : timeline.edges) sim.cts_at(ComPort::com1, e.time, e.down);
+  testing::cts_key(sim, ComPort::com1, timeline);
   sim.probe_at(timeline.end() + seconds(1), [&] {
     for (int r = 0; r < 25; ++r) rows.push_back(row(r));
   });
