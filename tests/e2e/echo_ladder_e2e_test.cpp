@@ -4,13 +4,13 @@
 // cells.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <optional>
 #include <string>
 
+#include "e2e/program_exit.h"
 #include "e2e/pty_terminal.h"
 #include "e2e/real_time_keying.h"
 #include "e2e/run_seed.h"
@@ -69,13 +69,7 @@ TEST(EchoLadderOnTerminal, ACallKeyedBackOnTheHandKeyIsJudgedAndCharted) {
   t.type(" ");
   ASSERT_TRUE(t.wait_for_text(contest_title)) << t.screen_text();
   t.type("\x1b");
-  ASSERT_TRUE(t.wait_for_text(main_title)) << t.screen_text();
-  t.type("x");
-  ASSERT_TRUE(t.wait_for_text("(y/n)")) << t.screen_text();
-  t.type("y");
-  const std::optional<int> status = t.wait_exit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  exit_from_main_menu(t);
 }
 
 }  // namespace
