@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/pty_terminal.h"
@@ -214,7 +213,7 @@ TEST(Beeplo, ASecondSigtermSoonAfterTheFirstIsIgnoredWhileTheProgramEnds) {
     PtyTerminal t(beeplo_in(dir));
     ASSERT_TRUE(t.wait_for_text(title)) << t.screen_text();
     t.signal(SIGTERM);
-    std::this_thread::sleep_for(gap);
+    t.pump(gap);  // the test's own pause between the two
     t.signal(SIGTERM);
     const std::optional<int> status = t.wait_exit();
     ASSERT_TRUE(status.has_value());

@@ -12,12 +12,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "e2e/program_exit.h"
 #include "e2e/pty_terminal.h"
+#include "e2e/real_time_keying.h"
 #include "e2e/settings_files.h"
 #include "platform/linux/cell_style.h"
 #include "support/sixel_decoder.h"
@@ -84,6 +84,41 @@ std::vector<double> key_edges_ms(const std::filesystem::path& trace) {
     }
   }
   return edges;
+}
+
+// The runs the recorder drew, from the trace: each of its samples switches
+// the program's own tone ("tone_on" or "tone_off", without the key's cause),
+// and each lit one sets its pixel, but the first, which ends the wait for
+// the key. A chart that shows exactly these runs shows every pixel the
+// recorder set so far (the screen is drawn a moment behind the page).
+std::vector<ChartRun> sampled_runs(const std::filesystem::path& trace) {
+  std::ifstream in(trace);
+  bool keyed = false;
+  std::vector<ChartRun> runs;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    long long us = 0;
+    std::string event;
+    std::string cause;
+    if (!(words >> us >> event) || (event != "tone_on" && event != "tone_off")) continue;
+    if (words >> cause) {
+      keyed = true;
+      continue;
+    }
+    if (!keyed) continue;
+    const bool lit = event == "tone_on";
+    if (runs.empty() || runs.back().lit != lit) {
+      runs.push_back({lit, 0});
+    }
+    ++runs.back().length;
+  }
+  if (!runs.empty() && runs.front().lit) --runs.front().length;
+  while (!runs.empty() && !runs.back().lit) runs.pop_back();
+  return runs;
+}
+
+bool operator==(const ChartRun& a, const ChartRun& b) {
+  return a.lit == b.lit && a.length == b.length;
 }
 
 // Whether the runs are the keyed lengths in samples (the first key-down
@@ -236,14 +271,14 @@ class TelegraphOnTerminal : public ::testing::Test {
     const auto fifo = dir_.path() / "key";
     const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
     ASSERT_GE(fd, 0) << fifo;
-    auto at = std::chrono::steady_clock::now();
+    testkit::KeyTimeline timeline;
+    testkit::Nanoseconds at = 0;
     for (const auto& [down, up] : keying) {
-      for (const auto& [byte, ms] : {std::pair{'1', down}, std::pair{'0', up}}) {
-        ASSERT_EQ(::write(fd, &byte, 1), 1);
-        at += std::chrono::milliseconds(ms);
-        std::this_thread::sleep_until(at);
-      }
+      timeline.edges.push_back({at, true});
+      timeline.edges.push_back({at += down * testkit::ms, false});
+      at += up * testkit::ms;
     }
+    key_in_real_time(timeline, [fd](bool down) { EXPECT_EQ(::write(fd, down ? "1" : "0", 1), 1); });
     ::close(fd);
   }
 
@@ -266,9 +301,10 @@ TEST_F(TelegraphOnTerminal, KeyedCharactersAreReadBackFromTheCellsAndEscapeGives
   std::vector<ChartRun> runs;
   EXPECT_TRUE(t().wait_for([&] {
     runs = runs_of(chart_from_cells(t()));
-    return runs_match(runs, key_edges_ms(trace()), a_n);
+    return runs == sampled_runs(trace()) && runs_match(runs, key_edges_ms(trace()), a_n);
   })) << runs_text(runs)
-      << edges_text(key_edges_ms(trace())) << "\n"
+      << "sampled: " << runs_text(sampled_runs(trace())) << edges_text(key_edges_ms(trace()))
+      << "\n"
       << t().screen_text();
   EXPECT_FALSE(t().cursor_visible());
 
@@ -301,9 +337,9 @@ TEST_F(TelegraphOnTerminal, ASixelTerminalGetsThePageAsImagesOfWhatChanged) {
   std::vector<ChartRun> runs;
   EXPECT_TRUE(t().wait_for([&] {
     runs = runs_of(chart_from_sixel(t().output(), 8, 16));
-    return runs_match(runs, key_edges_ms(trace()), a_n);
+    return runs == sampled_runs(trace()) && runs_match(runs, key_edges_ms(trace()), a_n);
   })) << runs_text(runs)
-      << edges_text(key_edges_ms(trace()));
+      << "sampled: " << runs_text(sampled_runs(trace())) << edges_text(key_edges_ms(trace()));
   // A few images a second, each of what changed: far less than the page.
   testing::SixelCanvas counting;
   const int images = counting.paint(t().output().substr(images_before));
