@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -170,8 +172,10 @@ TEST_P(EndingSignal, RunsTheOrderlyShutdownAndSavesTheSettings) {
 }
 
 // SIGINT and SIGQUIT from kill end it as SIGTERM does.
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT));
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
+                         [](const auto& test) {
+                           return std::string("SIG") + sigabbrev_np(test.param);
+                         });
 
 TEST(Beeplo, CtrlCAndCtrlBackslashAreKeysOfTheProgram) {
   // The terminal's interrupt and quit characters: Ctrl-C is the C key (the
