@@ -67,49 +67,52 @@ std::string runs_text(const std::vector<ChartRun>& runs) {
   return text;
 }
 
-// The key's edges on com1 as the program took them from the fifo, in ms:
-// the trace's tone switches on the key's edges ("tone_on key com1").
-std::vector<double> key_edges_ms(const std::filesystem::path& trace) {
+// A switch of the tone in the trace: the key's edge as the program took it
+// from the fifo ("tone_on key com1"), or the program's own ("tone_on").
+struct ToneSwitch {
+  double ms;
+  bool on;
+  bool key_edge;
+};
+
+std::vector<ToneSwitch> tone_switches(const std::filesystem::path& trace) {
   std::ifstream in(trace);
-  std::vector<double> edges;
+  std::vector<ToneSwitch> switches;
   for (std::string line; std::getline(in, line);) {
     std::istringstream words(line);
     long long us = 0;
     std::string event;
     std::string cause;
     std::string port;
-    if (words >> us >> event >> cause >> port && (event == "tone_on" || event == "tone_off") &&
-        cause == "key" && port == "com1") {
-      edges.push_back(static_cast<double>(us) / 1000);
-    }
+    if (!(words >> us >> event) || (event != "tone_on" && event != "tone_off")) continue;
+    const bool key_edge = static_cast<bool>(words >> cause >> port);
+    if (key_edge && (cause != "key" || port != "com1")) continue;
+    switches.push_back({static_cast<double>(us) / 1000, event == "tone_on", key_edge});
+  }
+  return switches;
+}
+
+// The key's edges on com1 as the program took them, in ms.
+std::vector<double> key_edges_ms(const std::filesystem::path& trace) {
+  std::vector<double> edges;
+  for (const ToneSwitch& s : tone_switches(trace)) {
+    if (s.key_edge) edges.push_back(s.ms);
   }
   return edges;
 }
 
-// The runs the recorder drew, from the trace: each of its samples switches
-// the program's own tone ("tone_on" or "tone_off", without the key's cause),
-// and each lit one sets its pixel, but the first, which ends the wait for
-// the key. A chart that shows exactly these runs shows every pixel the
-// recorder set so far (the screen is drawn a moment behind the page).
+// The runs the recorder drew, from the trace: each of its samples from the
+// key's first edge on switches the program's own tone, and each lit one
+// sets its pixel, but the first, which ends the wait for the key. A chart
+// that shows exactly these runs shows every pixel the recorder set so far
+// (the screen is drawn a moment behind the page).
 std::vector<ChartRun> sampled_runs(const std::filesystem::path& trace) {
-  std::ifstream in(trace);
   bool keyed = false;
   std::vector<ChartRun> runs;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line);
-    long long us = 0;
-    std::string event;
-    std::string cause;
-    if (!(words >> us >> event) || (event != "tone_on" && event != "tone_off")) continue;
-    if (words >> cause) {
-      keyed = true;
-      continue;
-    }
-    if (!keyed) continue;
-    const bool lit = event == "tone_on";
-    if (runs.empty() || runs.back().lit != lit) {
-      runs.push_back({lit, 0});
-    }
+  for (const ToneSwitch& s : tone_switches(trace)) {
+    keyed = keyed || s.key_edge;
+    if (s.key_edge || !keyed) continue;
+    if (runs.empty() || runs.back().lit != s.on) runs.push_back({s.on, 0});
     ++runs.back().length;
   }
   if (!runs.empty() && runs.front().lit) --runs.front().length;
