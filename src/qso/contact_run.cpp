@@ -529,10 +529,9 @@ bool ContactRun::hand_key_poll() {
   return true;
 }
 
-platform::SignalFading signal_fading(const BandFading& f, int depth_most_db) {
-  if (f.depth_db <= 0) return {};
-  return {static_cast<double>(std::min(f.depth_db, depth_most_db)), f.period_ms * ms_ns,
-          f.phase_permille / 1000.0};
+platform::SignalFading signal_fading(BandFading f, int depth_most_db) {
+  f.depth_db = std::min(f.depth_db, depth_most_db);
+  return signal_fading_of(f);
 }
 
 platform::SignalFading ContactRun::fading_of(const std::string& call) {
