@@ -51,9 +51,9 @@ struct OverLexicon {
   // the reading how words no list has are spelled (which letters follow
   // which, how words begin and end).
   std::vector<std::string> names;
-  bool numbers = true;             // digits: serials, power, age
-  bool reports = true;             // 599, 57N, 5NN
-  bool cut_numbers = true;         // serials in cut numbers: 1TT, 5N9
+  bool numbers = true;      // digits: serials, power, age
+  bool reports = true;      // 599, 57N, 5NN
+  bool cut_numbers = true;  // serials in cut numbers: 1TT, 5N9
 };
 
 struct ReadWord {
