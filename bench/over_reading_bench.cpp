@@ -7,14 +7,17 @@
 // (testkit/human_fist.h: jitter, a weight of 45 to 60, a dash of 2.6 to
 // 3.6 dots, word gaps of 4 to 5 units, a drift within +-20 %, a slow first
 // word for every other seed) at 12, 20, 28 and 35 wpm, to the key line of
-// COM1 of the simulated machine. The receiver starts at the over's speed,
-// as a trainer starts it at the station's.
+// COM1 of the simulated machine. The receiver starts at the over's speed
+// (or --receiver-wpm), as a trainer starts it at the station's; parts of an
+// over it ends at a pause are joined as the trainers join them.
 //
-//   over_reading_bench [--seeds N] [--first-seed F] [--seed S] [--jitter J] [--wpm W] [--show]
+//   over_reading_bench [--seeds N] [--first-seed F] [--seed S] [--jitter J] [--wpm W]
+//                      [--receiver-wpm R] [--show]
 //     (default 6 seeds per over and case, 1 to 6; --first-seed takes N
 //     others from F on; --seed replays one seed; --jitter and --wpm keep
-//     one jitter (per cent) or speed; --show prints every over not read
-//     completely)
+//     one jitter (per cent) or speed; --receiver-wpm starts the receiver
+//     at R wpm, not at the over's speed, as against a faster station;
+//     --show prints every over not read completely)
 //
 // Prints, per jitter and speed, for each reader: the share of overs read
 // completely (every word right) and the character error rate (edit distance
@@ -25,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,7 +156,9 @@ std::string libcw_read(const beeplo::testkit::KeyTimeline& timeline, double wpm)
 }
 #endif
 
-Reading read_all(const beeplo::testkit::KeyTimeline& timeline, double wpm,
+// The receiver starts at `receiver_wpm` (0: the over's speed), as a
+// trainer starts it at the station's.
+Reading read_all(const beeplo::testkit::KeyTimeline& timeline, double wpm, int receiver_wpm,
                  const beeplo::OverLexicon& lexicon) {
   using namespace beeplo;
   program_state_reset();
@@ -163,21 +169,26 @@ Reading read_all(const beeplo::testkit::KeyTimeline& timeline, double wpm,
   for (const testkit::KeyEdge& e : timeline.edges)
     m.cts_at(platform::ComPort::com1, e.time, e.down);
   Reading r;
-  std::vector<KeyMark> marks;
+  std::optional<KeyedOver> keyed;
   {
-    OverReceiver receiver(static_cast<int>(wpm));
+    OverReceiver receiver(receiver_wpm > 0 ? receiver_wpm : static_cast<int>(wpm));
     const Nanoseconds until = timeline.end() + 3'000'000'000;
     while (m.now() < until) {
       if (auto over = receiver.poll()) {
-        if (!r.live.empty()) r.live += ' ';
-        r.live += over->text;
-        if (!marks.empty()) marks.back().up += 1e4;  // two overs: a word gap between
-        marks.insert(marks.end(), over->marks.begin(), over->marks.end());
+        // Parts of one over (the receiver ended it at a pause), joined as
+        // the trainers join them.
+        if (keyed) {
+          over_join(*keyed, *over);
+        } else {
+          keyed = std::move(over);
+        }
       }
       trainer_wait(std::nullopt, until, true);  // as a trainer waits for an over
     }
   }
-  r.live = upper(r.live);
+  if (!keyed) return r;
+  const std::vector<KeyMark>& marks = keyed->marks;
+  r.live = upper(keyed->text);
   const OverReading reading = read_over(marks, lexicon);
   r.whole = upper(reading.text);
   if (std::getenv("OVER_TRACE") != nullptr) {
@@ -241,6 +252,7 @@ int main(int argc, char** argv) {
   long only_seed = 0;
   double only_jitter = 0;
   double only_wpm = 0;
+  int receiver_wpm = 0;
   bool show = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--seeds") == 0 && i + 1 < argc) {
@@ -251,6 +263,8 @@ int main(int argc, char** argv) {
       only_jitter = std::atof(argv[++i]);
     } else if (std::strcmp(argv[i], "--wpm") == 0 && i + 1 < argc) {
       only_wpm = std::atof(argv[++i]);
+    } else if (std::strcmp(argv[i], "--receiver-wpm") == 0 && i + 1 < argc) {
+      receiver_wpm = std::max(0, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
       only_seed = std::atol(argv[++i]);
     } else if (std::strcmp(argv[i], "--show") == 0) {
@@ -258,7 +272,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: %s [--seeds N] [--first-seed F] [--seed S] [--jitter J] [--wpm W] "
-                   "[--show]\n",
+                   "[--receiver-wpm R] [--show]\n",
                    argv[0]);
       return 2;
     }
@@ -290,7 +304,7 @@ int main(int argc, char** argv) {
           const beeplo::testkit::KeyTimeline timeline = beeplo::testkit::key_text(
               corpus[o].text,
               beeplo::testkit::fist_keying(fist, corpus[o].text, wpm, 500'000'000, over_seed));
-          const Reading r = read_all(timeline, wpm, lexicon_for(corpus[o]));
+          const Reading r = read_all(timeline, wpm, receiver_wpm, lexicon_for(corpus[o]));
           const std::string meant = corpus[o].text;
           live.add(meant, r.live);
           whole.add(meant, r.whole);

@@ -14,9 +14,7 @@ platform::KeyedSignal keyed_signal_of(const contest::Transmission& t) {
   signal.frequency_hz =
       static_cast<double>(platform::timer_clock_hz) / sidetone_divisor + t.pitch_offset_hz;
   signal.level_db = t.level_db;
-  signal.fading = {static_cast<double>(t.fading.depth_db),
-                   static_cast<platform::Nanoseconds>(t.fading.period_ms) * 1'000'000,
-                   t.fading.phase_permille / 1000.0};
+  signal.fading = signal_fading_of(t.fading);
   signal.flutter_hz = t.flutter_hz;
   return signal;
 }

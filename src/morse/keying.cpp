@@ -55,4 +55,11 @@ std::vector<platform::SignalMark> keyed_marks(std::string_view text, std::int64_
   return marks;
 }
 
+platform::SignalFading signal_fading_of(const BandFading& fading) {
+  if (fading.depth_db <= 0) return {};
+  return {static_cast<double>(fading.depth_db),
+          static_cast<platform::Nanoseconds>(fading.period_ms) * 1'000'000,
+          fading.phase_permille / 1000.0};
+}
+
 }  // namespace beeplo

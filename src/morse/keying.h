@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/keyed_signal.h"
+#include "random/band.h"
 
 namespace beeplo {
 
@@ -31,5 +32,9 @@ std::vector<KeyStretch> keying_of(std::string_view text);
 // The key-down stretches of a text at a unit's length, from its start: the
 // marks of a signal scheduled ahead, or of the operator's own keying.
 std::vector<platform::SignalMark> keyed_marks(std::string_view text, std::int64_t unit_ns);
+
+// A station's path fading as drawn for the band, as the machine fades the
+// signal keyed for it (no fading when its depth is none).
+platform::SignalFading signal_fading_of(const BandFading& fading);
 
 }  // namespace beeplo

@@ -127,4 +127,23 @@ OverReading read_whole(KeyedOver& over, const OverLexicon& lexicon) {
   return reading;
 }
 
+void over_join(KeyedOver& over, const KeyedOver& next) {
+  const auto join_text = [](std::string& a, const std::string& b) {
+    if (!a.empty() && !b.empty()) a += ' ';
+    a += b;
+  };
+  join_text(over.text, next.text);
+  join_text(over.live_text, next.live_text);
+  if (!over.marks.empty()) {
+    // The last key-up was measured to where the over ended; the operator
+    // keyed on later still.
+    over.marks.back().up += static_cast<double>(next.start - over.end) / 1e6;
+  }
+  over.marks.insert(over.marks.end(), next.marks.begin(), next.marks.end());
+  over.word_units_ms.insert(over.word_units_ms.end(), next.word_units_ms.begin(),
+                            next.word_units_ms.end());
+  over.elements.insert(over.elements.end(), next.elements.begin(), next.elements.end());
+  over.end = next.end;
+}
+
 }  // namespace beeplo

@@ -61,6 +61,13 @@ struct KeyedOver {
 // ..."). Gives the reading.
 OverReading read_whole(KeyedOver& over, const OverLexicon& lexicon);
 
+// `next`, keyed on after `over` had ended but before anyone answered, put
+// after it as one over: its marks after the real gap between the two (the
+// last key-up of `over` to the key-down of `next`), its text, units and
+// elements; it ends where `next` ends. Read whole again, the joined over
+// is read at the speed of all its words, as one.
+void over_join(KeyedOver& over, const KeyedOver& next);
+
 class OverReceiver {
  public:
   // Three word gaps.

@@ -150,7 +150,9 @@ class ContactRun {
   void goes_on(Nanoseconds now);
   // The operator keys while the station sends: with break-in, it stops.
   void break_in(Nanoseconds now);
-  void over_in(std::string text, double wpm, Nanoseconds ended);
+  // With `whole`, text is the over the operator went on with, read whole
+  // with the part before it.
+  void over_in(std::string text, double wpm, Nanoseconds ended, bool whole = false);
   // Sounds the station's over after `after`; a reply of the model may be
   // taken back until it begins, a repeat on request is not.
   void schedule(const qso::StationOver& over, Nanoseconds after, bool reply);
@@ -169,6 +171,8 @@ class ContactRun {
   std::string last_over_text_;  // that over as read
   double last_over_wpm_ = 0;
   bool going_on_ = false;
+  // The operator's last over as the receiver gave it, when it was keyed.
+  std::optional<KeyedOver> last_keyed_;
   bool typed_;
   bool show_copy_;
   std::array<EntryField, 4> log_;
@@ -319,12 +323,12 @@ void ContactRun::goes_on(Nanoseconds now) {
   going_on_ = true;
 }
 
-void ContactRun::over_in(std::string text, double wpm, Nanoseconds ended) {
+void ContactRun::over_in(std::string text, double wpm, Nanoseconds ended, bool whole) {
   if (contact_.finished()) return;
   if (going_on_) {
     going_on_ = false;
     contact_ = before_;
-    text = last_over_text_ + " " + text;
+    if (!whole) text = last_over_text_ + " " + text;
     if (wpm <= 0) wpm = last_over_wpm_;
   }
   before_ = contact_;
@@ -502,14 +506,22 @@ bool ContactRun::hand_key_poll() {
   cursor_moved_ = true;
   std::optional<KeyedOver> keyed = receiver_->poll();
   if (keyed) {
+    for (const double unit : keyed->word_units_ms) timing_.unit_estimates_ms.push_back(unit);
+    for (const KeyedElement& e : keyed->elements) timing_.elements.push_back({e.length_ms, e.dash});
+    // Keyed on after the receiver had ended the over (a pause after a
+    // slow first word): the parts are read whole together.
+    const bool joined = going_on_ && last_keyed_;
+    if (joined) {
+      KeyedOver whole = *last_keyed_;
+      over_join(whole, *keyed);
+      keyed = std::move(whole);
+      read_overs_.pop_back();
+    }
+    last_keyed_ = *keyed;
     OverReading reading = read_whole(*keyed, over_lexicon(contact_.reading_context()));
     read_overs_.push_back({keyed->marks, std::move(reading)});
     double unit_sum = 0;
-    for (const double unit : keyed->word_units_ms) {
-      unit_sum += unit;
-      timing_.unit_estimates_ms.push_back(unit);
-    }
-    for (const KeyedElement& e : keyed->elements) timing_.elements.push_back({e.length_ms, e.dash});
+    for (const double unit : keyed->word_units_ms) unit_sum += unit;
     const double wpm =
         keyed->word_units_ms.empty()
             ? 0
@@ -519,7 +531,7 @@ bool ContactRun::hand_key_poll() {
     // before then, it is read whole (goes_on).
     const Nanoseconds extra =
         (qso::over_pause_units(keyed->text) - qso::over_pause_given_units) * receiver_->unit_ns();
-    over_in(keyed->text, wpm, keyed->end + extra);
+    over_in(keyed->text, wpm, keyed->end + extra, joined);
   }
   if (receiver_->stop_key() == key_escape) return !question_box("End the contact now (y/n)");
   if (receiver_->stop_key() == key_f1 && m.now() >= reply_end_) {
@@ -528,10 +540,9 @@ bool ContactRun::hand_key_poll() {
   return true;
 }
 
-platform::SignalFading signal_fading(const BandFading& f, int depth_most_db) {
-  if (f.depth_db <= 0) return {};
-  return {static_cast<double>(std::min(f.depth_db, depth_most_db)), f.period_ms * ms_ns,
-          f.phase_permille / 1000.0};
+platform::SignalFading signal_fading(BandFading f, int depth_most_db) {
+  f.depth_db = std::min(f.depth_db, depth_most_db);
+  return signal_fading_of(f);
 }
 
 platform::SignalFading ContactRun::fading_of(const std::string& call) {
@@ -620,6 +631,7 @@ ContactResult ContactRun::run() {
     if (typed_over_ && !keyer_.busy() && now >= typed_over_->end) {
       const TypedOver typed = *typed_over_;
       typed_over_.reset();
+      last_keyed_.reset();
       over_in(typed.text, 0, typed.end);
     }
     heard_update(now);

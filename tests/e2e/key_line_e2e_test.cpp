@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/program_exit.h"
 #include "e2e/pty_terminal.h"
 #include "platform/linux/sidetone.h"
 #include "settings/settings.h"
@@ -269,12 +270,7 @@ TEST(KeyLine, ProgramInfoAndThePortMenuMoveDtrAsTheTraceShows) {
   ASSERT_TRUE(t.wait_for_text("Com 2")) << t.screen_text();
   t.type("2");
   ASSERT_TRUE(t.wait_for([&] { return t.screen_text().find("Com 2") == std::string::npos; }));
-  t.type("x");
-  ASSERT_TRUE(t.wait_for_text("(y/n)")) << t.screen_text();
-  t.type("y");
-  const std::optional<int> status = t.wait_exit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  ASSERT_NO_FATAL_FAILURE(exit_from_main_menu(t));
   // DTR up at start on COM1, down while the port menu is open, up on the
   // port chosen (COM2), down at the exit.
   EXPECT_EQ(events_with(dir.path() / "trace", "modem_control"),

@@ -50,17 +50,15 @@ class KeyedContactOnTerminal : public ::testing::Test {
   }
   // The station's call from its CQ, once the CQ is over.
   std::string cq_call() { return qso_cq_call(qso_cq_on_screen(t())); }
-  // The overs read whole so far, from the trace's notes, one blank apart
-  // (the trace's writer is a moment behind the program).
-  std::string overs_read() const {
+  // The last over read whole so far, from the trace's notes (the trace's
+  // writer is a moment behind the program).
+  std::string last_over_read() const {
     const std::string mark = " note over read ";
     std::string read;
     std::ifstream in(dir_.path() / "trace.txt");
     for (std::string line; std::getline(in, line);) {
       const std::size_t at = line.find(mark);
-      if (at == std::string::npos) continue;
-      if (!read.empty()) read += ' ';
-      read += line.substr(at + mark.size());
+      if (at != std::string::npos) read = line.substr(at + mark.size());
     }
     return read;
   }
@@ -124,8 +122,8 @@ TEST_F(KeyedContactOnTerminal, AnOverKeyedByAPersonsFistIsReadWhole) {
   // (which runs the words of four and a half units together). The
   // receiver may end an over at a pause of two word gaps at its speed and
   // the trainer take what follows before its answer as the same over: the
-  // parts read, one after the other, are the over.
-  EXPECT_TRUE(t().wait_for([&] { return overs_read() == lower(over); }, LookEvery{100ms}))
+  // parts are read again whole together each time.
+  EXPECT_TRUE(t().wait_for([&] { return last_over_read() == lower(over); }, LookEvery{100ms}))
       << trace_notes();
   EXPECT_NE(trace_notes().find(" note over live "), std::string::npos);
   ASSERT_TRUE(t().wait_for_text("understood: " + call + " DE W1AW")) << t().screen_text();

@@ -64,11 +64,16 @@ class PracticeTextOnTerminal : public ::testing::Test {
     ASSERT_TRUE(t().wait_for_text(text)) << t().screen_text();
     t().type(key);
   }
-  // The disk menu's Buffer to File or File to Buffer with a name.
+  // The disk menu's Buffer to File or File to Buffer with a name, done: the
+  // file is written or read once the disk menu is closed (the trainer
+  // menu's title stays on the screen behind it all along).
   void disk(const std::string& item, const std::string& prompt, const std::string& name) {
     t().type("d");
     when_shown("uffer to File", item);
     when_shown(prompt, name + "\r");
+    ASSERT_TRUE(t().wait_for([&] {
+      return t().screen_text().find("uffer to File") == std::string::npos;
+    })) << t().screen_text();
     ASSERT_TRUE(trainer_menu_back()) << t().screen_text();
   }
   void text_typed(const std::vector<std::string>& lines) {

@@ -10,7 +10,6 @@
 #include <linux/input.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/program_exit.h"
 #include "e2e/pty_terminal.h"
 #include "e2e/settings_files.h"
 #include "testkit/key_timeline.h"
@@ -128,13 +128,7 @@ class ReceivePracticeOnTerminal : public ::testing::Test {
     type_key('\x1b');
     ASSERT_TRUE(t().wait_for_text(trainer_title)) << t().screen_text();
     type_key('x');
-    ASSERT_TRUE(t().wait_for_text(main_title)) << t().screen_text();
-    type_key('x');
-    ASSERT_TRUE(t().wait_for_text("(y/n)")) << t().screen_text();
-    type_key('y');
-    const std::optional<int> status = t().wait_exit();
-    ASSERT_TRUE(status.has_value());
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    exit_from_main_menu(t(), [this](char key) { type_key(key); });
   }
   PtyTerminal& t() { return *t_; }
 

@@ -1,5 +1,5 @@
 // The PARIS keying of a text, as the interactive trainers key their
-// stations and the operator's own messages.
+// stations and the operator's own messages, and their stations' fading.
 #include "morse/keying.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +22,15 @@ TEST(Keying, MarksAreTheKeyDownStretchesByTheParisRules) {
   // Characters without a code key nothing and add no gap.
   EXPECT_EQ(keyed_marks("E_E", unit), keyed_marks("EE", unit));
   EXPECT_TRUE(keyed_marks("", unit).empty());
+}
+
+// The band's fading in the machine's units: the period in nanoseconds, the
+// phase as a share of it; a depth of none is no fading at all.
+TEST(Keying, ABandFadingBecomesTheSignalsFading) {
+  EXPECT_EQ(signal_fading_of({.depth_db = 9, .period_ms = 4500, .phase_permille = 250}),
+            (platform::SignalFading{9.0, 4'500'000'000, 0.25}));
+  EXPECT_EQ(signal_fading_of({.depth_db = 0, .period_ms = 4500, .phase_permille = 250}),
+            platform::SignalFading{});
 }
 
 }  // namespace

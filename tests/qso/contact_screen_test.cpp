@@ -840,18 +840,26 @@ TEST_F(ContactScreenTest, AnOverTheOperatorGoesOnWithIsReadWhole) {
   qso::Contact contact(setup_of(qso::StartMode::station_calls));
   when_quiet(sim, [&](std::size_t signals, Nanoseconds now) {
     if (signals > 1) return false;
-    // The calls, a pause that ends the over (about 1.1 s at 24 wpm), then
-    // the rest before the answer comes.
-    const Nanoseconds calls_end = key("DL2XYZ DE W1AW", now + ms(300));
-    key("W1AW K", calls_end + ms(1200), 24, 2);
+    // The station's call keyed slowly, a pause that ends the over (about
+    // 1.1 s at 24 wpm), then the rest at the station's speed before the
+    // answer comes.
+    const Nanoseconds call_end = key("DL2XYZ", now + ms(300), 14);
+    key("DE W1AW W1AW K", call_end + ms(1200), 24, 2);
     return true;
   });
-  contact_run(contact, false, true);
+  const ContactResult result = contact_run(contact, false, true);
   ASSERT_EQ(contact.readings().size(), 1u);
   EXPECT_EQ(contact.readings()[0].understood_text(), "DL2XYZ DE W1AW W1AW K");
   EXPECT_EQ(sim.events_of(platform::SimEventKind::signals_silenced).size(), 2u)
       << "the answer taken back, and everything at the end";
   EXPECT_EQ(contact.phase(), qso::Phase::finished) << "ended with F4";
+  // The two parts were read whole as one over, the long gap between them
+  // a word's: one over in the sending report, one reading in the trace.
+  ASSERT_EQ(result.keyed.size(), 1u);
+  EXPECT_EQ(result.keyed[0].reading.text, "dl2xyz de w1aw w1aw k");
+  EXPECT_EQ(result.keyed[0].marks.size(), 24u + 33u);
+  ASSERT_FALSE(sim.trace_notes().empty());
+  EXPECT_EQ(sim.trace_notes().back(), "over read dl2xyz de w1aw w1aw k");
 }
 
 }  // namespace
