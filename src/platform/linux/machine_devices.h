@@ -60,6 +60,8 @@ class MachineDevices final : private ComDevice::Listener {
   std::string sound_notice() const;
 
   void tone_divisor_set(std::uint16_t divisor);
+  // While a port's key edges switch the tone (key_sidetone_set), a switch
+  // against the key's state is dropped.
   void speaker_set(bool on);
   void modem_control_write(ComPort port, std::uint8_t value);
   std::uint8_t modem_status_read(ComPort port);
