@@ -9,7 +9,12 @@
 // word for every other seed) at 12, 20, 28 and 35 wpm, to the key line of
 // COM1 of the simulated machine. The receiver starts at the over's speed
 // (or --receiver-wpm), as a trainer starts it at the station's; parts of an
-// over it ends at a pause are joined as the trainers join them.
+// over it ends at a pause are joined as the trainers join them. The QSO
+// overs are read with the QSO trainer's own lexicon (qso::reading_lexicon:
+// its vocabulary, calls, and the names, towns and rigs it draws its
+// stations from); a set of held-out overs whose words are in none of its
+// lists is keyed and counted apart (the bench checks that they are not).
+// Tuned on seeds 1 to 20; its figures are taken on others (21 to 60).
 //
 //   over_reading_bench [--seeds N] [--first-seed F] [--seed S] [--jitter J] [--wpm W]
 //                      [--receiver-wpm R] [--show]
@@ -22,13 +27,16 @@
 // Prints, per jitter and speed, for each reader: the share of overs read
 // completely (every word right) and the character error rate (edit distance
 // over the over's length, word gaps counting as characters), and the share
-// of the keyed word gaps found where the characters were read right.
+// of the keyed word gaps found where the characters were read right; then
+// each over's share read whole per jitter.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,7 +44,7 @@
 #include "morse/over_receiver.h"
 #include "morse/own_keyer.h"
 #include "platform/sim/sim_machine.h"
-#include "qso/words.h"
+#include "qso/over_reader.h"
 #include "screen/output_pane.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
@@ -58,6 +66,7 @@ using beeplo::platform::Nanoseconds;
 struct Over {
   const char* text;
   bool contest;
+  const char* unknown = "";  // its words that no list of the reader has
 };
 
 // The operator's overs; DL1ABC is the operator, the others the stations.
@@ -86,6 +95,26 @@ const Over corpus[] = {
     {"OH2BH 5NN 1TT", true},
 };
 
+// Held out: overs told of names, towns, rigs and weather no list of the
+// reader has (the bench checks it at its start), keyed the same way and
+// counted apart; nothing was weighed on them. The corpus above was written
+// before the reader had the trainer's names, towns and rigs; some of its
+// words are in them now (PETER, BERLIN, IC7300, KX3, LONG WIRE; ELECRAFT,
+// UP and M were added with the corpus in view), others not (MILLER, BAD
+// TOELZ, MUNICH): these overs show what words no list has cost.
+const Over held_out[] = {
+    {"NAME JAROSLAV NOVAK QTH HRADEC KRALOVE", false, "JAROSLAV NOVAK HRADEC KRALOVE"},
+    {"NAME BRIAN OCONNOR QTH CASTLECOMER HW?", false, "BRIAN OCONNOR CASTLECOMER"},
+    {"RIG TENTEC ORION ANT CUSHCRAFT VERTICAL", false, "TENTEC ORION CUSHCRAFT"},
+    {"QTH SANKT VALENTIN NEAR LINZ", false, "SANKT VALENTIN"},
+    {"NAME SVEN LUNDQVIST QTH BJURHOLM K", false, "SVEN LUNDQVIST BJURHOLM"},
+    {"WX DRIZZLE ES CHILLY TEMP 8 C", false, "DRIZZLE CHILLY"},
+    {"ANT MOXON ON ROOF UP 9 M", false, "MOXON ROOF"},
+    {"NAME ISTVAN KOVACS QTH TISZAFURED K", false, "KOVACS TISZAFURED"},
+    {"UR RST 559 QSB NAME WOJCIECH QTH STARE BABICE", false, "WOJCIECH STARE BABICE"},
+    {"RIG HOMEMADE TUBE TX ES REGEN RX BK", false, "HOMEMADE TUBE REGEN"},
+};
+
 const std::vector<std::string> station_calls = {"DL1ABC", "W1AW",   "K1ABC",  "G4XYZ",
                                                 "OH2BH",  "JA1XYZ", "VK2DEF", "PY1ABC"};
 
@@ -93,12 +122,16 @@ beeplo::OverLexicon lexicon_for(const Over& over) {
   beeplo::OverLexicon lexicon;
   if (over.contest) {
     lexicon.words = {"CQ", "TEST", "TU", "R", "AGN", "QRZ", "NR", "73", "DE", "K"};
-  } else {
-    for (std::string_view w : beeplo::qso::known_words()) lexicon.words.emplace_back(w);
-    lexicon.words.emplace_back("JOHN");  // the station's name
+    lexicon.calls = station_calls;
+    return lexicon;
   }
-  lexicon.calls = station_calls;
-  return lexicon;
+  // As the QSO trainer reads the operator (DL1ABC) in a contact with a
+  // station that told its name, JOHN.
+  beeplo::qso::ReadingContext context;
+  context.own_call = station_calls[0];
+  context.station_calls.assign(station_calls.begin() + 1, station_calls.end());
+  context.station_name = "JOHN";
+  return beeplo::qso::reading_lexicon(context);
 }
 
 std::string upper(std::string_view text) { return beeplo::text::upper(text); }
@@ -244,9 +277,7 @@ struct Tally {
   double gap_share() const { return gaps == 0 ? 0 : 100.0 * gaps_found / gaps; }
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct Options {
   int seeds = 6;
   long first_seed = 1;
   long only_seed = 0;
@@ -254,6 +285,107 @@ int main(int argc, char** argv) {
   double only_wpm = 0;
   int receiver_wpm = 0;
   bool show = false;
+};
+
+// The table of one set of overs.
+void table(std::span<const Over> overs, const Options& options) {
+  const auto [seeds, first_seed, only_seed, only_jitter, only_wpm, receiver_wpm, show] = options;
+  std::printf("%-7s %-4s | %-17s | %-17s | %-17s | %s\n", "jitter", "wpm", "live: whole% cer%",
+              "read: whole% cer%", "libcw: whole% cer%", "gaps found: live/read/libcw %");
+  const double jitters[] = {0.10, 0.15, 0.20};
+  const double speeds[] = {12, 20, 28, 35};
+  // Each over read whole, per jitter: read, keyed.
+  std::vector<std::array<std::pair<int, int>, std::size(jitters)>> per_over(overs.size());
+  for (std::size_t j = 0; j < std::size(jitters); ++j) {
+    const double jitter = jitters[j];
+    if (only_jitter != 0 && std::abs(jitter * 100 - only_jitter) > 0.5) continue;
+    Tally all_live, all_whole, all_cw;
+    for (const double wpm : speeds) {
+      if (only_wpm != 0 && std::abs(wpm - only_wpm) > 0.5) continue;
+      Tally live, whole, cw;
+      for (int s = 0; s < seeds; ++s) {
+        const auto seed = static_cast<std::uint64_t>(only_seed != 0 ? only_seed : first_seed + s);
+        for (std::size_t o = 0; o < overs.size(); ++o) {
+          const std::uint64_t over_seed = seed * 1000 + o;
+          beeplo::testkit::Fist fist = beeplo::testkit::human_fist(over_seed, jitter);
+          const beeplo::testkit::KeyTimeline timeline = beeplo::testkit::key_text(
+              overs[o].text,
+              beeplo::testkit::fist_keying(fist, overs[o].text, wpm, 500'000'000, over_seed));
+          const Reading r = read_all(timeline, wpm, receiver_wpm, lexicon_for(overs[o]));
+          const std::string meant = overs[o].text;
+          live.add(meant, r.live);
+          whole.add(meant, r.whole);
+          per_over[o][j].first += r.whole == meant;
+          ++per_over[o][j].second;
+          cw.add(meant, r.libcw);
+          if (show && r.whole != meant) {
+            std::printf(
+                "  seed %llu %s at %.0f wpm\n    keyed %s\n    live  %s\n    read  %s\n"
+                "    libcw %s\n",
+                static_cast<unsigned long long>(over_seed), fist.describe().c_str(), wpm,
+                meant.c_str(), r.live.c_str(), r.whole.c_str(), r.libcw.c_str());
+          }
+        }
+        if (only_seed != 0) break;
+      }
+      std::printf("%5.0f%%  %4.0f | %6.1f %8.2f | %6.1f %8.2f | %6.1f %8.2f | %5.1f %5.1f %5.1f\n",
+                  jitter * 100, wpm, live.complete_share(), live.error_rate(),
+                  whole.complete_share(), whole.error_rate(), cw.complete_share(), cw.error_rate(),
+                  live.gap_share(), whole.gap_share(), cw.gap_share());
+      for (auto [from, to] : {std::pair{&live, &all_live}, {&whole, &all_whole}, {&cw, &all_cw}}) {
+        to->overs += from->overs;
+        to->complete += from->complete;
+        to->errors += from->errors;
+        to->characters += from->characters;
+        to->gaps += from->gaps;
+        to->gaps_found += from->gaps_found;
+      }
+    }
+    std::printf("%5.0f%%   all | %6.1f %8.2f | %6.1f %8.2f | %6.1f %8.2f | %5.1f %5.1f %5.1f\n",
+                jitter * 100, all_live.complete_share(), all_live.error_rate(),
+                all_whole.complete_share(), all_whole.error_rate(), all_cw.complete_share(),
+                all_cw.error_rate(), all_live.gap_share(), all_whole.gap_share(),
+                all_cw.gap_share());
+  }
+  std::printf("read whole, each over, at 10 / 15 / 20 %% jitter:\n");
+  for (std::size_t o = 0; o < overs.size(); ++o) {
+    std::string shares;
+    for (const auto& [read, keyed] : per_over[o]) {
+      char share[16];
+      std::snprintf(share, sizeof share, "%6.1f", keyed == 0 ? 0.0 : 100.0 * read / keyed);
+      shares += share;
+    }
+    std::printf("  %s  %s\n", shares.c_str(), overs[o].text);
+  }
+}
+
+// Whether the words the held-out overs are meant to hold unknown are in
+// no list of the reader (said when one is).
+bool held_out_words_unknown() {
+  bool unknown = true;
+  for (const Over& over : held_out) {
+    const beeplo::OverLexicon lexicon = lexicon_for(over);
+    std::vector<std::string> lists = lexicon.words;
+    lists.insert(lists.end(), lexicon.calls.begin(), lexicon.calls.end());
+    for (const std::string& entry : lexicon.names) {
+      for (std::string_view w : beeplo::text::words_of(entry)) lists.emplace_back(w);
+    }
+    for (std::string_view w : beeplo::text::words_of(over.unknown)) {
+      if (std::find(lists.begin(), lists.end(), w) != lists.end()) {
+        std::printf("held-out over \"%s\": %.*s is in the reader's lists\n", over.text,
+                    static_cast<int>(w.size()), w.data());
+        unknown = false;
+      }
+    }
+  }
+  return unknown;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  auto& [seeds, first_seed, only_seed, only_jitter, only_wpm, receiver_wpm, show] = options;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--seeds") == 0 && i + 1 < argc) {
       seeds = std::max(1, std::atoi(argv[++i]));
@@ -286,57 +418,9 @@ int main(int argc, char** argv) {
 #ifndef BEEPLO_HAVE_LIBCW
   std::printf("libcw not found at configuration: its column is empty\n");
 #endif
-  std::printf("%-7s %-4s | %-17s | %-17s | %-17s | %s\n", "jitter", "wpm", "live: whole% cer%",
-              "read: whole% cer%", "libcw: whole% cer%", "gaps found: live/read/libcw %");
-  const double jitters[] = {0.10, 0.15, 0.20};
-  const double speeds[] = {12, 20, 28, 35};
-  for (const double jitter : jitters) {
-    if (only_jitter != 0 && std::abs(jitter * 100 - only_jitter) > 0.5) continue;
-    Tally all_live, all_whole, all_cw;
-    for (const double wpm : speeds) {
-      if (only_wpm != 0 && std::abs(wpm - only_wpm) > 0.5) continue;
-      Tally live, whole, cw;
-      for (int s = 0; s < seeds; ++s) {
-        const auto seed = static_cast<std::uint64_t>(only_seed != 0 ? only_seed : first_seed + s);
-        for (std::size_t o = 0; o < std::size(corpus); ++o) {
-          const std::uint64_t over_seed = seed * 1000 + o;
-          beeplo::testkit::Fist fist = beeplo::testkit::human_fist(over_seed, jitter);
-          const beeplo::testkit::KeyTimeline timeline = beeplo::testkit::key_text(
-              corpus[o].text,
-              beeplo::testkit::fist_keying(fist, corpus[o].text, wpm, 500'000'000, over_seed));
-          const Reading r = read_all(timeline, wpm, receiver_wpm, lexicon_for(corpus[o]));
-          const std::string meant = corpus[o].text;
-          live.add(meant, r.live);
-          whole.add(meant, r.whole);
-          cw.add(meant, r.libcw);
-          if (show && r.whole != meant) {
-            std::printf(
-                "  seed %llu %s at %.0f wpm\n    keyed %s\n    live  %s\n    read  %s\n"
-                "    libcw %s\n",
-                static_cast<unsigned long long>(over_seed), fist.describe().c_str(), wpm,
-                meant.c_str(), r.live.c_str(), r.whole.c_str(), r.libcw.c_str());
-          }
-        }
-        if (only_seed != 0) break;
-      }
-      std::printf("%5.0f%%  %4.0f | %6.1f %8.2f | %6.1f %8.2f | %6.1f %8.2f | %5.1f %5.1f %5.1f\n",
-                  jitter * 100, wpm, live.complete_share(), live.error_rate(),
-                  whole.complete_share(), whole.error_rate(), cw.complete_share(), cw.error_rate(),
-                  live.gap_share(), whole.gap_share(), cw.gap_share());
-      for (auto [from, to] : {std::pair{&live, &all_live}, {&whole, &all_whole}, {&cw, &all_cw}}) {
-        to->overs += from->overs;
-        to->complete += from->complete;
-        to->errors += from->errors;
-        to->characters += from->characters;
-        to->gaps += from->gaps;
-        to->gaps_found += from->gaps_found;
-      }
-    }
-    std::printf("%5.0f%%   all | %6.1f %8.2f | %6.1f %8.2f | %6.1f %8.2f | %5.1f %5.1f %5.1f\n",
-                jitter * 100, all_live.complete_share(), all_live.error_rate(),
-                all_whole.complete_share(), all_whole.error_rate(), all_cw.complete_share(),
-                all_cw.error_rate(), all_live.gap_share(), all_whole.gap_share(),
-                all_cw.gap_share());
-  }
+  if (!held_out_words_unknown()) return 1;
+  table(corpus, options);
+  std::printf("\nheld out: %zu overs of words no list of the reader has\n", std::size(held_out));
+  table(held_out, options);
   return 0;
 }

@@ -1,8 +1,12 @@
 #include "program_run.h"
 
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/select.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 
@@ -67,6 +71,25 @@ void output_drain(int master, double seconds) {
       if (read(master, buffer, sizeof buffer) <= 0) return;
     }
   }
+}
+
+bool priority_give_up() {
+  const rlimit none{0, 0};
+  if (setrlimit(RLIMIT_RTPRIO, &none) != 0) return false;
+  return prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0) == 0 || errno == EINVAL;
+}
+
+std::string priority_of(const std::filesystem::path& trace) {
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    const auto at = line.find(" priority ");
+    if (at == std::string::npos) continue;
+    const std::string what = line.substr(at + 10);
+    if (what.rfind("fifo ", 0) == 0) return what;
+    if (what.rfind("slice us ", 0) == 0) return "slice " + what.substr(9) + "us";
+    return what;
+  }
+  return "usual";
 }
 
 std::map<int, ThreadCounters> process_counters(pid_t pid) {

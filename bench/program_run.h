@@ -26,6 +26,16 @@ struct ThreadCounters {
   unsigned long long runs = 0;    // times it was put on a CPU
 };
 
+// In a child before it starts the program: the program runs as a user
+// without real-time priority, with no RLIMIT_RTPRIO and (when the bench
+// runs as root) without the capability to raise priorities, as the
+// program's children do too. False where that could not be done.
+bool priority_give_up();
+
+// How the program was scheduled while it keyed or sampled, from its trace
+// file: its first priority line ("fifo 20", "slice 100us"), or "usual".
+std::string priority_of(const std::filesystem::path& trace);
+
 // Every thread of the process, by thread id, from
 // /proc/PID/task/TID/schedstat and comm.
 std::map<int, ThreadCounters> process_counters(pid_t pid);

@@ -13,7 +13,13 @@
 // clock starts on the monotonic clock, so the times compare directly.
 //
 //   receive_latency_bench [--repeat N] [--wpm W] [--scene receive|telegraph|hand]
-//                         (default 8 times "PARIS " at 20 wpm, receiving)
+//                         [--priority no|yes]
+//   (default 8 times "PARIS " at 20 wpm, receiving, with the priority the
+//   bench's user is allowed; no: as a user without real-time priority)
+//
+// The bench's own thread that writes the key edges stands for the key: it
+// runs at a real-time priority above the program's where it may, so that
+// what is measured is the program's delay, not the writer's.
 //
 // Prints p50, p99 and max, in ms, of:
 //  - the write to the first key sample that sees it (the trace's cts line);
@@ -24,7 +30,9 @@
 // and the CPU time the program used while it received.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -51,6 +59,7 @@
 #include "morse/own_keyer.h"
 #include "morse/receiver.h"
 #include "platform/linux/linux_main.h"
+#include "program_run.h"
 #include "screen/keyboard.h"
 #include "screen/output_pane.h"
 #include "screen/screen.h"
@@ -204,11 +213,13 @@ int main(int argc, char** argv) {
   int repeat = 8;
   int wpm = 20;
   std::string scene = "receive";
+  bool priority = true;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--repeat") repeat = std::max(1, std::atoi(argv[i + 1]));
     if (option == "--wpm") wpm = std::clamp(std::atoi(argv[i + 1]), 5, 60);
     if (option == "--scene") scene = argv[i + 1];
+    if (option == "--priority") priority = std::string(argv[i + 1]) != "no";
   }
   if (scene != "receive" && scene != "telegraph" && scene != "hand") return 2;
   std::printf("%s, %d x \"PARIS \" at %d wpm\n", scene.c_str(), repeat, wpm);
@@ -223,6 +234,7 @@ int main(int argc, char** argv) {
   if (pid < 0) return 1;
   if (pid == 0) {
     if (chdir(pattern) != 0) _exit(126);
+    if (!priority && !beeplo::bench::priority_give_up()) _exit(126);
     setenv("TERM", "xterm-256color", 1);
     setenv("BEEPLO_LATENCY_SCENE", scene.c_str(), 1);
     setenv("BEEPLO_LATENCY_WPM", std::to_string(wpm).c_str(), 1);
@@ -250,6 +262,9 @@ int main(int argc, char** argv) {
     keying.gap_jitter = 0.1;
     keying.start = 300'000'000;
     const auto timeline = beeplo::testkit::key_text(text, keying);
+    sched_param key_priority{};
+    key_priority.sched_priority = 30;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &key_priority);
     const std::int64_t start = monotonic_ns();
     for (const beeplo::testkit::KeyEdge& e : timeline.edges) {
       sleep_until_ns(start + e.time);
@@ -320,7 +335,8 @@ int main(int argc, char** argv) {
   double cpu = 0;
   double wall = 0;
   std::ifstream(dir / "cpu") >> cpu >> wall;
-  std::printf("\nCPU while receiving: %.2f %% of a core (%.1f s)\n", 100 * cpu / wall, wall);
+  std::printf("\nCPU while receiving: %.2f %% of a core (%.1f s); scheduled: %s\n",
+              100 * cpu / wall, wall, beeplo::bench::priority_of(dir / "trace").c_str());
   std::filesystem::remove_all(dir);
   status = 0;
   return status;

@@ -8,20 +8,26 @@
 // 380: the text keyed with its echo, the edit pane open below. It compares
 // every tone edge and every RTS edge with the ideal schedule: the Morse unit
 // is send_unit_factor x 1200/26/41 ms, so that 41 loop units at loop_speed
-// 380 are one PARIS unit at 26 wpm. Each speed runs twice: untouched, and
-// with a key typed into the lower pane every 50 ms while the text is sent.
+// 380 are one PARIS unit at 26 wpm. Each speed runs untouched, and with a
+// key typed into the lower pane every 50 ms while the text is sent; each of
+// those as a user without real-time priority (no RLIMIT_RTPRIO, and run by
+// root, the capability to raise priorities dropped: the program then asks
+// for the short slice), and with what the bench's user is allowed (root:
+// SCHED_FIFO); --runs times over the speeds.
 //
-//   send_timing_bench [--repeat N] [--factors F,F,...] [--com1 DEVICE] [--keep yes]
-//                     [--typing no]
-//   (defaults 5; 105,59,41,24; fifo:key; the runs' folders removed; both ways)
+//   send_timing_bench [--repeat N] [--runs N] [--factors F,F,...] [--com1 DEVICE]
+//                     [--keep yes] [--typing no] [--priority no|yes|both]
+//   (defaults 5; 1; 105,53,36,24 (10, 20, 30, 44 wpm); fifo:key; the runs'
+//   folders removed; both ways; both)
 //
-// Prints per speed and way: the mean unit against the ideal, the 99th
-// percentile and the largest error of an edge against the ideal schedule,
-// for the tone in the trace and in the WAV file and for RTS in the trace,
-// both when its change was asked for and when the device's call had made it
-// (a serial device: its ioctl; a fifo or the mouse makes none); how long
-// those calls took; and the CPU time the program used while it sent (from
-// the normal header to the end line, all its threads).
+// Prints a line per run: the mean unit against the ideal, the 99th
+// percentile and the largest error of an edge against the ideal schedule
+// (the tone in the trace, and the p99 in the WAV file and of RTS when the
+// device's call had made it), of an element's
+// length, the late wake-ups the trace tells and the edges moved further than
+// those, and the CPU time the program used while it sent (from the normal
+// header to the end line, all its threads); then per speed the runs whose
+// p99 is within 0.1 ms.
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -40,6 +46,7 @@
 #include "machine/hooks.h"
 #include "machine/key_line.h"
 #include "platform/linux/linux_main.h"
+#include "program_run.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
@@ -129,7 +136,7 @@ struct Run {
 // first and its last edge. Typing, a key goes to the terminal every 50 ms
 // meanwhile. Then one key for the end line, and Escape for the copy check.
 Run run_child(const char* self, int factor, int repeat, std::size_t edges, double unit_ms,
-              bool typing, const std::string& com1) {
+              bool typing, const std::string& com1, bool priority) {
   Run run;
   char pattern[] = "/tmp/beeplo-send-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return run;
@@ -140,6 +147,7 @@ Run run_child(const char* self, int factor, int repeat, std::size_t edges, doubl
   if (pid < 0) return run;
   if (pid == 0) {
     if (chdir(pattern) != 0) _exit(126);
+    if (!priority && !beeplo::bench::priority_give_up()) _exit(126);
     setenv("TERM", "xterm-256color", 1);
     const std::string f = std::to_string(factor);
     const std::string r = std::to_string(repeat);
@@ -210,6 +218,14 @@ std::vector<int> factors_from(const std::string& list) {
   return factors;
 }
 
+struct Tally {
+  int runs = 0;
+  int within = 0;  // p99 within the goal
+  std::size_t lates = 0;
+  std::size_t beyond = 0;
+  std::vector<double> p99s;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -220,85 +236,122 @@ int main(int argc, char** argv) {
     return beeplo::platform::linux_main(argc - 3, argv + 3, child_program);
   }
   int repeat = 5;
+  int runs = 1;
   bool keep = false;
   bool typed_too = true;
   std::string com1 = "fifo:key";
-  std::vector<int> factors = {105, 59, 41, 24};
+  std::string priorities = "both";
+  std::vector<int> factors = {105, 53, 36, 24};
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--repeat") repeat = std::atoi(argv[i + 1]);
+    if (option == "--runs") runs = std::atoi(argv[i + 1]);
     if (option == "--factors") factors = factors_from(argv[i + 1]);
     if (option == "--com1") com1 = argv[i + 1];
     if (option == "--keep") keep = std::string(argv[i + 1]) == "yes";
     if (option == "--typing") typed_too = std::string(argv[i + 1]) != "no";
+    if (option == "--priority") priorities = argv[i + 1];
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each run's line as it ends
   const std::string self = std::filesystem::canonical("/proc/self/exe").string();
   const std::string text = bench_text(repeat);
   const std::vector<std::int64_t> units = beeplo::bench::ideal_edge_units(text);
   std::printf("text: \"%s\" (%zu edges), COM1 %s\n", text.c_str(), units.size(), com1.c_str());
+  std::printf(
+      "edge: tone edges in the trace (and the WAV file) against the ideal schedule; element: each\n"
+      "mark and space against its length; late: the trace's late wake-ups (> 0.1 ms), their most;\n"
+      "beyond: edges moved more than 0.1 ms past the lateness of their own wake-ups\n");
   int status = 0;
+  std::vector<bool> modes;
+  if (priorities != "yes") modes.push_back(false);
+  if (priorities != "no") modes.push_back(true);
   for (const bool typing : {false, true}) {
     if (typing && !typed_too) break;
-    std::printf(typing ? "\nwhile a key is typed into the lower pane every 50 ms:\n"
-                       : "\nuntouched:\n");
-    std::printf("%-6s %-8s %-11s | %-10s %-7s %-7s\n", "wpm", "unit ms", "edges", "mean unit",
-                "p99 ms", "max ms");
-    for (const int factor : factors) {
-      const double ideal_ms = factor * countdown_unit_ms;
-      const double wpm = 1200.0 / ideal_ms;
-      const Run run = run_child(self.c_str(), factor, repeat, units.size(), ideal_ms, typing, com1);
-      if (!run.ok) {
-        std::printf("%6.1f: the program did not run through (see %s)\n", wpm, run.dir.c_str());
-        status = 1;
-        continue;
-      }
-      const std::string trace = (run.dir / "trace").string();
-      struct Row {
-        const char* name;
-        std::vector<beeplo::bench::Edge> edges;
-      };
-      const Row rows[] = {
-          {"tone, trace", beeplo::bench::trace_edges(trace)},
-          {"tone, WAV", beeplo::bench::wav_edges((run.dir / "side.wav").string())},
-          {"RTS asked", beeplo::bench::trace_rts_edges(trace, false)},
-          {"RTS set", beeplo::bench::trace_rts_edges(trace, true)},
-      };
-      bool first = true;
-      bool failed = false;
-      for (const Row& row : rows) {
-        std::string problem;
-        const auto figures = beeplo::bench::figures_of(row.edges, units, ideal_ms, problem);
-        if (first) {
-          std::printf("%6.1f %8.3f ", wpm, ideal_ms);
-        } else {
-          std::printf("%6s %8s ", "", "");
+    for (const bool priority : modes) {
+      std::printf(typing ? "\nwhile a key is typed into the lower pane every 50 ms"
+                         : "\nuntouched");
+      std::printf(priority ? ", real-time priority allowed:\n"
+                           : ", as a user without real-time priority:\n");
+      std::printf(
+          "%-4s %-6s %-7s %-10s | %-9s %-7s %-7s %-7s %-7s | %-7s %-7s | %-4s %-7s %-6s %s\n",
+          "run", "wpm", "unit ms", "scheduled", "mean unit", "edge99", "max", "WAV99", "RTS99",
+          "elem99", "max", "late", "most", "beyond", "CPU");
+      std::vector<Tally> tallies(factors.size());
+      for (int r = 1; r <= runs; ++r) {
+        for (std::size_t f = 0; f < factors.size(); ++f) {
+          const int factor = factors[f];
+          const double ideal_ms = factor * countdown_unit_ms;
+          const double wpm = 1200.0 / ideal_ms;
+          const Run run = run_child(self.c_str(), factor, repeat, units.size(), ideal_ms, typing,
+                                    com1, priority);
+          if (!run.ok) {
+            std::printf("%4d %6.1f: the program did not run through (see %s)\n", r, wpm,
+                        run.dir.c_str());
+            status = 1;
+            continue;
+          }
+          const std::string trace = (run.dir / "trace").string();
+          const auto edges = beeplo::bench::trace_edges(trace);
+          std::string problem;
+          const auto figures = beeplo::bench::figures_of(edges, units, ideal_ms, problem);
+          const auto wav = beeplo::bench::figures_of(
+              beeplo::bench::wav_edges((run.dir / "side.wav").string()), units, ideal_ms, problem);
+          const auto rts = beeplo::bench::figures_of(beeplo::bench::trace_rts_edges(trace, true),
+                                                     units, ideal_ms, problem);
+          if (!figures || !wav || !rts) {
+            std::printf("%4d %6.1f: %s (kept in %s)\n", r, wpm, problem.c_str(), run.dir.c_str());
+            status = 1;
+            continue;
+          }
+          const auto lates = beeplo::bench::trace_lates(trace);
+          double most = 0;
+          for (const auto& l : lates) most = std::max(most, l.late_ms);
+          const std::size_t beyond =
+              beeplo::bench::edges_shifted_beyond_lateness(edges, *figures, lates, 0.1);
+          std::printf(
+              "%4d %6.1f %7.3f %-10s | %+8.4f%% %7.3f %7.3f %7.3f %7.3f | %7.3f %7.3f | %4zu %7.3f "
+              "%6zu %.2f%%",
+              r, wpm, ideal_ms, beeplo::bench::priority_of(trace).c_str(),
+              100.0 * (figures->mean_unit_ms - ideal_ms) / ideal_ms, figures->p99_error_ms,
+              figures->max_error_ms, wav->p99_error_ms, rts->p99_error_ms,
+              figures->p99_element_error_ms, figures->max_element_error_ms, lates.size(), most,
+              beyond, 100.0 * run.cpu / run.wall);
+          if (typing) std::printf(" (%d keys typed)", run.typed);
+          std::printf("\n");
+          const std::vector<double> calls = beeplo::bench::trace_modem_control_us(trace);
+          if (!calls.empty()) {
+            const auto p99 = static_cast<std::size_t>(0.99 * static_cast<double>(calls.size() - 1));
+            std::printf("%4s %zu modem control calls: median %.2f us, p99 %.2f us, max %.2f us\n",
+                        "", calls.size(), calls[calls.size() / 2], calls[p99], calls.back());
+          }
+          Tally& t = tallies[f];
+          ++t.runs;
+          if (figures->p99_error_ms <= 0.1) ++t.within;
+          t.lates += lates.size();
+          t.beyond += beyond;
+          t.p99s.push_back(figures->p99_error_ms);
+          if (keep) {
+            std::printf("%4s kept in %s\n", "", run.dir.c_str());
+          } else {
+            std::filesystem::remove_all(run.dir);
+          }
         }
-        first = false;
-        if (!figures) {
-          std::printf("%-11s | %s\n", row.name, problem.c_str());
-          failed = true;
-          continue;
-        }
-        std::printf("%-11s | %+9.4f%% %7.3f %7.3f\n", row.name,
-                    100.0 * (figures->mean_unit_ms - ideal_ms) / ideal_ms, figures->p99_error_ms,
-                    figures->max_error_ms);
       }
-      const std::vector<double> calls = beeplo::bench::trace_modem_control_us(trace);
-      if (!calls.empty()) {
-        const auto p99 = static_cast<std::size_t>(0.99 * static_cast<double>(calls.size() - 1));
-        std::printf("%6s %8s %zu modem control calls: median %.2f us, p99 %.2f us, max %.2f us\n",
-                    "", "", calls.size(), calls[calls.size() / 2], calls[p99], calls.back());
+      int all_runs = 0;
+      int all_within = 0;
+      for (std::size_t f = 0; f < factors.size(); ++f) {
+        Tally& t = tallies[f];
+        if (t.runs == 0) continue;
+        std::sort(t.p99s.begin(), t.p99s.end());
+        std::printf(
+            "%6.1f wpm: p99 <= 0.1 ms in %d of %d runs (p99 min %.3f, median %.3f, max %.3f ms); "
+            "%zu late wake-ups; %zu edges moved beyond their lateness\n",
+            1200.0 / (factors[f] * countdown_unit_ms), t.within, t.runs, t.p99s.front(),
+            t.p99s[t.p99s.size() / 2], t.p99s.back(), t.lates, t.beyond);
+        all_runs += t.runs;
+        all_within += t.within;
       }
-      std::printf("%6s %8s CPU %.2f%% of a core", "", "", 100.0 * run.cpu / run.wall);
-      if (typing) std::printf(" (%d keys typed)", run.typed);
-      std::printf("\n");
-      if (failed) status = 1;
-      if (keep || failed) {
-        std::printf("%6s %8s kept in %s\n", "", "", run.dir.c_str());
-      } else {
-        std::filesystem::remove_all(run.dir);
-      }
+      std::printf("all: p99 <= 0.1 ms in %d of %d runs\n", all_within, all_runs);
     }
   }
   return status;

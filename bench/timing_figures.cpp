@@ -160,13 +160,62 @@ std::optional<Figures> figures_of(const std::vector<Edge>& edges,
                    sorted.end());
   const double start = sorted[sorted.size() / 2];
   std::vector<double> errors;
-  for (const double o : offsets) errors.push_back(std::abs(o - start));
-  std::sort(errors.begin(), errors.end());
-  const auto p99 =
-      static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(errors.size()))) - 1;
-  figures.p99_error_ms = errors[p99];
+  for (const double o : offsets) {
+    figures.edge_errors_ms.push_back(o - start);
+    errors.push_back(std::abs(o - start));
+  }
+  std::vector<double> elements;
+  for (std::size_t i = 1; i < edges.size(); ++i) {
+    const double ideal = static_cast<double>(units[i] - units[i - 1]) * ideal_unit_ms;
+    elements.push_back(std::abs(edges[i].ms - edges[i - 1].ms - ideal));
+  }
+  const auto p99_of = [](std::vector<double>& values) {
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(values.size()))) -
+                  1];
+  };
+  figures.p99_error_ms = p99_of(errors);
   figures.max_error_ms = errors.back();
+  figures.p99_element_error_ms = p99_of(elements);
+  figures.max_element_error_ms = elements.back();
   return figures;
+}
+
+std::vector<Late> trace_lates(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<Late> lates;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    long long microseconds = 0;
+    std::string event;
+    std::string unit;
+    long long late_us = 0;
+    if (!(words >> microseconds >> event >> unit >> late_us) || event != "late" || unit != "us") {
+      continue;
+    }
+    lates.push_back(
+        {static_cast<double>(microseconds) / 1000.0, static_cast<double>(late_us) / 1000.0});
+  }
+  return lates;
+}
+
+std::size_t edges_shifted_beyond_lateness(const std::vector<Edge>& edges, const Figures& figures,
+                                          const std::vector<Late>& lates, double tolerance_ms) {
+  constexpr double traced_after_ms = 1.0;  // the late line follows its edge's switch
+  std::size_t shifted = 0;
+  for (std::size_t i = 0; i < edges.size() && i < figures.edge_errors_ms.size(); ++i) {
+    const double error = std::abs(figures.edge_errors_ms[i]);
+    if (error <= tolerance_ms) continue;
+    const double from = i > 0 ? edges[i - 1].ms - traced_after_ms : edges[i].ms - traced_after_ms;
+    double lateness = 0;
+    for (const Late& l : lates) {
+      if (l.ms >= from && l.ms <= edges[i].ms + traced_after_ms) {
+        lateness = std::max(lateness, l.late_ms);
+      }
+    }
+    if (error > lateness + tolerance_ms) ++shifted;
+  }
+  return shifted;
 }
 
 }  // namespace beeplo::bench

@@ -42,7 +42,28 @@ struct Figures {
   // edges put it best (their median offset).
   double p99_error_ms = 0;
   double max_error_ms = 0;
+  // Each element (mark or space between two edges) against its ideal
+  // length.
+  double p99_element_error_ms = 0;
+  double max_element_error_ms = 0;
+  // Each edge's error against the ideal schedule (signed, in ms), in order.
+  std::vector<double> edge_errors_ms;
 };
+
+// The `late us N` lines of a trace file: when, and how late (ms).
+struct Late {
+  double ms = 0;
+  double late_ms = 0;
+};
+std::vector<Late> trace_lates(const std::string& path);
+
+// The edges whose error exceeds `tolerance_ms` beyond the lateness of every
+// wake-up traced from the edge before it to shortly after it (a late
+// wake-up is traced just after the edge it delayed, and a mark that began
+// late ends as late): edges moved by something else than their own
+// wake-up, such as a delay carried over from an earlier one.
+std::size_t edges_shifted_beyond_lateness(const std::vector<Edge>& edges, const Figures& figures,
+                                          const std::vector<Late>& lates, double tolerance_ms);
 
 // Nothing when the edges do not match the text (count or direction).
 std::optional<Figures> figures_of(const std::vector<Edge>& edges,

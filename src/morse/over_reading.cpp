@@ -28,7 +28,7 @@ constexpr double least_spread = 0.09;
 // What the words of a reading cost (in nats, as the lengths' costs): the
 // less likely a word is in an over, the more it costs. A word of the
 // vocabulary or a call is likely; a number, a report or a cut number
-// less; letters the lexicon does not know cost for each character.
+// less; letters the lexicon does not know cost as they are spelled.
 // (Weighed on the over-reading benchmark's corpus and fists.)
 constexpr double cost_per_word = 1.5;  // every word, whatever it is
 constexpr double cost_known = 2.5;
@@ -44,13 +44,17 @@ constexpr double cost_per_digit = 2;
 constexpr double cost_cut = 5.5;
 constexpr double cost_partial_call = 5;
 constexpr double cost_call_shaped = 6;
-constexpr double cost_free = 3;
+// A word of the names, towns, rigs and antennas: as a known word, and
+// this more.
+constexpr double cost_named = 1;
 constexpr double cost_per_character = 3;
-// Letters no lexicon has: a word of one or two costs this more, and each
-// letter beyond six this (words run together are long).
+// Letters no lexicon has: what the spelling says and this (in place of
+// cost_per_word: words no list has often stand together, a name and a
+// surname, a town of two words); a word of one or two this more.
+constexpr double cost_free = 0.5;
 constexpr double cost_free_short = 3.5;
-constexpr double free_typical = 6;
-constexpr double cost_free_long = 1.5;
+// The least a word costs, whatever it is.
+constexpr double least_word_cost = cost_free;
 // Digits then letters ("22C", "12M") are more often a number and a word
 // run together than one word.
 constexpr double cost_digits_letters = 5;
@@ -122,16 +126,115 @@ bool call_shaped(std::string_view w) {
          std::all_of(prefix.begin(), prefix.end(), text::is_alnum);
 }
 
+// How the lexicon's words are spelled: the chance of each character after
+// the two before it (a word begins after two starts and ends with an end),
+// from the words counted, mixed by Witten and Bell's rule with the chance
+// after one character, of the characters alone and an even chance of
+// every character (and of a word's end). A word no lexicon has costs -ln
+// of its chance.
+class Spelling {
+ public:
+  void learn(std::string_view word) {
+    std::size_t a = start_symbol;
+    std::size_t b = start_symbol;
+    for (std::size_t i = 0; i <= word.size(); ++i) {
+      const std::size_t c = i < word.size() ? symbol(word[i]) : end_symbol;
+      ++threes_[(a * symbols + b) * symbols + c];
+      ++twos_[b * symbols + c];
+      ++ones_[c];
+      a = b;
+      b = c;
+    }
+  }
+  // After the words are learnt.
+  void finish() {
+    const auto tally = [](const std::vector<float>& counts, std::vector<float>& totals,
+                          std::vector<float>& kinds) {
+      totals.assign(counts.size() / symbols, 0);
+      kinds.assign(counts.size() / symbols, 0);
+      for (std::size_t i = 0; i < counts.size(); ++i) {
+        totals[i / symbols] += counts[i];
+        kinds[i / symbols] += counts[i] > 0 ? 1.0f : 0.0f;
+      }
+    };
+    tally(threes_, three_totals_, three_kinds_);
+    tally(twos_, two_totals_, two_kinds_);
+    tally(ones_, one_total_, one_kinds_);
+  }
+  double cost(std::string_view word) const {
+    double nats = 0;
+    std::size_t a = start_symbol;
+    std::size_t b = start_symbol;
+    for (std::size_t i = 0; i <= word.size(); ++i) {
+      const std::size_t c = i < word.size() ? symbol(word[i]) : end_symbol;
+      double p = c == end_symbol ? word_end_chance : (1 - word_end_chance) / (symbols - 2);
+      p = mixed(ones_[c], one_total_[0], one_kinds_[0], p);
+      p = mixed(twos_[b * symbols + c], two_totals_[b], two_kinds_[b], p);
+      p = mixed(threes_[(a * symbols + b) * symbols + c], three_totals_[a * symbols + b],
+                three_kinds_[a * symbols + b], p);
+      nats -= std::log(p);
+      a = b;
+      b = c;
+    }
+    return nats;
+  }
+
+ private:
+  // Letters, digits, '/', '?', another character, a word's start and end.
+  static constexpr std::size_t symbols = 26 + 10 + 5;
+  static constexpr std::size_t other_symbol = 38;
+  static constexpr std::size_t start_symbol = 39;
+  static constexpr std::size_t end_symbol = 40;
+  // Below all that was learnt: a word ends after any character with this
+  // chance (words of five on the mean), and every other character but a
+  // start is as likely as the next.
+  static constexpr double word_end_chance = 0.2;
+  static std::size_t symbol(char c) {
+    if (c >= 'A' && c <= 'Z') return static_cast<std::size_t>(c - 'A');
+    if (c >= '0' && c <= '9') return 26 + static_cast<std::size_t>(c - '0');
+    if (c == '/') return 36;
+    if (c == '?') return 37;
+    return other_symbol;
+  }
+  static double mixed(double count, double total, double kinds, double lower) {
+    if (total <= 0) return lower;
+    return (count + kinds * lower) / (total + kinds);
+  }
+  std::vector<float> threes_ = std::vector<float>(symbols * symbols * symbols, 0);
+  std::vector<float> twos_ = std::vector<float>(symbols * symbols, 0);
+  std::vector<float> ones_ = std::vector<float>(symbols, 0);
+  std::vector<float> three_totals_, three_kinds_, two_totals_, two_kinds_, one_total_, one_kinds_;
+};
+
 // The lexicon as sets, built once for an over.
 struct Lexicon {
   explicit Lexicon(const OverLexicon& l) : given(l) {
     for (const std::string& w : l.words) known.insert(text::upper(w));
     for (const std::string& c : l.calls) known.insert(text::upper(c));
     for (const std::string& c : l.calls) calls.push_back(text::upper(c));
+    for (const std::string& entry : l.names) {
+      const std::string upper = text::upper(entry);
+      for (const std::string_view w : text::words_of(upper)) {
+        if (known.count(std::string(w)) == 0) named.emplace(w);
+      }
+    }
+    // Of letters only: words with digits are rigs and calls, known by
+    // their lists and their shape, not by how they are spelled.
+    for (const std::string& w : named) {
+      if (std::none_of(w.begin(), w.end(), text::is_digit)) spelling.learn(w);
+    }
+    spelling.finish();
   }
   bool is_known(std::string_view w) const { return known.count(std::string(w)) != 0; }
+  bool is_named(std::string_view w) const { return named.count(std::string(w)) != 0; }
+  // Whether a word is costed as letters no lexicon has (by its spelling).
+  bool lettered(std::string_view w) const {
+    bool free = false;
+    cost(w, &free);
+    return free;
+  }
   // What a word costs a reading (upper case; see cost_per_word).
-  double cost(std::string_view w) const {
+  double cost(std::string_view w, bool* lettered_only = nullptr) const {
     if (w.empty()) return forbidden;
     const double l = static_cast<double>(w.size());
     if (w == "?") return cost_per_word + cost_known_single;
@@ -161,15 +264,23 @@ struct Lexicon {
         if (text::partial_call_fits(w, c)) return cost_per_word + cost_partial_call;
       }
     }
+    if (is_named(w)) {
+      return cost_per_word + cost_named +
+             (w.size() == 1   ? cost_known_single
+              : w.size() == 2 ? cost_known_short
+                              : cost_known);
+    }
     if (call_shaped(w)) return cost_per_word + cost_call_shaped + cost_per_character * l;
     const bool digits_first = text::is_digit(w[0]) && text::is_letter(w.back());
-    return cost_per_word + cost_free + cost_per_character * l +
-           (digits_first ? cost_digits_letters : 0) +
-           cost_free_long * std::max(0.0, l - free_typical) + (l <= 2 ? cost_free_short : 0);
+    if (lettered_only != nullptr) *lettered_only = true;
+    return cost_free + spelling.cost(w) + (digits_first ? cost_digits_letters : 0) +
+           (l <= 2 ? cost_free_short : 0);
   }
   const OverLexicon& given;
   std::unordered_set<std::string> known;
+  std::unordered_set<std::string> named;
   std::vector<std::string> calls;
+  Spelling spelling;
 };
 
 // Two means of values in one dimension, started at lo and hi.
@@ -464,10 +575,18 @@ OverReading read_over(const std::vector<KeyMark>& given, const OverLexicon& over
   const double s_char = spread_of(d_char, 0.15);
   const double s_word = std::clamp(d_word.size() > 2 ? 1.4826 * percentile(d_word, 0.5) : 0.2,
                                    std::max(0.12, least_spread), 1.3 * s_char);
+  struct Word {
+    std::size_t start = 0, end = 0;  // its marks
+    std::string text;                // upper case; error_sign alone for the error sign
+    std::string codes;               // its characters' codes, '/' after each
+    double cost = 0;                 // as a word
+  };
+  std::vector<Word> words;
   struct GapCost {
     double element = 0, character = 0, word = 0;
   };
-  std::vector<GapCost> gap_cost(n);
+  std::vector<GapCost> gap_cost;
+  gap_cost.assign(n, GapCost{});
   for (std::size_t i = 0; i + 1 < n; ++i) {
     GapCost& g = gap_cost[i];
     g.element = length_cost(y[i], element_centre[i], s_element);
@@ -509,12 +628,6 @@ OverReading read_over(const std::vector<KeyMark>& given, const OverLexicon& over
   // characters of the code table, or as the best digits, or as a word of
   // the lexicon with as many marks; each costs its marks, its gaps and
   // what the word costs as a word.
-  struct Word {
-    std::size_t start = 0, end = 0;  // its marks
-    std::string text;                // upper case; error_sign alone for the error sign
-    std::string codes;               // its characters' codes, '/' after each
-    double cost = 0;                 // as a word
-  };
   struct State {
     double cost = forbidden;
     Word last;
@@ -580,7 +693,7 @@ OverReading read_over(const std::vector<KeyMark>& given, const OverLexicon& over
           }
         }
         if (f[j - s] == forbidden) continue;
-        if (base + f[j - s] + cost_per_word + cost_known_single >= best[j].cost) continue;
+        if (base + f[j - s] + least_word_cost >= best[j].cost) continue;
         std::string text, codes;
         for (std::size_t k = j; k > s; k -= back[k - s]) {
           const Choice& ch = (*table)[k - back[k - s]][back[k - s]];
@@ -626,7 +739,7 @@ OverReading read_over(const std::vector<KeyMark>& given, const OverLexicon& over
     }
   }
 
-  std::vector<Word> words;
+  words.clear();
   for (std::size_t e = n; e > 0; e = best[e].last.start) words.push_back(best[e].last);
   std::reverse(words.begin(), words.end());
 
@@ -658,7 +771,7 @@ OverReading read_over(const std::vector<KeyMark>& given, const OverLexicon& over
     }
     ReadWord read;
     for (char c : w.text) read.text += text::lower(c);
-    read.known = w.cost < cost_per_word + cost_call_shaped;
+    read.known = w.cost < cost_per_word + cost_call_shaped && !lexicon.lettered(w.text);
     if (w.start > 0) {
       read.gap_units = reading.gap_units[w.start - 1];
       read.run_together = gap_cost[w.start - 1].character < gap_cost[w.start - 1].word;

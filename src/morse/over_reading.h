@@ -16,7 +16,10 @@
 //   gives (the vocabulary, the calls) with as many marks; it costs its
 //   marks' and gaps' costs and what the word is worth (a known word, a
 //   call, a number, a report or cut number costs less than letters no
-//   lexicon has, the word just before keyed again little). So a word gap of
+//   lexicon has, the word just before keyed again little). Letters no
+//   lexicon has cost as a model of spelling learnt from the lexicon's own
+//   words says (which letter follows two others, how words begin and
+//   end), so "PETER MILLER" costs less than "PETERMI LLER". So a word gap of
 //   four units still splits words the lexicon knows, a mark or gap keyed
 //   near the other class's length still makes a known word, and BK keyed
 //   as one sign is read as BK (SK as one sign is the prosign).
@@ -43,9 +46,14 @@ struct KeyMark {
 struct OverLexicon {
   std::vector<std::string> words;  // the vocabulary: abbreviations, Q codes, prosigns, names
   std::vector<std::string> calls;  // the operator's, the station's, the call list
-  bool numbers = true;             // digits: serials, power, age
-  bool reports = true;             // 599, 57N, 5NN
-  bool cut_numbers = true;         // serials in cut numbers: 1TT, 5N9
+  // What an over may tell of, known but each less likely than the
+  // vocabulary: names, towns, rigs, antennas. With the rest, they teach
+  // the reading how words no list has are spelled (which letters follow
+  // which, how words begin and end).
+  std::vector<std::string> names;
+  bool numbers = true;      // digits: serials, power, age
+  bool reports = true;      // 599, 57N, 5NN
+  bool cut_numbers = true;  // serials in cut numbers: 1TT, 5N9
 };
 
 struct ReadWord {

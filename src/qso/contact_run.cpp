@@ -78,17 +78,6 @@ void rows_put(int first_row, int rows, const std::vector<std::string>& lines,
   lines_put(first_row, text_column, text_width, rows, lines, kept);
 }
 
-// What the operator's over can hold, for its whole-over reading: the words
-// the station understands, the calls and the station's name.
-OverLexicon over_lexicon(const qso::ReadingContext& context) {
-  OverLexicon lexicon;
-  for (const std::string_view word : qso::known_words()) lexicon.words.emplace_back(word);
-  if (!context.station_name.empty()) lexicon.words.push_back(context.station_name);
-  if (!context.own_call.empty()) lexicon.calls.push_back(context.own_call);
-  for (const std::string& call : context.station_calls) lexicon.calls.push_back(call);
-  return lexicon;
-}
-
 Nanoseconds unit_ns_of(int wpm) { return text::unit_ns_at_wpm(wpm); }
 
 double sidetone_hz() {
@@ -518,7 +507,7 @@ bool ContactRun::hand_key_poll() {
       read_overs_.pop_back();
     }
     last_keyed_ = *keyed;
-    OverReading reading = read_whole(*keyed, over_lexicon(contact_.reading_context()));
+    OverReading reading = read_whole(*keyed, qso::reading_lexicon(contact_.reading_context()));
     read_overs_.push_back({keyed->marks, std::move(reading)});
     double unit_sum = 0;
     for (const double unit : keyed->word_units_ms) unit_sum += unit;

@@ -16,6 +16,7 @@
 // is "TOWN,ST".
 #include "qso/gazetteer.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <string_view>
@@ -744,6 +745,20 @@ Whereabouts whereabouts(std::string_view call, std::string_view country) {
     where.near = true;
   }
   return where;
+}
+
+std::vector<std::string_view> gazetteer_towns() {
+  std::vector<std::string_view> towns;
+  for (const auto& [name, entity] : entities()) {
+    for (const Area& area : entity.areas) {
+      for (const std::string_view town : area.towns)
+        towns.push_back(town.substr(0, town.find(',')));
+    }
+    if (!entity.capital.empty()) towns.push_back(entity.capital);
+  }
+  std::sort(towns.begin(), towns.end());
+  towns.erase(std::unique(towns.begin(), towns.end()), towns.end());
+  return towns;
 }
 
 }  // namespace beeplo::qso

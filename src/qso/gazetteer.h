@@ -32,4 +32,8 @@ struct Whereabouts {
 // otherwise of the country.
 Whereabouts whereabouts(std::string_view call, std::string_view country);
 
+// Every town of the gazetteer, without its state or province ("BOSTON",
+// "NEW YORK"), and every capital.
+std::vector<std::string_view> gazetteer_towns();
+
 }  // namespace beeplo::qso

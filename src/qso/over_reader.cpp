@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "qso/gazetteer.h"
+#include "qso/station.h"
 #include "qso/words.h"
 #include "text/text.h"
 
@@ -760,6 +762,37 @@ bool calls_reversed(const OverReading& reading, int station) {
     if (own_called && station_sends) return true;
   }
   return false;
+}
+
+namespace {
+
+// Words of a rig and an antenna that no list of the stations has.
+constexpr std::string_view rig_words[] = {"ICOM", "YAESU", "KENWOOD", "ELECRAFT", "FLEX",
+                                          "UP",   "HIGH",  "M",       "FT",       "FEET"};
+
+}  // namespace
+
+OverLexicon reading_lexicon(const ReadingContext& context) {
+  OverLexicon lexicon;
+  for (const std::string_view word : known_words()) lexicon.words.emplace_back(word);
+  if (!context.station_name.empty()) lexicon.words.push_back(context.station_name);
+  if (!context.own_call.empty()) lexicon.calls.push_back(context.own_call);
+  for (const std::string& call : context.station_calls) lexicon.calls.push_back(call);
+  static const std::vector<std::string> told = [] {
+    std::vector<std::string> words;
+    for (const std::string_view w : station_words()) words.emplace_back(w);
+    // A town's words of three letters or more ("NEW YORK", not "EL" of
+    // "EL PASO": short words are too easily made by chance).
+    for (const std::string_view town : gazetteer_towns()) {
+      for (const std::string_view w : text::words_of(town)) {
+        if (w.size() >= 3) words.emplace_back(w);
+      }
+    }
+    for (const std::string_view w : rig_words) words.emplace_back(w);
+    return words;
+  }();
+  lexicon.names = told;
+  return lexicon;
 }
 
 }  // namespace beeplo::qso

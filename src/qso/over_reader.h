@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "morse/over_reading.h"
+
 namespace beeplo::qso {
 
 // The calls the reader knows: the operator's own and the station's (two
@@ -107,6 +109,13 @@ struct OverReading {
 };
 
 OverReading over_read(std::string_view decoded, const ReadingContext& context);
+
+// What the operator's over on the hand key can hold, for its whole-over
+// reading: the words the station understands, the calls and the station's
+// name; and what operators tell of: the names, rigs and antennas the
+// stations are drawn from, the towns of the gazetteer and the words of an
+// antenna's height ("UP 10 M"), and the makers of rigs.
+OverLexicon reading_lexicon(const ReadingContext& context);
 
 // How the calls of an over stand for one station (its index in the
 // reading context).

@@ -220,6 +220,21 @@ std::string weather_draw(int celsius, int local_hour, Random& rng) {
 
 }  // namespace
 
+std::vector<std::string_view> station_words() {
+  std::vector<std::string_view> words;
+  for (const Names people :
+       {Names(english_names), Names(german_names), Names(french_names), Names(italian_names),
+        Names(spanish_names), Names(portuguese_names), Names(russian_names), Names(japanese_names),
+        Names(dutch_names), Names(polish_names), Names(nordic_names), Names(czech_names),
+        Names(hungarian_names), Names(balkan_names), Names(greek_names), Names(chinese_names),
+        Names(indian_names), Names(other_names)}) {
+    words.insert(words.end(), people.begin(), people.end());
+  }
+  for (const Rig& rig : rigs) words.push_back(rig.name);
+  words.insert(words.end(), std::begin(antennas), std::end(antennas));
+  return words;
+}
+
 std::string greeting_of_hour(int local_hour) {
   if (local_hour >= 4 && local_hour < 12) return "GM";
   if (local_hour >= 12 && local_hour < 18) return "GA";

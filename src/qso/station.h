@@ -6,6 +6,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "random/random.h"
 
@@ -50,6 +52,10 @@ struct Station {
 
 // Draws the station's details for one contact.
 Station station_draw(const StationIdentity& identity, const ContactTime& time, Random& rng);
+
+// Every name, rig and antenna the stations are drawn from: what operators
+// tell of in a contact.
+std::vector<std::string_view> station_words();
 
 // "GM", "GA" or "GE" for a local hour.
 std::string greeting_of_hour(int local_hour);

@@ -189,6 +189,22 @@ TEST(OverReading, HumanFistsAtTenPerCentJitterAreReadWhole) {
   }
 }
 
+// Names, towns and rigs the trainer gives are known, a little less than
+// the vocabulary: keyed with word gaps hardly longer than the character
+// gaps, they are split where without them the letters run together.
+TEST(OverReading, NamesTownsAndRigsTheTrainerGivesAreKnown) {
+  testkit::Keying keying;
+  keying.wpm = 20;
+  keying.character_gap_units = 3;
+  keying.word_gap_units = 3.7;
+  OverLexicon told = qso_lexicon();
+  told.names = {"PETER", "NEW YORK", "IC7300"};
+  EXPECT_EQ(read("NAME PETER QTH NEW YORK IC7300 K", keying, told),
+            "name peter qth new york ic7300 k");
+  EXPECT_EQ(read("NAME PETER QTH NEW YORK IC7300 K", keying, qso_lexicon()),
+            "name peter qth newyorkic7300 k");
+}
+
 TEST(OverReading, NothingKeyedReadsNothing) {
   EXPECT_EQ(read_over({}, qso_lexicon()).text, "");
   EXPECT_EQ(read_over({{0, 100}}, qso_lexicon()).text, "");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,26 @@ TEST(OverReaderTest, ReadsAnyBytes) {
   for (int i = 0; i < 50000; ++i) long_line += "E ";
   EXPECT_TRUE(over_read(long_line, context()).dit_dit);
   EXPECT_TRUE(over_read(std::string(100000, 'E'), context()).nothing_understood());
+}
+
+// The whole-over reading of the hand key knows what the operator may tell
+// of: the contact's calls and the station's name, the words the station
+// understands, and the names, towns, rigs and antennas stations are drawn
+// from; of the towns no word of one or two letters ("EL" of "EL PASO").
+TEST(OverReaderTest, TheWholeOverReadingKnowsWhatOperatorsTellOf) {
+  const OverLexicon lexicon = reading_lexicon(context());
+  const auto has = [](const std::vector<std::string>& list, const std::string& w) {
+    return std::find(list.begin(), list.end(), w) != list.end();
+  };
+  EXPECT_TRUE(has(lexicon.calls, "W1AW"));
+  EXPECT_TRUE(has(lexicon.calls, "DL1ABC"));
+  EXPECT_TRUE(has(lexicon.calls, "G4XYZ"));
+  EXPECT_TRUE(has(lexicon.words, "HANS"));
+  EXPECT_TRUE(has(lexicon.words, "TNX"));
+  for (const char* told : {"PETER", "MUENCHEN", "BOSTON", "PASO", "KX3", "LONG WIRE", "UP"}) {
+    EXPECT_TRUE(has(lexicon.names, told)) << told;
+  }
+  for (const std::string& w : lexicon.names) EXPECT_FALSE(w == "EL" || w == "MA") << w;
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ class ComDevice {
   };
   virtual std::optional<Wake> wake_time() const { return std::nullopt; }
   // Whether the device keys on a schedule of its own (a keyer), for which
-  // the drain's thread asks for a real-time priority.
+  // the drain's thread is urgent all along (KeyLineDrain::urgent_set).
   virtual bool timed() const { return false; }
   // `now` on the monotonic clock.
   virtual void wake(Nanoseconds) {}

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <pthread.h>
-#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -48,7 +48,28 @@ KeyLineDrain::KeyLineDrain(const std::vector<std::shared_ptr<ComDevice>>& device
   if (wake_fd_ < 0) {
     throw std::runtime_error(std::string("cannot make an eventfd: ") + std::strerror(errno));
   }
-  thread_ = std::thread([this] { run(); });
+  timed_ = std::any_of(devices_.begin(), devices_.end(), [](const auto& d) { return d->timed(); });
+  std::promise<pid_t> started;
+  std::future<pid_t> tid = started.get_future();
+  thread_ = std::thread([this, &started] {
+    pthread_setname_np(pthread_self(), "key-line");
+    usual_ = thread_schedule(0);
+    // A keyer's edges are kept on time against the other threads' load.
+    if (timed_) thread_urgent(0, priority);
+    started.set_value(thread_id());
+    run();
+  });
+  tid_ = tid.get();
+}
+
+void KeyLineDrain::urgent_set(bool urgent) {
+  if (tid_ == 0 || timed_ || urgent == urgent_) return;
+  urgent_ = urgent;
+  if (urgent) {
+    thread_urgent(tid_, priority);
+  } else {
+    thread_schedule_set(tid_, usual_);
+  }
 }
 
 KeyLineDrain::~KeyLineDrain() {
@@ -62,20 +83,10 @@ KeyLineDrain::~KeyLineDrain() {
 }
 
 void KeyLineDrain::run() {
-  pthread_setname_np(pthread_self(), "key-line");
   // The keyers' elements are timed here as the sender's are: a sleep to a
   // margin before the deadline (learnt from the wake-ups seen), the rest
   // spun, looking at the devices' input all the while.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-  // A keyer's edges are kept on time against the other threads' load with
-  // a real-time priority, where the system grants one (root, or a
-  // RLIMIT_RTPRIO); the thread sleeps but for the spin of each edge. Else
-  // it keeps its ordinary one.
-  if (std::any_of(devices_.begin(), devices_.end(), [](const auto& d) { return d->timed(); })) {
-    sched_param priority{};
-    priority.sched_priority = 10;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
-  }
   PreciseWaiter waiter;
   std::vector<pollfd> waits;
   std::vector<ComDevice*> readers;   // the device of each input descriptor's wait

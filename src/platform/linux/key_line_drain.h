@@ -8,11 +8,14 @@
 // unless it has a watch (ComDevice::watch_descriptor) that says when to.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "platform/linux/com_devices.h"
+#include "platform/linux/thread_priority.h"
 
 namespace beeplo::platform {
 
@@ -25,6 +28,13 @@ class KeyLineDrain {
   explicit KeyLineDrain(const std::vector<std::shared_ptr<ComDevice>>& devices);
   // Stops the thread; what has come in by then is taken.
   ~KeyLineDrain();
+  // While the program keys or samples the key, the thread is scheduled as
+  // urgently as the program's timing thread (thread_priority.h), so that a
+  // key edge is taken, and the tone switched, as soon as it comes in. With a
+  // keyer, whose elements are timed here, it is urgent all along. From one
+  // thread at a time.
+  void urgent_set(bool urgent);
+  static constexpr int priority = 20;
   KeyLineDrain(const KeyLineDrain&) = delete;
   KeyLineDrain& operator=(const KeyLineDrain&) = delete;
 
@@ -33,6 +43,11 @@ class KeyLineDrain {
 
   std::vector<std::shared_ptr<ComDevice>> devices_;
   int wake_fd_ = -1;
+  bool timed_ = false;  // a device is a keyer
+  // The thread's id and how it was scheduled at its start.
+  pid_t tid_ = 0;
+  ThreadSchedule usual_;
+  bool urgent_ = false;
   std::thread thread_;
 };
 

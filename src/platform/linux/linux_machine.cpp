@@ -1,9 +1,6 @@
 #include "platform/linux/linux_machine.h"
 
 #include <langinfo.h>
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +23,7 @@
 #include "platform/linux/terminal_device.h"
 #include "platform/linux/terminal_presenter.h"
 #include "platform/linux/terminal_rescue.h"
+#include "platform/linux/thread_priority.h"
 #include "platform/linux/tick_source.h"
 #include "platform/posix_files.h"
 #include "platform/printable.h"
@@ -205,8 +203,9 @@ struct LinuxMachine::Impl {
   }
 
   const Nanoseconds clock_start = monotonic_ns();
-  // The program's thread's real-time priority (0: normal).
-  int realtime = 0;
+  // While the program's thread is urgent (it keys or samples): how it was
+  // scheduled before.
+  std::optional<ThreadSchedule> urgent;
   // The program's thread's waits.
   PreciseWaiter waiter;
   IdleWaits idle;
@@ -278,26 +277,16 @@ void LinuxMachine::trace_note(std::string_view note) { impl_->devices->note_trac
 
 void LinuxMachine::timing_priority_set(bool on) {
   Impl& i = *impl_;
-  if (on == (i.realtime != 0)) return;
+  if (on == i.urgent.has_value()) return;
+  i.devices->key_line_urgent_set(on);
   if (!on) {
-    const sched_param normal{};
-    pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
-    i.realtime = 0;
-    i.devices->priority_traced(0);
+    thread_schedule_set(0, *i.urgent);
+    i.urgent.reset();
+    i.devices->priority_traced(thread_schedule(0));
     return;
   }
-  // Only what the limit grants is asked for: a process that could take
-  // more (root) still keeps to it.
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_RTPRIO, &limit) != 0 || limit.rlim_cur < 1) return;
-  const int highest =
-      std::min<int>(static_cast<int>(std::min<rlim_t>(limit.rlim_cur, realtime_priority)),
-                    sched_get_priority_max(SCHED_FIFO));
-  sched_param realtime{};
-  realtime.sched_priority = highest;
-  if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &realtime) != 0) return;
-  i.realtime = highest;
-  i.devices->priority_traced(highest);
+  i.urgent = thread_schedule(0);
+  i.devices->priority_traced(thread_urgent(0, realtime_priority));
 }
 
 void LinuxMachine::do_key_sidetone_set(std::optional<ComPort> port) {

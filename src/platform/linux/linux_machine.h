@@ -57,8 +57,10 @@ class LinuxMachine final : public Machine {
   Nanoseconds timing_chain_slack() const override { return 2'000'000; }
   void timing_late(Nanoseconds lateness) override;
   void trace_note(std::string_view note) override;
-  // SCHED_FIFO at up to realtime_priority, as far as RLIMIT_RTPRIO allows
-  // (an audio group with a limits file); traced when it changes.
+  // SCHED_FIFO at up to realtime_priority where the system grants it
+  // (RLIMIT_RTPRIO, as an audio group with a limits file gives, or the
+  // capability), else the short slice (thread_priority.h), for the timing
+  // thread and the key line's thread; traced when it changes.
   void timing_priority_set(bool on) override;
   static constexpr int realtime_priority = 20;
 

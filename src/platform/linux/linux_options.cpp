@@ -303,7 +303,7 @@ std::string linux_help_text() {
          "users: put yourself in the group audio and give it a limit, e.g. the line\n"
          "'@audio - rtprio 20' in /etc/security/limits.d/audio.conf, then log in\n"
          "again. Edges then stay on time on a loaded machine; without it the\n"
-         "program runs as usual.\n"
+         "program asks for the shortest time slice, which helps less.\n"
          "\n"
          "Options kept in $XDG_CONFIG_HOME/beeplo/options (else\n"
          "~/.config/beeplo/options), one a line as on the command line (--pitch 700),\n"

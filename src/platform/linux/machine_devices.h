@@ -20,6 +20,7 @@
 #include "platform/linux/device_options.h"
 #include "platform/linux/key_line_drain.h"
 #include "platform/linux/sidetone_output.h"
+#include "platform/linux/thread_priority.h"
 #include "platform/linux/trace.h"
 
 namespace beeplo::platform {
@@ -59,6 +60,8 @@ class MachineDevices final : private ComDevice::Listener {
   std::string sound_notice() const;
 
   void tone_divisor_set(std::uint16_t divisor);
+  // While a port's key edges switch the tone (key_sidetone_set), a switch
+  // against the key's state is dropped.
   void speaker_set(bool on);
   void modem_control_write(ComPort port, std::uint8_t value);
   std::uint8_t modem_status_read(ComPort port);
@@ -73,14 +76,24 @@ class MachineDevices final : private ComDevice::Listener {
   bool reports_edges(ComPort port) const { return ports_[index(port)]->reports_edges(); }
   // A display mode switched to, or refused.
   void display_mode_traced(std::uint8_t mode, bool switched);
-  // A wake-up of the send schedule came late by this much.
-  // The timing thread's real-time priority now (0: normal).
-  void priority_traced(int priority) {
-    trace(clock_(), TraceKind::priority, 0, static_cast<std::uint32_t>(priority));
+  // How the timing thread is scheduled now: its real-time priority, or
+  // else the slice it asked for (thread_priority.h).
+  void priority_traced(const ThreadSchedule& schedule) {
+    if (schedule.fifo() > 0) {
+      trace(clock_(), TraceKind::priority, 0, static_cast<std::uint32_t>(schedule.fifo()));
+    } else {
+      trace(clock_(), TraceKind::priority, 1, static_cast<std::uint32_t>(schedule.slice_ns / 1000));
+    }
+  }
+  // The key line's thread as urgent as the timing thread (while it keys or
+  // samples), or as before.
+  void key_line_urgent_set(bool urgent) {
+    if (drain_) drain_->urgent_set(urgent);
   }
   void note_traced(std::string_view note) {
     if (trace_) trace_->note(clock_(), note);
   }
+  // A wake-up of the send schedule came late by this much.
   void late_traced(Nanoseconds lateness) {
     trace(clock_(), TraceKind::late, 0, static_cast<std::uint32_t>(lateness / 1000));
   }

@@ -65,7 +65,8 @@ std::string trace_line(const TraceRecord& record) {
     case TraceKind::late:
       return line + "late us " + value;
     case TraceKind::priority:
-      return line + (record.value == 0 ? "priority normal" : "priority fifo " + value);
+      if (record.port == 0) return line + "priority fifo " + value;
+      return line + (record.value == 0 ? "priority normal" : "priority slice us " + value);
   }
   return line + "unknown";
 }

@@ -16,7 +16,7 @@
 //   1300000 graphics sixel 8x16
 //   1300000 audio playing latency_us 12400
 //   1400000 late us 2300
-//   1400000 priority fifo 20              (or: priority normal)
+//   1400000 priority fifo 20              (or: priority slice us 100, priority normal)
 //   1500000 note over read cq de dl1abc k (the program's own lines)
 #pragma once
 
@@ -57,7 +57,8 @@ enum class TraceKind : std::uint8_t {
   levers,             // port, value: a paddle's levers as they came in (bit 0 dit, bit 1 dah)
   keyer,              // port, value: the keyer's output went down (1) or up (0)
   late,               // value: how late a wake-up of the send schedule came, in us
-  priority,           // value: the timing thread's real-time priority, 0: normal
+  priority,           // port 0: value the timing thread's real-time priority; port 1: the
+                      // normal policy, value its slice in us (0: the usual)
 };
 
 struct TraceRecord {

@@ -158,6 +158,49 @@ TEST_F(MachineDevicesTest, TheMouseButtonIsTheKeyOfEveryPortThatIsTheMouse) {
   EXPECT_EQ(devices->modem_status_read(ComPort::com2), 0);
 }
 
+// The key's edges switch the tone; the program's own switches follow key
+// samples, which an edge may overtake: a switch against the key's state as
+// it is now (a stale sample's) must not turn the tone back.
+TEST_F(MachineDevicesTest, WhileTheKeySwitchesTheToneAProgramSwitchAgainstTheKeyIsDropped) {
+  DeviceOptions options;  // COM1 the mouse
+  options.audio = {AudioChoice::Kind::none, ""};
+  options.trace_path = (dir.path() / "trace").string();
+  std::string error;
+  auto devices = open(options, error);
+  ASSERT_TRUE(devices) << error;
+  devices->key_sidetone_set(ComPort::com1);
+  time = 1'000'000;
+  devices->mouse_button_set(true);
+  devices->speaker_set(true);  // the sample that saw it
+  time = 2'000'000;
+  devices->mouse_button_set(false);
+  devices->speaker_set(true);  // a sample from before the key went up
+  devices->speaker_set(false);
+  time = 3'000'000;
+  devices->mouse_button_set(true);
+  devices->speaker_set(false);  // a sample from before the key went down
+  time = 4'000'000;
+  devices->mouse_button_set(false);
+  devices->key_sidetone_set(std::nullopt);
+  time = 5'000'000;
+  devices->speaker_set(true);  // the program's own again
+  std::string finish_error;
+  EXPECT_TRUE(devices->finish(finish_error)) << finish_error;
+  std::vector<std::string> tones;
+  for (const std::string& line : lines_of(dir.path() / "trace")) {
+    if (line.find(" tone_o") != std::string::npos) tones.push_back(line);
+  }
+  EXPECT_EQ(tones, (std::vector<std::string>{
+                       "1000 tone_on key com1",
+                       "1000 tone_on",
+                       "2000 tone_off key com1",
+                       "2000 tone_off",
+                       "3000 tone_on key com1",
+                       "4000 tone_off key com1",
+                       "5000 tone_on",
+                   }));
+}
+
 TEST_F(MachineDevicesTest, BothPortsOnOneFifoShareIt) {
   DeviceOptions options;
   options.com1 = options.com2 = {ComDeviceChoice::Kind::fifo, (dir.path() / "key").string()};
