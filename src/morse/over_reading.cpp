@@ -218,7 +218,11 @@ struct Lexicon {
         if (known.count(std::string(w)) == 0) named.emplace(w);
       }
     }
-    for (const std::string& w : named) spelling.learn(w);
+    // Of letters only: words with digits are rigs and calls, known by
+    // their lists and their shape, not by how they are spelled.
+    for (const std::string& w : named) {
+      if (std::none_of(w.begin(), w.end(), text::is_digit)) spelling.learn(w);
+    }
     spelling.finish();
   }
   bool is_known(std::string_view w) const { return known.count(std::string(w)) != 0; }

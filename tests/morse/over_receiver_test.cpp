@@ -70,6 +70,31 @@ TEST_F(OverReceiverTest, APauseOfThreeWordGapsEndsTheOverAndShorterOnesDoNot) {
   EXPECT_EQ(settings.receive_fixed_unit, 0) << "automatic speed while it receives";
 }
 
+// Two overs joined as one: the first's marks, then the second's after the
+// real gap between the two (the first's last key-up to the second's first
+// key-down, not the pause the receiver measured to its end), the texts
+// and what was measured of both, and the second's end.
+TEST_F(OverReceiverTest, TwoOversJoinedAreOneOverWithTheRealGapBetween) {
+  const Nanoseconds first_end = key("DL2XYZ", 25, ms(100));
+  const Nanoseconds second_start = first_end + seconds(2);
+  const Nanoseconds second_end = key("DE W1AW K", 25, second_start, 0.08, 2);
+  OverReceiver receiver(25);
+  const std::vector<KeyedOver> overs = overs_until(receiver, second_end + seconds(2));
+  ASSERT_EQ(overs.size(), 2u);
+  KeyedOver joined = overs[0];
+  over_join(joined, overs[1]);
+  EXPECT_EQ(joined.text, "dl2xyz de w1aw k");
+  EXPECT_EQ(joined.start, overs[0].start);
+  EXPECT_EQ(joined.end, overs[1].end);
+  ASSERT_EQ(joined.marks.size(), overs[0].marks.size() + overs[1].marks.size());
+  const std::size_t last = overs[0].marks.size() - 1;
+  EXPECT_NEAR(joined.marks[last].up, static_cast<double>(second_start - first_end) / 1e6, 12);
+  EXPECT_EQ(joined.marks.back().down, overs[1].marks.back().down);
+  EXPECT_EQ(joined.elements.size(), overs[0].elements.size() + overs[1].elements.size());
+  EXPECT_EQ(joined.word_units_ms.size(),
+            overs[0].word_units_ms.size() + overs[1].word_units_ms.size());
+}
+
 // What the receiver measured comes with the over: its unit after each
 // word, as the operator keyed it, and each element in order.
 TEST_F(OverReceiverTest, TheOverCarriesTheUnitOfEachWordAndEveryElement) {
