@@ -311,7 +311,8 @@ int main(int argc, char** argv) {
           const auto lates = beeplo::bench::trace_lates(trace);
           double most = 0;
           for (const auto& l : lates) most = std::max(most, l.late_ms);
-          const auto shifts = beeplo::bench::edges_shifted_beyond_lateness(edges, *figures, lates, 0.1);
+          const auto shifts =
+              beeplo::bench::edges_shifted_beyond_lateness(edges, *figures, lates, 0.1);
           const std::size_t beyond = shifts.size();
           std::printf(
               "%4d %6.1f %7.3f %-10s | %+8.4f%% %7.3f %7.3f %7.3f %7.3f | %7.3f %7.3f | %4zu %7.3f "

@@ -215,7 +215,8 @@ std::vector<Shift> edges_shifted_beyond_lateness(const std::vector<Edge>& edges,
         lateness = std::max(lateness, l.late_ms);
       }
     }
-    if (error > lateness + tolerance_ms) shifted.push_back({i, figures.edge_errors_ms[i], lateness});
+    if (error > lateness + tolerance_ms)
+      shifted.push_back({i, figures.edge_errors_ms[i], lateness});
   }
   return shifted;
 }
