@@ -32,6 +32,11 @@ struct ThreadCounters {
 // program's children do too. False where that could not be done.
 bool priority_give_up();
 
+// In a child before it starts the program, after priority_give_up: the
+// kernel refuses the program a slice of its own too (sched_setattr fails),
+// as kernels before 6.12 do, so the program runs with the usual one.
+bool slice_refuse();
+
 // How the program was scheduled while it keyed or sampled, from its trace
 // file: its first priority line ("fifo 20", "slice 100us"), or "usual".
 std::string priority_of(const std::filesystem::path& trace);

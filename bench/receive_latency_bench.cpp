@@ -13,9 +13,10 @@
 // clock starts on the monotonic clock, so the times compare directly.
 //
 //   receive_latency_bench [--repeat N] [--wpm W] [--scene receive|telegraph|hand]
-//                         [--priority no|yes]
-//   (default 8 times "PARIS " at 20 wpm, receiving, with the priority the
-//   bench's user is allowed; no: as a user without real-time priority)
+//                         [--priority usual|slice|fifo]
+//   (default 8 times "PARIS " at 20 wpm, receiving, fifo: with the priority
+//   the bench's user is allowed; slice: as a user without real-time
+//   priority; usual: such a user on a kernel that grants no slice of its own)
 //
 // The bench's own thread that writes the key edges stands for the key: it
 // runs at a real-time priority above the program's where it may, so that
@@ -213,13 +214,13 @@ int main(int argc, char** argv) {
   int repeat = 8;
   int wpm = 20;
   std::string scene = "receive";
-  bool priority = true;
+  std::string priority = "fifo";
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--repeat") repeat = std::max(1, std::atoi(argv[i + 1]));
     if (option == "--wpm") wpm = std::clamp(std::atoi(argv[i + 1]), 5, 60);
     if (option == "--scene") scene = argv[i + 1];
-    if (option == "--priority") priority = std::string(argv[i + 1]) != "no";
+    if (option == "--priority") priority = argv[i + 1];
   }
   if (scene != "receive" && scene != "telegraph" && scene != "hand") return 2;
   std::printf("%s, %d x \"PARIS \" at %d wpm\n", scene.c_str(), repeat, wpm);
@@ -234,7 +235,8 @@ int main(int argc, char** argv) {
   if (pid < 0) return 1;
   if (pid == 0) {
     if (chdir(pattern) != 0) _exit(126);
-    if (!priority && !beeplo::bench::priority_give_up()) _exit(126);
+    if (priority != "fifo" && !beeplo::bench::priority_give_up()) _exit(126);
+    if (priority == "usual" && !beeplo::bench::slice_refuse()) _exit(126);
     setenv("TERM", "xterm-256color", 1);
     setenv("BEEPLO_LATENCY_SCENE", scene.c_str(), 1);
     setenv("BEEPLO_LATENCY_WPM", std::to_string(wpm).c_str(), 1);

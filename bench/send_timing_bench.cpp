@@ -12,13 +12,14 @@
 // key typed into the lower pane every 50 ms while the text is sent; each of
 // those as a user without real-time priority (no RLIMIT_RTPRIO, and run by
 // root, the capability to raise priorities dropped: the program then asks
-// for the short slice), and with what the bench's user is allowed (root:
-// SCHED_FIFO); --runs times over the speeds.
+// for the short slice: slice), as such a user on a kernel that grants no
+// slice of its own (before 6.12: usual), and with what the bench's user is
+// allowed (root: SCHED_FIFO: fifo); --runs times over the speeds.
 //
 //   send_timing_bench [--repeat N] [--runs N] [--factors F,F,...] [--com1 DEVICE]
-//                     [--keep yes] [--typing no] [--priority no|yes|both]
+//                     [--keep yes] [--typing no] [--priority usual|slice|fifo|all]
 //   (defaults 5; 1; 105,53,36,24 (10, 20, 30, 44 wpm); fifo:key; the runs'
-//   folders removed; both ways; both)
+//   folders removed; both ways; all)
 //
 // Prints a line per run: the mean unit against the ideal, the 99th
 // percentile and the largest error of an edge against the ideal schedule
@@ -136,7 +137,7 @@ struct Run {
 // first and its last edge. Typing, a key goes to the terminal every 50 ms
 // meanwhile. Then one key for the end line, and Escape for the copy check.
 Run run_child(const char* self, int factor, int repeat, std::size_t edges, double unit_ms,
-              bool typing, const std::string& com1, bool priority) {
+              bool typing, const std::string& com1, const std::string& priority) {
   Run run;
   char pattern[] = "/tmp/beeplo-send-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return run;
@@ -147,7 +148,8 @@ Run run_child(const char* self, int factor, int repeat, std::size_t edges, doubl
   if (pid < 0) return run;
   if (pid == 0) {
     if (chdir(pattern) != 0) _exit(126);
-    if (!priority && !beeplo::bench::priority_give_up()) _exit(126);
+    if (priority != "fifo" && !beeplo::bench::priority_give_up()) _exit(126);
+    if (priority == "usual" && !beeplo::bench::slice_refuse()) _exit(126);
     setenv("TERM", "xterm-256color", 1);
     const std::string f = std::to_string(factor);
     const std::string r = std::to_string(repeat);
@@ -240,7 +242,7 @@ int main(int argc, char** argv) {
   bool keep = false;
   bool typed_too = true;
   std::string com1 = "fifo:key";
-  std::string priorities = "both";
+  std::string priorities = "all";
   std::vector<int> factors = {105, 53, 36, 24};
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
@@ -262,16 +264,19 @@ int main(int argc, char** argv) {
       "mark and space against its length; late: the trace's late wake-ups (> 0.1 ms), their most;\n"
       "beyond: edges moved more than 0.1 ms past the lateness of their own wake-ups\n");
   int status = 0;
-  std::vector<bool> modes;
-  if (priorities != "yes") modes.push_back(false);
-  if (priorities != "no") modes.push_back(true);
+  std::vector<std::string> modes;
+  for (const char* mode : {"usual", "slice", "fifo"}) {
+    if (priorities == "all" || priorities == mode) modes.emplace_back(mode);
+  }
   for (const bool typing : {false, true}) {
     if (typing && !typed_too) break;
-    for (const bool priority : modes) {
+    for (const std::string& priority : modes) {
       std::printf(typing ? "\nwhile a key is typed into the lower pane every 50 ms"
                          : "\nuntouched");
-      std::printf(priority ? ", real-time priority allowed:\n"
-                           : ", as a user without real-time priority:\n");
+      std::printf(priority == "fifo"    ? ", real-time priority allowed:\n"
+                  : priority == "slice" ? ", as a user without real-time priority:\n"
+                                        : ", as a user without real-time priority or a slice of "
+                                          "its own (kernels before 6.12):\n");
       std::printf(
           "%-4s %-6s %-7s %-10s | %-9s %-7s %-7s %-7s %-7s | %-7s %-7s | %-4s %-7s %-6s %s\n",
           "run", "wpm", "unit ms", "scheduled", "mean unit", "edge99", "max", "WAV99", "RTS99",
@@ -298,7 +303,7 @@ int main(int argc, char** argv) {
               beeplo::bench::wav_edges((run.dir / "side.wav").string()), units, ideal_ms, problem);
           const auto rts = beeplo::bench::figures_of(beeplo::bench::trace_rts_edges(trace, true),
                                                      units, ideal_ms, problem);
-          if (!figures || !wav || !rts) {
+          if (!figures || !rts) {
             std::printf("%4d %6.1f: %s (kept in %s)\n", r, wpm, problem.c_str(), run.dir.c_str());
             status = 1;
             continue;
@@ -306,18 +311,26 @@ int main(int argc, char** argv) {
           const auto lates = beeplo::bench::trace_lates(trace);
           double most = 0;
           for (const auto& l : lates) most = std::max(most, l.late_ms);
-          const std::size_t beyond =
+          const auto shifts =
               beeplo::bench::edges_shifted_beyond_lateness(edges, *figures, lates, 0.1);
+          const std::size_t beyond = shifts.size();
           std::printf(
               "%4d %6.1f %7.3f %-10s | %+8.4f%% %7.3f %7.3f %7.3f %7.3f | %7.3f %7.3f | %4zu %7.3f "
               "%6zu %.2f%%",
               r, wpm, ideal_ms, beeplo::bench::priority_of(trace).c_str(),
               100.0 * (figures->mean_unit_ms - ideal_ms) / ideal_ms, figures->p99_error_ms,
-              figures->max_error_ms, wav->p99_error_ms, rts->p99_error_ms,
+              figures->max_error_ms, wav ? wav->p99_error_ms : -1.0, rts->p99_error_ms,
               figures->p99_element_error_ms, figures->max_element_error_ms, lates.size(), most,
               beyond, 100.0 * run.cpu / run.wall);
           if (typing) std::printf(" (%d keys typed)", run.typed);
           std::printf("\n");
+          // A space the late wake-up shortened to nothing is no edge in the
+          // sound.
+          if (!wav) std::printf("%4s WAV file: %s\n", "", problem.c_str());
+          for (const auto& shift : shifts) {
+            std::printf("%4s edge %zu moved %+.3f ms, its wake-ups late by %.3f ms at most\n", "",
+                        shift.edge, shift.error_ms, shift.lateness_ms);
+          }
           const std::vector<double> calls = beeplo::bench::trace_modem_control_us(trace);
           if (!calls.empty()) {
             const auto p99 = static_cast<std::size_t>(0.99 * static_cast<double>(calls.size() - 1));

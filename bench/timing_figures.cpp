@@ -199,10 +199,12 @@ std::vector<Late> trace_lates(const std::string& path) {
   return lates;
 }
 
-std::size_t edges_shifted_beyond_lateness(const std::vector<Edge>& edges, const Figures& figures,
-                                          const std::vector<Late>& lates, double tolerance_ms) {
+std::vector<Shift> edges_shifted_beyond_lateness(const std::vector<Edge>& edges,
+                                                 const Figures& figures,
+                                                 const std::vector<Late>& lates,
+                                                 double tolerance_ms) {
   constexpr double traced_after_ms = 1.0;  // the late line follows its edge's switch
-  std::size_t shifted = 0;
+  std::vector<Shift> shifted;
   for (std::size_t i = 0; i < edges.size() && i < figures.edge_errors_ms.size(); ++i) {
     const double error = std::abs(figures.edge_errors_ms[i]);
     if (error <= tolerance_ms) continue;
@@ -213,7 +215,8 @@ std::size_t edges_shifted_beyond_lateness(const std::vector<Edge>& edges, const 
         lateness = std::max(lateness, l.late_ms);
       }
     }
-    if (error > lateness + tolerance_ms) ++shifted;
+    if (error > lateness + tolerance_ms)
+      shifted.push_back({i, figures.edge_errors_ms[i], lateness});
   }
   return shifted;
 }

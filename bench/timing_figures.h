@@ -62,8 +62,15 @@ std::vector<Late> trace_lates(const std::string& path);
 // wake-up is traced just after the edge it delayed, and a mark that began
 // late ends as late): edges moved by something else than their own
 // wake-up, such as a delay carried over from an earlier one.
-std::size_t edges_shifted_beyond_lateness(const std::vector<Edge>& edges, const Figures& figures,
-                                          const std::vector<Late>& lates, double tolerance_ms);
+struct Shift {
+  std::size_t edge = 0;
+  double error_ms = 0;
+  double lateness_ms = 0;  // the most of the wake-ups around it
+};
+std::vector<Shift> edges_shifted_beyond_lateness(const std::vector<Edge>& edges,
+                                                 const Figures& figures,
+                                                 const std::vector<Late>& lates,
+                                                 double tolerance_ms);
 
 // Nothing when the edges do not match the text (count or direction).
 std::optional<Figures> figures_of(const std::vector<Edge>& edges,

@@ -67,7 +67,8 @@ bool FifoKey::pipe_open(std::string& error) {
   device_ = opened.st_dev;
   inode_ = opened.st_ino;
   changing(0);
-  down_.store(false, std::memory_order_release);
+  queued_.clear();
+  state_.store((state_.load(std::memory_order_relaxed) + 2) & ~1U, std::memory_order_release);
   present_.store(true, std::memory_order_release);
   changed();
   if (levers_) levers_->levers_present(true);
@@ -135,7 +136,8 @@ void FifoKey::pipe_close() {
   if (was_present) changing(modem_status_absent);
   if (levers_ && was_present) levers_->levers_present(false);
   present_.store(false, std::memory_order_release);
-  down_.store(false, std::memory_order_release);
+  queued_.clear();
+  state_.store((state_.load(std::memory_order_relaxed) + 2) & ~1U, std::memory_order_release);
   if (read_fd_ >= 0) ::close(read_fd_);
   if (write_fd_ >= 0) ::close(write_fd_);
   read_fd_ = write_fd_ = -1;
@@ -163,8 +165,8 @@ void FifoKey::input_check() {
 
 void FifoKey::input_take() {
   if (read_fd_ < 0) return;
+  const Nanoseconds now = monotonic_ns();
   std::array<char, 4096> bytes{};
-  bool down = down_.load(std::memory_order_relaxed);
   for (;;) {
     const ssize_t n = ::read(read_fd_, bytes.data(), bytes.size());
     if (n <= 0) break;
@@ -172,18 +174,55 @@ void FifoKey::input_take() {
       const char byte = bytes[static_cast<std::size_t>(i)];
       if (levers_ && byte >= '0' && byte <= '3') {
         levers_->levers_changed(static_cast<std::uint8_t>(byte - '0'));
-        down = byte == '1' || byte == '3';
+        edge_take(byte == '1' || byte == '3');
+      } else if (byte == '1' || byte == '0') {
+        edge_take(byte == '1');
       }
-      if (byte == '1') down = true;
-      if (byte == '0') down = false;
     }
     if (static_cast<std::size_t>(n) < bytes.size()) break;
   }
-  if (down_.load(std::memory_order_relaxed) == down) return;
-  changing(down ? modem_status_cts : 0);
-  down_.store(down, std::memory_order_release);
-  changed();
+  edges_publish(now);
 }
+
+void FifoKey::edge_take(bool down) {
+  const bool last =
+      queued_.empty() ? (state_.load(std::memory_order_relaxed) & 1) != 0 : queued_.back();
+  if (down == last) return;
+  if (queued_.size() >= queued_most) {
+    // The last one queued and this one make a pair that cancels out.
+    queued_.pop_back();
+    return;
+  }
+  queued_.push_back(down);
+}
+
+void FifoKey::edges_publish(Nanoseconds now) {
+  while (!queued_.empty()) {
+    const std::uint32_t state = state_.load(std::memory_order_relaxed);
+    const bool read = seen_.load(std::memory_order_acquire) == state;
+    if (!read && now - published_at_ < held_longest) {
+      next_look_ = now + look_interval;
+      return;
+    }
+    state_publish(queued_.front(), now);
+    queued_.pop_front();
+  }
+}
+
+void FifoKey::state_publish(bool down, Nanoseconds now) {
+  changing(down ? modem_status_cts : 0);
+  const std::uint32_t state = state_.load(std::memory_order_relaxed);
+  state_.store(((state >> 1) + 1) << 1 | (down ? 1U : 0U), std::memory_order_release);
+  changed();
+  published_at_ = now;
+}
+
+std::optional<ComDevice::Wake> FifoKey::wake_time() const {
+  if (queued_.empty()) return std::nullopt;
+  return Wake{std::min(next_look_, published_at_ + held_longest), false};
+}
+
+void FifoKey::wake(Nanoseconds now) { edges_publish(now); }
 
 // ---- Input event device.
 

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -158,8 +159,13 @@ class TerminalKey final : public ComDevice {
 // on: bit 0 the first (dit) lever, bit 1 the second (dah); so '1' and '0'
 // key a single lever as they key the straight key. The pipe is created if missing and
 // read without blocking, by the key line drain; a key sample reads the state
-// the last byte taken left. The device holds a write end of its own open,
-// so the pipe never reads as ended when a writer closes.
+// the bytes taken left. Every change is an edge: where one read takes more
+// than one (the drain came late, and a mark came in with its end), each
+// state is held until a reading has returned it, or for held_longest when
+// nobody reads, so that no mark or space is lost to the reader; a burst of
+// more than queued_most edges at once keeps its first and its last ones.
+// The device holds a write end of its own open, so the pipe never reads as
+// ended when a writer closes.
 //
 // It stands for an adapter that can be unplugged: when its name no longer
 // names the pipe it opened (removed, or another file in its place) it lets
@@ -178,11 +184,18 @@ class FifoKey final : public ComDevice {
   void modem_control_write(std::uint8_t, Nanoseconds) override {}
   std::uint8_t modem_status_read(Nanoseconds) override {
     if (!present_.load(std::memory_order_acquire)) return modem_status_absent;
-    return down_.load(std::memory_order_acquire) ? modem_status_cts : 0;
+    const std::uint32_t state = state_.load(std::memory_order_acquire);
+    seen_.store(state, std::memory_order_release);
+    return (state & 1) != 0 ? modem_status_cts : 0;
   }
   bool drained() const override { return true; }
   int input_descriptor() const override { return read_fd_; }
   void input_take() override;
+  // While edges wait for a reading: when to look again.
+  std::optional<Wake> wake_time() const override;
+  void wake(Nanoseconds now) override;
+  static constexpr Nanoseconds held_longest = 50'000'000;
+  static constexpr std::size_t queued_most = 16;
   void input_retry() override;
   void input_check() override;
   bool input_checked() const override { return true; }
@@ -210,7 +223,20 @@ class FifoKey final : public ComDevice {
   dev_t device_ = 0;
   ino_t inode_ = 0;
   std::atomic<bool> present_{false};
-  std::atomic<bool> down_{false};
+  // Edges taken, on the drain's thread: the states not yet published, the
+  // oldest first; when the last one was published, and when to look next
+  // whether a reading has returned it (monotonic clock).
+  void edge_take(bool down);
+  void edges_publish(Nanoseconds now);
+  void state_publish(bool down, Nanoseconds now);
+  static constexpr Nanoseconds look_interval = 500'000;
+  std::deque<bool> queued_;
+  Nanoseconds published_at_ = 0;
+  Nanoseconds next_look_ = 0;
+  // The key's state: bit 0 down, the bits above count its changes; and
+  // the state a reading returned last.
+  std::atomic<std::uint32_t> state_{0};
+  std::atomic<std::uint32_t> seen_{0};
 };
 
 // A key adapter that presents itself as a keyboard, read through its Linux

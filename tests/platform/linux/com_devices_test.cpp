@@ -61,9 +61,22 @@ TEST(FifoKey, MakesThePipeAndReadsOnesAndZerosAsTheKey) {
   write_to(path, "0");
   key->input_take();
   EXPECT_EQ(key->modem_status_read(0), 0);
+  // Three edges in one read: each state is held until a reading has
+  // returned it (the drain looks again when the device asks it to).
   write_to(path, "0101");
   key->input_take();
-  EXPECT_EQ(key->modem_status_read(0), modem_status_cts) << "the last one counts";
+  EXPECT_EQ(key->modem_status_read(0), modem_status_cts);
+  ASSERT_TRUE(key->wake_time()) << "the rest waits for a reading";
+  key->wake(monotonic_ns());
+  EXPECT_EQ(key->modem_status_read(0), 0);
+  key->wake(monotonic_ns());
+  EXPECT_EQ(key->modem_status_read(0), modem_status_cts);
+  EXPECT_FALSE(key->wake_time()) << "nothing left";
+  // Nobody reading, a state is held for a while only.
+  write_to(path, "01");
+  key->input_take();
+  key->wake(monotonic_ns() + FifoKey::held_longest);
+  EXPECT_EQ(key->modem_status_read(0), modem_status_cts);
   write_to(path, std::string(10000, '1') + "0");
   key->input_take();
   EXPECT_EQ(key->modem_status_read(0), 0) << "more than one read's worth";
@@ -78,6 +91,38 @@ bool eventually(F condition) {
     ::usleep(1000);
   }
   return condition();
+}
+
+// The drain may come to the pipe late (a loaded machine) and take a mark
+// together with its end, or a space with its end, in one read: the reader
+// still sees each edge, in order.
+TEST(KeyLineDrain, EdgesTakenInOneReadAreEachSeenByTheReader) {
+  struct Case {
+    const char* before;
+    const char* written;  // in one write
+    std::vector<std::uint8_t> seen;
+  };
+  const std::uint8_t cts = modem_status_cts;
+  for (const Case& c : {Case{"0", "10", {cts, 0}}, Case{"1", "01", {0, cts}},
+                        Case{"0", "1010", {cts, 0, cts, 0}}, Case{"0", "1x\n0", {cts, 0}}}) {
+    TempDir dir;
+    const auto path = dir.path() / "key";
+    std::string error;
+    std::shared_ptr<ComDevice> key = FifoKey::open(path.string(), error);
+    ASSERT_TRUE(key) << error;
+    const KeyLineDrain drain({key});
+    write_to(path, c.before);
+    const std::uint8_t start = c.before[0] == '1' ? cts : 0;
+    ASSERT_TRUE(eventually([&] { return key->modem_status_read(0) == start; }));
+    write_to(path, c.written);
+    std::vector<std::uint8_t> seen;
+    std::uint8_t last = start;
+    for (int i = 0; i < 20000 && seen.size() < c.seen.size(); ++i) {
+      if (const std::uint8_t s = key->modem_status_read(0); s != last) seen.push_back(last = s);
+      ::usleep(250);
+    }
+    EXPECT_EQ(seen, c.seen) << "written " << c.written << " after " << c.before;
+  }
 }
 
 TEST(KeyLineDrain, TakesWhatComesInAllTheTimeSoNoWriterBlocksAndOnlyTheLatestStateIsLeft) {
@@ -102,7 +147,7 @@ TEST(KeyLineDrain, TakesWhatComesInAllTheTimeSoNoWriterBlocksAndOnlyTheLatestSta
   EXPECT_TRUE(eventually([&] { return key->modem_status_read(0) == modem_status_cts; }));
   ASSERT_EQ(::write(fd, "0", 1), 1);
   EXPECT_TRUE(eventually([&] { return key->modem_status_read(0) == 0; }))
-      << "the latest state, not a queue of old edges";
+      << "the latest state, not a queue of all the old edges";
   ::close(fd);
 }
 
