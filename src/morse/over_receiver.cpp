@@ -42,7 +42,9 @@ std::uint16_t receive_unit_of_wpm(int wpm) {
 }
 
 OverReceiver::OverReceiver(int wpm, int pause_units)
-    : fixed_unit_(settings.receive_fixed_unit),
+    : pause_units_(pause_units),
+      looked_until_(platform::machine().now()),
+      fixed_unit_(settings.receive_fixed_unit),
       unit_(settings.receive_unit),
       idle_limit_(settings.receive_idle_limit),
       idle_factor_(morse.receive_idle_factor) {
@@ -82,15 +84,13 @@ std::optional<KeyedOver> OverReceiver::poll() {
   KeyedOver over;
   over.start = m.now();
   // Come to the key late (the trainer was busy, reading the over before):
-  // the mark began at the key line's edge, and its samples since count.
-  if (const auto edge = m.key_line_edge_time(port_in_use()); edge && *edge < over.start) {
-    const platform::Nanoseconds early = over.start - *edge;
-    const auto samples =
-        static_cast<platform::Nanoseconds>(static_cast<double>(early) / key_sample_ns());
-    if (samples <= down_before_most) {
-      morse.receive_down_before = static_cast<std::uint16_t>(samples);
-      over.start = *edge;
-    }
+  // the over began at the key line's edges, and the key's samples since
+  // the last one count into the mark the receiver takes.
+  const std::optional<Missed> missed_before = missed(over.start);
+  if (missed_before) {
+    over.start = missed_before->start;
+    over.marks = missed_before->marks;
+    morse.receive_down_before = missed_before->down_samples;
   }
   morse.received_text.clear();
   morse.received_units.clear();
@@ -119,8 +119,42 @@ std::optional<KeyedOver> OverReceiver::poll() {
   morse.received_units.clear();
   morse.received_elements.clear();
   morse.received_marks.clear();
+  looked_until_ = over.end;
   if (over.text.empty()) return std::nullopt;
   return over;
+}
+
+std::optional<OverReceiver::Missed> OverReceiver::missed(platform::Nanoseconds now) const {
+  using platform::Nanoseconds;
+  const std::vector<platform::Machine::KeyLineEdge> edges =
+      platform::machine().key_line_edges(port_in_use());
+  // The key is down now: its last edge took it down.
+  std::size_t last = edges.size();
+  while (last > 0 && edges[last - 1].time > now) --last;
+  if (last == 0 || !edges[last - 1].down) return std::nullopt;
+  const Nanoseconds down = edges[last - 1].time;
+  const auto down_samples =
+      static_cast<Nanoseconds>(static_cast<double>(now - down) / key_sample_ns());
+  if (down_samples > down_before_most) return std::nullopt;
+  Missed missed;
+  missed.start = down;
+  missed.down_samples = static_cast<std::uint16_t>(down_samples);
+  // Before it, the whole marks keyed since the trainer last looked, each
+  // within an over's pause of the next.
+  const double pause_ns = pause_units_ * static_cast<double>(unit_ns());
+  Nanoseconds next_down = down;
+  for (std::size_t k = last - 1; k >= 2; k -= 2) {
+    const platform::Machine::KeyLineEdge& mark_up = edges[k - 1];
+    const platform::Machine::KeyLineEdge& mark_down = edges[k - 2];
+    if (mark_up.down || !mark_down.down || mark_down.time <= looked_until_) break;
+    if (static_cast<double>(next_down - mark_up.time) > pause_ns) break;
+    missed.marks.insert(missed.marks.begin(),
+                        KeyMark{static_cast<double>(mark_up.time - mark_down.time) / 1e6,
+                                static_cast<double>(next_down - mark_up.time) / 1e6});
+    missed.start = mark_down.time;
+    next_down = mark_down.time;
+  }
+  return missed;
 }
 
 OverReading read_whole(KeyedOver& over, const OverLexicon& lexicon) {

@@ -96,6 +96,19 @@ class OverReceiver {
   platform::Nanoseconds unit_ns() const;
 
  private:
+  // An over keyed while the trainer was not looking (busy reading the one
+  // before): the marks the key line's edges kept of it before the key
+  // went down for the mark the receiver now takes, and when it began.
+  struct Missed {
+    std::vector<KeyMark> marks;
+    platform::Nanoseconds start = 0;
+    std::uint16_t down_samples = 0;  // of the mark the receiver takes
+  };
+  std::optional<Missed> missed(platform::Nanoseconds now) const;
+
+  int pause_units_;
+  // Until when the overs so far were looked at: edges after it are new.
+  platform::Nanoseconds looked_until_;
   std::uint8_t fixed_unit_;
   std::uint16_t unit_;
   std::uint16_t idle_limit_;

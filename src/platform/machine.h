@@ -34,6 +34,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/cell.h"
 #include "platform/graphics_page.h"
@@ -337,12 +338,18 @@ class Machine {
     Nanoseconds time = 0;
     std::uint8_t status = 0;
   };
-  // When the port's key line last changed, as the machine took the edge
-  // (on its clock): a loop that comes to the key late (it was busy) knows
-  // when the key really went down. Nothing while no edge came, or where the
-  // port's device reports no edges (a serial port, seen to change only
-  // when it is read).
-  virtual std::optional<Nanoseconds> key_line_edge_time(ComPort port) const = 0;
+  // The port's last key-line edges as the machine took them (on its
+  // clock), oldest first, the most recent key_line_edges_kept at most: a
+  // loop that comes to the key late (it was busy) knows when the key went
+  // down, and what was keyed meanwhile. None where the port's device
+  // reports no edges (a serial port, seen to change only when it is read).
+  struct KeyLineEdge {
+    Nanoseconds time = 0;
+    bool down = false;
+    bool operator==(const KeyLineEdge&) const = default;
+  };
+  static constexpr std::size_t key_line_edges_kept = 32;
+  virtual std::vector<KeyLineEdge> key_line_edges(ComPort port) const = 0;
   KeyLineWake key_line_wait(ComPort port, std::uint8_t status,
                             std::optional<Nanoseconds> deadline) {
     wait_allowed_check("key_line_wait");

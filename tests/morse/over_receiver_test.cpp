@@ -71,19 +71,24 @@ TEST_F(OverReceiverTest, APauseOfThreeWordGapsEndsTheOverAndShorterOnesDoNot) {
 }
 
 // A trainer busy when the key goes down (reading the over before, say)
-// comes to the key late: the over still starts at the key's edge and its
-// first mark is as long as it was keyed, so a dash stays a dash.
-TEST_F(OverReceiverTest, AnOverTheTrainerComesToLateStartsAtTheKeysEdge) {
+// comes to the key late: the over still starts at the key's edge, its
+// first mark is as long as it was keyed (a dash stays a dash), and marks
+// keyed and ended before it looked are in the over, read whole.
+TEST_F(OverReceiverTest, AnOverTheTrainerComesToLateHasEveryMarkFromTheKeysFirstEdge) {
   struct Case {
     const char* keyed;
-    const char* read;
     Nanoseconds late;
+    const char* read;  // whole, from the marks
+    std::size_t marks;
     double first_mark_ms;
   };
-  // At 20 wpm a dot is 60 ms and a dash 180 ms: 90 ms late left half of
-  // the dash, a dot.
-  for (const Case c : {Case{"K", "k", ms(90), 180}, Case{"TEST", "test", ms(150), 180},
-                       Case{"EE", "ee", ms(30), 60}}) {
+  // At 20 wpm a dot is 60 ms and a dash 180 ms.
+  for (const Case c : {
+           Case{"K", ms(90), "k", 3, 180},  // half the dash gone
+           Case{"TEST", ms(150), "test", 6, 180}, Case{"EE", ms(30), "ee", 2, 60},
+           Case{"5", ms(150), "5", 5, 60},    // the first dot over before it looked
+           Case{"H5", ms(700), "h5", 9, 60},  // a whole character
+       }) {
     SCOPED_TRACE(c.keyed);
     const Nanoseconds start = sim.now() + ms(100);
     const Nanoseconds end = key(c.keyed, 20, start, 0.0);
@@ -91,10 +96,10 @@ TEST_F(OverReceiverTest, AnOverTheTrainerComesToLateStartsAtTheKeysEdge) {
     sim.wait_until(start + c.late);
     const std::vector<KeyedOver> overs = overs_until(receiver, end + seconds(3));
     ASSERT_EQ(overs.size(), 1u);
-    EXPECT_EQ(overs[0].text, c.read);
     EXPECT_EQ(overs[0].start, start);
-    ASSERT_FALSE(overs[0].marks.empty());
+    ASSERT_EQ(overs[0].marks.size(), c.marks);
     EXPECT_NEAR(overs[0].marks[0].down, c.first_mark_ms, 6);
+    EXPECT_EQ(read_over(overs[0].marks, OverLexicon{}).text, c.read);
   }
 }
 

@@ -267,8 +267,8 @@ void LinuxMachine::modem_control_write(ComPort port, std::uint8_t value) {
   impl_->devices->modem_control_write(port, value);
 }
 
-std::optional<Nanoseconds> LinuxMachine::key_line_edge_time(ComPort port) const {
-  return impl_->devices->edge_time(port);
+std::vector<Machine::KeyLineEdge> LinuxMachine::key_line_edges(ComPort port) const {
+  return impl_->devices->edges(port);
 }
 
 std::uint8_t LinuxMachine::modem_status_read(ComPort port) {

@@ -302,18 +302,29 @@ void MachineDevices::key_sidetone_set(std::optional<ComPort> port) {
   key_sidetone_.store(static_cast<std::uint8_t>(*port), std::memory_order_release);
 }
 
-std::optional<Nanoseconds> MachineDevices::edge_time(ComPort port) const {
-  if (!reports_edges(port)) return std::nullopt;
-  const Nanoseconds time = port_edge_times_[index(port)].load(std::memory_order_acquire);
-  if (time < 0) return std::nullopt;
-  return time;
+std::vector<Machine::KeyLineEdge> MachineDevices::edges(ComPort port) const {
+  std::vector<Machine::KeyLineEdge> edges;
+  if (!reports_edges(port)) return edges;
+  const std::lock_guard lock(edges_mutex_);
+  const EdgeRing& ring = port_edges_[index(port)];
+  const std::uint64_t kept = std::min<std::uint64_t>(ring.count, ring.edges.size());
+  for (std::uint64_t n = ring.count - kept; n < ring.count; ++n) {
+    edges.push_back(ring.edges[n % ring.edges.size()]);
+  }
+  return edges;
 }
 
 void MachineDevices::key_line_changed(ComDevice& device, std::uint8_t status) {
   edge_time_ = clock_();
-  for (std::size_t i = 0; i < ports_.size(); ++i) {
-    if (ports_[i].get() == &device)
-      port_edge_times_[i].store(edge_time_, std::memory_order_release);
+  {
+    const bool down = status != modem_status_absent && (status & modem_status_cts) != 0;
+    const std::lock_guard lock(edges_mutex_);
+    for (std::size_t i = 0; i < ports_.size(); ++i) {
+      if (ports_[i].get() != &device) continue;
+      EdgeRing& ring = port_edges_[i];
+      ring.edges[ring.count % ring.edges.size()] = {edge_time_, down};
+      ++ring.count;
+    }
   }
   const std::uint8_t port = key_sidetone_.load(std::memory_order_acquire);
   if (port == 0 || ports_[port - 1u].get() != &device) return;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/linux/sidetone_output.h"
 #include "platform/linux/thread_priority.h"
 #include "platform/linux/trace.h"
+#include "platform/machine.h"
 
 namespace beeplo::platform {
 
@@ -74,9 +76,9 @@ class MachineDevices final : private ComDevice::Listener {
   // Whether a port's device reports its edges (edge_heard); one that does
   // not is seen to change only by reading it.
   bool reports_edges(ComPort port) const { return ports_[index(port)]->reports_edges(); }
-  // When a port's device last reported an edge (Machine::key_line_edge_time);
-  // nothing for one that reports none, or before its first.
-  std::optional<Nanoseconds> edge_time(ComPort port) const;
+  // A port's device's last edges, oldest first (Machine::key_line_edges);
+  // none for one that reports none.
+  std::vector<Machine::KeyLineEdge> edges(ComPort port) const;
   // A display mode switched to, or refused.
   void display_mode_traced(std::uint8_t mode, bool switched);
   // How the timing thread is scheduled now: its real-time priority, or
@@ -193,8 +195,14 @@ class MachineDevices final : private ComDevice::Listener {
   // When the edge being published was taken (one device per thread takes
   // edges; the time is kept for that thread's own publish).
   static thread_local Nanoseconds edge_time_;
-  // Each port's last edge, as edge_time_ took it (-1: none yet).
-  std::array<std::atomic<Nanoseconds>, 2> port_edge_times_{-1, -1};
+  // Each port's last edges, as edge_time_ took them: a ring of the last
+  // Machine::key_line_edges_kept, and how many came in all.
+  struct EdgeRing {
+    std::array<Machine::KeyLineEdge, Machine::key_line_edges_kept> edges{};
+    std::uint64_t count = 0;
+  };
+  mutable std::mutex edges_mutex_;
+  std::array<EdgeRing, 2> port_edges_{};
   std::unique_ptr<SidetoneSink> sidetone_;
   std::atomic<SoundOutput> sound_output_{SoundOutput::starting};
   std::atomic<bool> sound_missed_{false};

@@ -349,19 +349,22 @@ std::uint8_t SimMachine::modem_status_read(ComPort port) {
   return it->second ? modem_status_cts : 0;
 }
 
-std::optional<Nanoseconds> SimMachine::key_line_edge_time(ComPort port) const {
+std::vector<Machine::KeyLineEdge> SimMachine::key_line_edges(ComPort port) const {
   const std::size_t index = port_index(port);
-  if (port_absent_[index] || paddles_[index].keyer) return std::nullopt;
-  std::optional<Nanoseconds> last;
+  std::vector<KeyLineEdge> edges;
+  if (port_absent_[index] || paddles_[index].keyer) return edges;
   bool down = false;
   const auto& timeline = cts_[index];
   for (auto it = timeline.begin(); it != timeline.end() && it->first <= now_; ++it) {
     if (it->second != down) {
       down = it->second;
-      last = it->first;
+      edges.push_back({it->first, down});
     }
   }
-  return last;
+  if (edges.size() > key_line_edges_kept) {
+    edges.erase(edges.begin(), edges.end() - static_cast<std::ptrdiff_t>(key_line_edges_kept));
+  }
+  return edges;
 }
 
 void SimMachine::vector_written(Vector v) {

@@ -201,20 +201,31 @@ TEST_F(MachineDevicesTest, WhileTheKeySwitchesTheToneAProgramSwitchAgainstTheKey
                    }));
 }
 
-// A trainer that comes to the key late asks when the key went down.
-TEST_F(MachineDevicesTest, EachPortKeepsWhenItsKeyLastChanged) {
+// A trainer that comes to the key late asks what the key did meanwhile:
+// the last edges, oldest first, as many as are kept.
+TEST_F(MachineDevicesTest, EachPortKeepsItsLastKeyEdges) {
   DeviceOptions options;  // COM1 the mouse
   options.audio = {AudioChoice::Kind::none, ""};
   std::string error;
   auto devices = open(options, error);
   ASSERT_TRUE(devices) << error;
-  EXPECT_EQ(devices->edge_time(ComPort::com1), std::nullopt) << "no edge yet";
+  using Edge = Machine::KeyLineEdge;
+  EXPECT_TRUE(devices->edges(ComPort::com1).empty()) << "no edge yet";
   time = 7'000'000;
   devices->mouse_button_set(true);
   time = 9'000'000;
-  EXPECT_EQ(devices->edge_time(ComPort::com1), 7'000'000);
   devices->mouse_button_set(false);
-  EXPECT_EQ(devices->edge_time(ComPort::com1), 9'000'000);
+  EXPECT_EQ(devices->edges(ComPort::com1),
+            (std::vector<Edge>{{7'000'000, true}, {9'000'000, false}}));
+  const std::size_t more = Machine::key_line_edges_kept + 5;
+  for (std::size_t n = 0; n < more; ++n) {
+    time = 10'000'000 + static_cast<Nanoseconds>(n) * 1'000'000;
+    devices->mouse_button_set(n % 2 == 0);
+  }
+  const std::vector<Edge> kept = devices->edges(ComPort::com1);
+  ASSERT_EQ(kept.size(), Machine::key_line_edges_kept);
+  EXPECT_EQ(kept.back(), (Edge{time, (more - 1) % 2 == 0}));
+  EXPECT_EQ(kept.front().time, time - static_cast<Nanoseconds>(kept.size() - 1) * 1'000'000);
   std::string finish_error;
   EXPECT_TRUE(devices->finish(finish_error)) << finish_error;
 }
