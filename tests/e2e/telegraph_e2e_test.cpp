@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -89,6 +90,12 @@ std::vector<ToneSwitch> tone_switches(const std::filesystem::path& trace) {
     if (key_edge && (cause != "key" || port != "com1")) continue;
     switches.push_back({static_cast<double>(us) / 1000, event == "tone_on", key_edge});
   }
+  // In the order of their times, which is not always the file's: the
+  // edge's line and the sample's that saw it come from two threads. A
+  // sample sees an edge only after it was stamped.
+  std::stable_sort(switches.begin(), switches.end(), [](const ToneSwitch& a, const ToneSwitch& b) {
+    return a.ms < b.ms || (a.ms == b.ms && a.key_edge && !b.key_edge);
+  });
   return switches;
 }
 
@@ -103,9 +110,9 @@ std::vector<double> key_edges_ms(const std::filesystem::path& trace) {
 
 // The runs the recorder drew, from the trace: each of its samples from the
 // key's first edge on switches the program's own tone, and each lit one
-// sets its pixel, but the first, which ends the wait for the key. A chart
-// that shows exactly these runs shows every pixel the recorder set so far
-// (the screen is drawn a moment behind the page).
+// sets its pixel, but the first, which ends the wait for the key. (A
+// sample's switch against the key's state, made just after an edge, is
+// dropped, so a run may count one sample less than it drew.)
 std::vector<ChartRun> sampled_runs(const std::filesystem::path& trace) {
   bool keyed = false;
   std::vector<ChartRun> runs;
@@ -120,8 +127,16 @@ std::vector<ChartRun> sampled_runs(const std::filesystem::path& trace) {
   return runs;
 }
 
-bool operator==(const ChartRun& a, const ChartRun& b) {
-  return a.lit == b.lit && a.length == b.length;
+// Whether the chart shows every pixel the recorder had set by the trace's
+// last sample: each run as long as the sampled one, or one sample longer.
+// A chart still a frame behind the page has its last run shorter.
+bool drawn_as_sampled(const std::vector<ChartRun>& runs, const std::vector<ChartRun>& sampled) {
+  if (runs.size() != sampled.size()) return false;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const int more = runs[i].length - sampled[i].length;
+    if (runs[i].lit != sampled[i].lit || more < 0 || more > 1) return false;
+  }
+  return true;
 }
 
 // Whether the runs are the keyed lengths in samples (the first key-down
@@ -304,7 +319,8 @@ TEST_F(TelegraphOnTerminal, KeyedCharactersAreReadBackFromTheCellsAndEscapeGives
   std::vector<ChartRun> runs;
   EXPECT_TRUE(t().wait_for([&] {
     runs = runs_of(chart_from_cells(t()));
-    return runs == sampled_runs(trace()) && runs_match(runs, key_edges_ms(trace()), a_n);
+    return drawn_as_sampled(runs, sampled_runs(trace())) &&
+           runs_match(runs, key_edges_ms(trace()), a_n);
   })) << runs_text(runs)
       << "sampled: " << runs_text(sampled_runs(trace())) << edges_text(key_edges_ms(trace()))
       << "\n"
@@ -340,7 +356,8 @@ TEST_F(TelegraphOnTerminal, ASixelTerminalGetsThePageAsImagesOfWhatChanged) {
   std::vector<ChartRun> runs;
   EXPECT_TRUE(t().wait_for([&] {
     runs = runs_of(chart_from_sixel(t().output(), 8, 16));
-    return runs == sampled_runs(trace()) && runs_match(runs, key_edges_ms(trace()), a_n);
+    return drawn_as_sampled(runs, sampled_runs(trace())) &&
+           runs_match(runs, key_edges_ms(trace()), a_n);
   })) << runs_text(runs)
       << "sampled: " << runs_text(sampled_runs(trace())) << edges_text(key_edges_ms(trace()));
   // A few images a second, each of what changed: far less than the page.
