@@ -119,7 +119,17 @@ std::optional<KeyedOver> OverReceiver::poll() {
   morse.received_units.clear();
   morse.received_elements.clear();
   morse.received_marks.clear();
+  // The receiver measured the marks up to the last key-up before it
+  // ended: a key-down after it is the next over's, even where the receiver
+  // ended with the key going down (a busy machine runs it late).
   looked_until_ = over.end;
+  const std::vector<platform::Machine::KeyLineEdge> edges = m.key_line_edges(port_in_use());
+  for (auto edge = edges.rbegin(); edge != edges.rend(); ++edge) {
+    if (edge->time <= over.end && !edge->down) {
+      looked_until_ = edge->time;
+      break;
+    }
+  }
   if (over.text.empty()) return std::nullopt;
   return over;
 }

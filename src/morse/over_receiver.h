@@ -107,7 +107,7 @@ class OverReceiver {
   std::optional<Missed> missed(platform::Nanoseconds now) const;
 
   int pause_units_;
-  // Until when the overs so far were looked at: edges after it are new.
+  // The last key-up the receiver measured: edges after it are new.
   platform::Nanoseconds looked_until_;
   std::uint8_t fixed_unit_;
   std::uint16_t unit_;

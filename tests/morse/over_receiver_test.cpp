@@ -103,6 +103,25 @@ TEST_F(OverReceiverTest, AnOverTheTrainerComesToLateHasEveryMarkFromTheKeysFirst
   }
 }
 
+// The next over, come to late after the trainer read the one before, holds
+// its own marks and none of the one before.
+TEST_F(OverReceiverTest, AnOverComeToLateAfterAnotherHoldsNoneOfItsMarks) {
+  const Nanoseconds first_end = key("TEST", 20, ms(100), 0.0);
+  const Nanoseconds second = first_end + seconds(2);
+  const Nanoseconds second_end = key("55", 20, second, 0.0, 2);
+  OverReceiver receiver(20);
+  std::vector<KeyedOver> overs = overs_until(receiver, second - ms(500));
+  ASSERT_EQ(overs.size(), 1u);
+  sim.wait_until(second + ms(150));  // busy: the first 5's first dot is gone
+  for (const KeyedOver& over : overs_until(receiver, second_end + seconds(3))) {
+    overs.push_back(over);
+  }
+  ASSERT_EQ(overs.size(), 2u);
+  EXPECT_EQ(overs[1].start, second);
+  EXPECT_EQ(overs[1].marks.size(), 10u);
+  EXPECT_EQ(read_over(overs[1].marks, OverLexicon{}).text, "55");
+}
+
 // Two overs joined as one: the first's marks, then the second's after the
 // real gap between the two (the first's last key-up to the second's first
 // key-down, not the pause the receiver measured to its end), the texts
