@@ -47,6 +47,10 @@ struct MorseState {
   // what is typed while the operator keys (Esc and F1 still stop the
   // receiver).
   void (*receive_key_hook)(std::uint8_t key) = nullptr;
+  // A trainer that comes to the key after it went down (its loop was busy)
+  // sets the key samples the key has already been down; the receiver counts
+  // them into the first mark it measures, and clears this.
+  std::uint16_t receive_down_before = 0;
 
   void reset() { *this = MorseState(); }
 };

@@ -22,6 +22,10 @@ constexpr std::uint8_t pending_f1 = 187;
 constexpr int word_end_units = 6;
 // The receiver starts receiving at once: the key is down when it is called.
 constexpr std::uint16_t first_wait_factor = 1;
+// The most key samples a late start counts into the first mark (about 5 s
+// at the usual sample): a key down longer than that before the trainer
+// looked was held, not keyed, and its mark starts when the receiver does.
+constexpr platform::Nanoseconds down_before_most = 2000;
 
 double key_sample_ns() {
   return loop_step_ns(LoopStep::key_sample) * std::max<int>(settings.loop_speed, 1);
@@ -77,6 +81,17 @@ std::optional<KeyedOver> OverReceiver::poll() {
   platform::Machine& m = platform::machine();
   KeyedOver over;
   over.start = m.now();
+  // Come to the key late (the trainer was busy, reading the over before):
+  // the mark began at the key line's edge, and its samples since count.
+  if (const auto edge = m.key_line_edge_time(port_in_use()); edge && *edge < over.start) {
+    const platform::Nanoseconds early = over.start - *edge;
+    const auto samples =
+        static_cast<platform::Nanoseconds>(static_cast<double>(early) / key_sample_ns());
+    if (samples <= down_before_most) {
+      morse.receive_down_before = static_cast<std::uint16_t>(samples);
+      over.start = *edge;
+    }
+  }
   morse.received_text.clear();
   morse.received_units.clear();
   morse.received_elements.clear();

@@ -92,6 +92,8 @@ void receive_run(std::uint16_t first_wait_factor, std::uint8_t echo) {
     settings.receive_idle_limit = product16(morse.receive_idle_factor, settings.receive_unit);
   }
   std::uint16_t gap = 0;
+  std::uint16_t down_before = morse.receive_down_before;
+  morse.receive_down_before = 0;
   for (;;) {
     if (gap >= settings.receive_idle_limit || stops_receiving(morse.pending_key)) return;
 
@@ -129,7 +131,8 @@ void receive_run(std::uint16_t first_wait_factor, std::uint8_t echo) {
     gap = 0;
     while (gap <= product16(2, settings.receive_unit)) {
       tone_on();
-      std::uint16_t length = 0;
+      std::uint16_t length = down_before;
+      down_before = 0;
       while (key_is_down() == 1) ++length;
       tone_off();
       std::uint8_t bit = 0;

@@ -337,6 +337,12 @@ class Machine {
     Nanoseconds time = 0;
     std::uint8_t status = 0;
   };
+  // When the port's key line last changed, as the machine took the edge
+  // (on its clock): a loop that comes to the key late (it was busy) knows
+  // when the key really went down. Nothing while no edge came, or where the
+  // port's device reports no edges (a serial port, seen to change only
+  // when it is read).
+  virtual std::optional<Nanoseconds> key_line_edge_time(ComPort port) const = 0;
   KeyLineWake key_line_wait(ComPort port, std::uint8_t status,
                             std::optional<Nanoseconds> deadline) {
     wait_allowed_check("key_line_wait");

@@ -96,7 +96,8 @@ TEST_P(KeyCodesOnTerminal, InTheKeyboardProtocolEveryKeyArrivesWithTheSameKeyCod
       true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, KeyCodesOnTerminal, ::testing::Values("console", "capture"));
+INSTANTIATE_TEST_SUITE_P(Modes, KeyCodesOnTerminal, ::testing::Values("console", "capture"),
+                         [](const auto& test) { return std::string(test.param); });
 
 }  // namespace
 }  // namespace beeplo::e2e

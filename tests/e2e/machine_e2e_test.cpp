@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <vterm.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -107,7 +110,12 @@ TEST_P(GlyphsOnTerminal, EveryByteShowsItsGlyphAndEveryAttributeItsColours) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, GlyphsOnTerminal,
                          ::testing::Values("xterm-256color", "tmux-256color", "xterm",
-                                           "xterm-mono"));
+                                           "xterm-mono"),
+                         [](const auto& test) {
+                           std::string name = test.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 TEST(LinuxMachineKeys, TerminalInputArrivesAsPcKeyPressesWithoutSignals) {
   struct Case {
@@ -272,7 +280,10 @@ TEST_P(FatalSignal, GivesTheTerminalBackThenActsAsTheSignal) {
   expect_terminal_given_back(t);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal, ::testing::Values(SIGSEGV, SIGABRT, SIGUSR1));
+INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal, ::testing::Values(SIGSEGV, SIGABRT, SIGUSR1),
+                         [](const auto& test) {
+                           return std::string("SIG") + sigabbrev_np(test.param);
+                         });
 
 TEST(LinuxMachineFailure, AnExceptionInTheProgramGivesTheTerminalBackFirst) {
   ScratchDir dir;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/pty_terminal.h"
+#include "e2e/run_seed.h"
 #include "e2e/settings_files.h"
 #include "testkit/morse_decoder.h"
 #include "testkit/sound.h"
@@ -123,7 +124,7 @@ TEST_F(PracticeTextOnTerminal, ATypedTextIsSavedLoadedAndSent) {
 }
 
 TEST_F(PracticeTextOnTerminal, GeneratedGroupsAreSavedAndSent) {
-  start();
+  start({{"BEEPLO_SEED", std::to_string(run_seed())}});
   t().type("a");
   when_shown("random:", "\r");
   when_shown("Random Group Length y/n", "n");

@@ -2,11 +2,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/pty_terminal.h"
@@ -171,8 +172,10 @@ TEST_P(EndingSignal, RunsTheOrderlyShutdownAndSavesTheSettings) {
 }
 
 // SIGINT and SIGQUIT from kill end it as SIGTERM does.
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT));
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
+                         [](const auto& test) {
+                           return std::string("SIG") + sigabbrev_np(test.param);
+                         });
 
 TEST(Beeplo, CtrlCAndCtrlBackslashAreKeysOfTheProgram) {
   // The terminal's interrupt and quit characters: Ctrl-C is the C key (the
@@ -214,7 +217,7 @@ TEST(Beeplo, ASecondSigtermSoonAfterTheFirstIsIgnoredWhileTheProgramEnds) {
     PtyTerminal t(beeplo_in(dir));
     ASSERT_TRUE(t.wait_for_text(title)) << t.screen_text();
     t.signal(SIGTERM);
-    std::this_thread::sleep_for(gap);
+    t.pump(gap);  // the test's own pause between the two
     t.signal(SIGTERM);
     const std::optional<int> status = t.wait_exit();
     ASSERT_TRUE(status.has_value());

@@ -23,6 +23,7 @@
 
 #include "e2e/program_exit.h"
 #include "e2e/pty_terminal.h"
+#include "e2e/real_time_keying.h"
 #include "e2e/settings_files.h"
 #include "testkit/key_timeline.h"
 #include "testkit/real_time.h"
@@ -30,23 +31,16 @@
 namespace beeplo::e2e {
 namespace {
 
-using beeplo::testkit::monotonic_ns;
-using beeplo::testkit::sleep_until_ns;
-
 constexpr const char* main_title = "B E  -  E P  -  L O";
 constexpr const char* trainer_title = "C W  -  T R A I N E R";
 constexpr const char* header = " Escape = Back Menu";
 constexpr const char* keydown = "* * * KEYDOWN OR PORT ERROR * * *";
 
 // Keys a text at 20 wpm in real time, each edge handed to `set`.
-void key_in_real_time(const std::string& text, const std::function<void(bool)>& set) {
+void key_text_in_real_time(const std::string& text, const std::function<void(bool)>& set) {
   testkit::Keying keying;
   keying.wpm = 20;
-  const std::int64_t start = monotonic_ns();
-  for (const testkit::KeyEdge& e : testkit::key_text(text, keying).edges) {
-    sleep_until_ns(start + e.time);
-    set(e.down);
-  }
+  key_in_real_time(testkit::key_text(text, keying), set);
 }
 
 class Fifo {
@@ -142,12 +136,12 @@ TEST_F(ReceivePracticeOnTerminal, KeyedThroughAFifoItDecodesF1ClearsAndEscapeLea
   open_practice();
   Fifo fifo(dir_.path() / "key");
   ASSERT_TRUE(fifo.open());
-  key_in_real_time("TEST", [&](bool down) { fifo.key(down); });
+  key_text_in_real_time("TEST", [&](bool down) { fifo.key(down); });
   EXPECT_TRUE(pane_shows("test")) << t().screen_text();
   t().type("\x1bOP");  // F1
   EXPECT_TRUE(pane_shows("")) << t().screen_text();
   EXPECT_EQ(t().row_text(0).rfind(header, 0), 0u) << "the header stays";
-  key_in_real_time("73", [&](bool down) { fifo.key(down); });
+  key_text_in_real_time("73", [&](bool down) { fifo.key(down); });
   EXPECT_TRUE(pane_shows("73")) << t().screen_text();
   leave();
 
@@ -202,7 +196,8 @@ TEST_F(ReceivePracticeOnTerminal, KeyedThroughAFifoItDecodesF1ClearsAndEscapeLea
 TEST_F(ReceivePracticeOnTerminal, KeyedWithTheMouseButtonItDecodes) {
   start({});  // the mouse is the key by default
   open_practice();
-  key_in_real_time("CQ", [&](bool down) { t().type(down ? "\x1b[<0;40;12M" : "\x1b[<0;40;12m"); });
+  key_text_in_real_time("CQ",
+                        [&](bool down) { t().type(down ? "\x1b[<0;40;12M" : "\x1b[<0;40;12m"); });
   EXPECT_TRUE(pane_shows("cq")) << t().screen_text();
   leave();
 }
@@ -226,7 +221,7 @@ TEST_F(ReceivePracticeOnTerminal, KeyedThroughAnInputDeviceItDecodes) {
     const auto size = static_cast<ssize_t>(events.size() * sizeof(input_event));
     EXPECT_EQ(::write(fd, events.data(), static_cast<std::size_t>(size)), size);
   };
-  key_in_real_time("TEST", [&](bool down) {
+  key_text_in_real_time("TEST", [&](bool down) {
     if (down) {
       send({{KEY_RIGHTBRACE, 1}, {KEY_LEFTBRACE, 1}, {KEY_RIGHTBRACE, 2}});
     } else {
@@ -242,7 +237,7 @@ TEST_F(ReceivePracticeOnTerminal, KeyedWithRightCtrlInATerminalWithKeyReleasesIt
   start({"--com1", "keyboard"}, true);
   EXPECT_EQ(t().keyboard_stack(), std::vector<int>{31});
   open_practice();
-  key_in_real_time("TEST", [&](bool down) {
+  key_text_in_real_time("TEST", [&](bool down) {
     // A press with Ctrl among the modifiers, its auto-repeat, its release.
     t().type(down ? "\x1b[57448;5u\x1b[57448;5:2u" : "\x1b[57448;1:3u");
   });
@@ -316,7 +311,7 @@ TEST_F(ReceivePracticeOnTerminal, AFifoRemovedWhileKeyedReadsAbsentAndAFifoMadeA
   EXPECT_TRUE(trace_says("port com1 present"));
   // The element cut by the unplugging set the unit to however long it
   // lasted: a V first brings the automatic speed back to the keying.
-  key_in_real_time("V EE", [&](bool down) { fifo->key(down); });
+  key_text_in_real_time("V EE", [&](bool down) { fifo->key(down); });
   EXPECT_TRUE(pane_shows("v ee")) << t().screen_text();
   leave();
 }
@@ -342,10 +337,11 @@ std::vector<LeverStep> cq_squeezed() {
 
 void play_levers(const std::vector<LeverStep>& steps, int wpm,
                  const std::function<void(int)>& set) {
+  const KeyingOnTime on_time;
   const std::int64_t unit = 1'200'000'000 / wpm;
-  const std::int64_t start = monotonic_ns();
+  const std::int64_t start = testkit::monotonic_ns();
   for (const LeverStep& s : steps) {
-    sleep_until_ns(start + static_cast<std::int64_t>(s.at * static_cast<double>(unit)));
+    testkit::sleep_until_ns(start + static_cast<std::int64_t>(s.at * static_cast<double>(unit)));
     set(s.levers);
   }
 }

@@ -7,17 +7,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "e2e/program_exit.h"
 #include "e2e/pty_terminal.h"
+#include "e2e/real_time_keying.h"
 #include "e2e/settings_files.h"
 #include "platform/linux/cell_style.h"
 #include "support/sixel_decoder.h"
@@ -67,23 +68,75 @@ std::string runs_text(const std::vector<ChartRun>& runs) {
   return text;
 }
 
-// The key's edges on com1 as the program took them from the fifo, in ms:
-// the trace's tone switches on the key's edges ("tone_on key com1").
-std::vector<double> key_edges_ms(const std::filesystem::path& trace) {
+// A switch of the tone in the trace: the key's edge as the program took it
+// from the fifo ("tone_on key com1"), or the program's own ("tone_on").
+struct ToneSwitch {
+  double ms;
+  bool on;
+  bool key_edge;
+};
+
+std::vector<ToneSwitch> tone_switches(const std::filesystem::path& trace) {
   std::ifstream in(trace);
-  std::vector<double> edges;
+  std::vector<ToneSwitch> switches;
   for (std::string line; std::getline(in, line);) {
     std::istringstream words(line);
     long long us = 0;
     std::string event;
     std::string cause;
     std::string port;
-    if (words >> us >> event >> cause >> port && (event == "tone_on" || event == "tone_off") &&
-        cause == "key" && port == "com1") {
-      edges.push_back(static_cast<double>(us) / 1000);
-    }
+    if (!(words >> us >> event) || (event != "tone_on" && event != "tone_off")) continue;
+    const bool key_edge = static_cast<bool>(words >> cause >> port);
+    if (key_edge && (cause != "key" || port != "com1")) continue;
+    switches.push_back({static_cast<double>(us) / 1000, event == "tone_on", key_edge});
+  }
+  // In the order of their times, which is not always the file's: the
+  // edge's line and the sample's that saw it come from two threads. A
+  // sample sees an edge only after it was stamped.
+  std::stable_sort(switches.begin(), switches.end(), [](const ToneSwitch& a, const ToneSwitch& b) {
+    return a.ms < b.ms || (a.ms == b.ms && a.key_edge && !b.key_edge);
+  });
+  return switches;
+}
+
+// The key's edges on com1 as the program took them, in ms.
+std::vector<double> key_edges_ms(const std::filesystem::path& trace) {
+  std::vector<double> edges;
+  for (const ToneSwitch& s : tone_switches(trace)) {
+    if (s.key_edge) edges.push_back(s.ms);
   }
   return edges;
+}
+
+// The runs the recorder drew, from the trace: each of its samples from the
+// key's first edge on switches the program's own tone, and each lit one
+// sets its pixel, but the first, which ends the wait for the key. (A
+// sample's switch against the key's state, made just after an edge, is
+// dropped, so a run may count one sample less than it drew.)
+std::vector<ChartRun> sampled_runs(const std::filesystem::path& trace) {
+  bool keyed = false;
+  std::vector<ChartRun> runs;
+  for (const ToneSwitch& s : tone_switches(trace)) {
+    keyed = keyed || s.key_edge;
+    if (s.key_edge || !keyed) continue;
+    if (runs.empty() || runs.back().lit != s.on) runs.push_back({s.on, 0});
+    ++runs.back().length;
+  }
+  if (!runs.empty() && runs.front().lit) --runs.front().length;
+  while (!runs.empty() && !runs.back().lit) runs.pop_back();
+  return runs;
+}
+
+// Whether the chart shows every pixel the recorder had set by the trace's
+// last sample: each run as long as the sampled one, or one sample longer.
+// A chart still a frame behind the page has its last run shorter.
+bool drawn_as_sampled(const std::vector<ChartRun>& runs, const std::vector<ChartRun>& sampled) {
+  if (runs.size() != sampled.size()) return false;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const int more = runs[i].length - sampled[i].length;
+    if (runs[i].lit != sampled[i].lit || more < 0 || more > 1) return false;
+  }
+  return true;
 }
 
 // Whether the runs are the keyed lengths in samples (the first key-down
@@ -236,14 +289,14 @@ class TelegraphOnTerminal : public ::testing::Test {
     const auto fifo = dir_.path() / "key";
     const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
     ASSERT_GE(fd, 0) << fifo;
-    auto at = std::chrono::steady_clock::now();
+    testkit::KeyTimeline timeline;
+    testkit::Nanoseconds at = 0;
     for (const auto& [down, up] : keying) {
-      for (const auto& [byte, ms] : {std::pair{'1', down}, std::pair{'0', up}}) {
-        ASSERT_EQ(::write(fd, &byte, 1), 1);
-        at += std::chrono::milliseconds(ms);
-        std::this_thread::sleep_until(at);
-      }
+      timeline.edges.push_back({at, true});
+      timeline.edges.push_back({at += down * testkit::ms, false});
+      at += up * testkit::ms;
     }
+    key_in_real_time(timeline, [fd](bool down) { EXPECT_EQ(::write(fd, down ? "1" : "0", 1), 1); });
     ::close(fd);
   }
 
@@ -266,9 +319,11 @@ TEST_F(TelegraphOnTerminal, KeyedCharactersAreReadBackFromTheCellsAndEscapeGives
   std::vector<ChartRun> runs;
   EXPECT_TRUE(t().wait_for([&] {
     runs = runs_of(chart_from_cells(t()));
-    return runs_match(runs, key_edges_ms(trace()), a_n);
+    return drawn_as_sampled(runs, sampled_runs(trace())) &&
+           runs_match(runs, key_edges_ms(trace()), a_n);
   })) << runs_text(runs)
-      << edges_text(key_edges_ms(trace())) << "\n"
+      << "sampled: " << runs_text(sampled_runs(trace())) << edges_text(key_edges_ms(trace()))
+      << "\n"
       << t().screen_text();
   EXPECT_FALSE(t().cursor_visible());
 
@@ -301,9 +356,10 @@ TEST_F(TelegraphOnTerminal, ASixelTerminalGetsThePageAsImagesOfWhatChanged) {
   std::vector<ChartRun> runs;
   EXPECT_TRUE(t().wait_for([&] {
     runs = runs_of(chart_from_sixel(t().output(), 8, 16));
-    return runs_match(runs, key_edges_ms(trace()), a_n);
+    return drawn_as_sampled(runs, sampled_runs(trace())) &&
+           runs_match(runs, key_edges_ms(trace()), a_n);
   })) << runs_text(runs)
-      << edges_text(key_edges_ms(trace()));
+      << "sampled: " << runs_text(sampled_runs(trace())) << edges_text(key_edges_ms(trace()));
   // A few images a second, each of what changed: far less than the page.
   testing::SixelCanvas counting;
   const int images = counting.paint(t().output().substr(images_before));

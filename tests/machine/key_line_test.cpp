@@ -191,7 +191,8 @@ TEST_P(KeyerCheckTest, WithTheLineDownTheMessageWaitsForAKey) {
   EXPECT_EQ(cells_of(sim), before) << "the screen under the window is back";
 }
 
-INSTANTIATE_TEST_SUITE_P(KeyClosedOrPortSilent, KeyerCheckTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(KeyClosedOrPortSilent, KeyerCheckTest, ::testing::Bool(),
+                         [](const auto& test) { return test.param ? "PortSilent" : "KeyClosed"; });
 
 }  // namespace
 }  // namespace beeplo

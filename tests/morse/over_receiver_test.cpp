@@ -70,6 +70,34 @@ TEST_F(OverReceiverTest, APauseOfThreeWordGapsEndsTheOverAndShorterOnesDoNot) {
   EXPECT_EQ(settings.receive_fixed_unit, 0) << "automatic speed while it receives";
 }
 
+// A trainer busy when the key goes down (reading the over before, say)
+// comes to the key late: the over still starts at the key's edge and its
+// first mark is as long as it was keyed, so a dash stays a dash.
+TEST_F(OverReceiverTest, AnOverTheTrainerComesToLateStartsAtTheKeysEdge) {
+  struct Case {
+    const char* keyed;
+    const char* read;
+    Nanoseconds late;
+    double first_mark_ms;
+  };
+  // At 20 wpm a dot is 60 ms and a dash 180 ms: 90 ms late left half of
+  // the dash, a dot.
+  for (const Case c : {Case{"K", "k", ms(90), 180}, Case{"TEST", "test", ms(150), 180},
+                       Case{"EE", "ee", ms(30), 60}}) {
+    SCOPED_TRACE(c.keyed);
+    const Nanoseconds start = sim.now() + ms(100);
+    const Nanoseconds end = key(c.keyed, 20, start, 0.0);
+    OverReceiver receiver(20);
+    sim.wait_until(start + c.late);
+    const std::vector<KeyedOver> overs = overs_until(receiver, end + seconds(3));
+    ASSERT_EQ(overs.size(), 1u);
+    EXPECT_EQ(overs[0].text, c.read);
+    EXPECT_EQ(overs[0].start, start);
+    ASSERT_FALSE(overs[0].marks.empty());
+    EXPECT_NEAR(overs[0].marks[0].down, c.first_mark_ms, 6);
+  }
+}
+
 // Two overs joined as one: the first's marks, then the second's after the
 // real gap between the two (the first's last key-up to the second's first
 // key-down, not the pause the receiver measured to its end), the texts

@@ -122,7 +122,8 @@ TEST_P(ProgramInfoTest, ShowsThePortAndTheWiringUntilAKey) {
 }
 
 // Any value but 1 names COM2.
-INSTANTIATE_TEST_SUITE_P(ComPort, ProgramInfoTest, ::testing::Values(1, 2, 0));
+INSTANTIATE_TEST_SUITE_P(ComPort, ProgramInfoTest, ::testing::Values(1, 2, 0),
+                         [](const auto& test) { return "Setting" + std::to_string(test.param); });
 
 // ---- port_menu
 

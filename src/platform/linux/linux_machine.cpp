@@ -267,6 +267,10 @@ void LinuxMachine::modem_control_write(ComPort port, std::uint8_t value) {
   impl_->devices->modem_control_write(port, value);
 }
 
+std::optional<Nanoseconds> LinuxMachine::key_line_edge_time(ComPort port) const {
+  return impl_->devices->edge_time(port);
+}
+
 std::uint8_t LinuxMachine::modem_status_read(ComPort port) {
   impl_->devices->send_unit_set(send_unit());
   return impl_->devices->modem_status_read(port);

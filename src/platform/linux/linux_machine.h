@@ -69,6 +69,7 @@ class LinuxMachine final : public Machine {
   void speaker_set(bool on) override;
   void modem_control_write(ComPort port, std::uint8_t value) override;
   std::uint8_t modem_status_read(ComPort port) override;
+  std::optional<Nanoseconds> key_line_edge_time(ComPort port) const override;
   // The signals scheduled ahead and the band noise go with the sidetone.
   void signal_schedule(const KeyedSignal& signal) override;
   void signals_silence() override;

@@ -302,8 +302,19 @@ void MachineDevices::key_sidetone_set(std::optional<ComPort> port) {
   key_sidetone_.store(static_cast<std::uint8_t>(*port), std::memory_order_release);
 }
 
+std::optional<Nanoseconds> MachineDevices::edge_time(ComPort port) const {
+  if (!reports_edges(port)) return std::nullopt;
+  const Nanoseconds time = port_edge_times_[index(port)].load(std::memory_order_acquire);
+  if (time < 0) return std::nullopt;
+  return time;
+}
+
 void MachineDevices::key_line_changed(ComDevice& device, std::uint8_t status) {
   edge_time_ = clock_();
+  for (std::size_t i = 0; i < ports_.size(); ++i) {
+    if (ports_[i].get() == &device)
+      port_edge_times_[i].store(edge_time_, std::memory_order_release);
+  }
   const std::uint8_t port = key_sidetone_.load(std::memory_order_acquire);
   if (port == 0 || ports_[port - 1u].get() != &device) return;
   key_tone_follow(port, status, edge_time_);

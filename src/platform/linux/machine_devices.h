@@ -74,6 +74,9 @@ class MachineDevices final : private ComDevice::Listener {
   // Whether a port's device reports its edges (edge_heard); one that does
   // not is seen to change only by reading it.
   bool reports_edges(ComPort port) const { return ports_[index(port)]->reports_edges(); }
+  // When a port's device last reported an edge (Machine::key_line_edge_time);
+  // nothing for one that reports none, or before its first.
+  std::optional<Nanoseconds> edge_time(ComPort port) const;
   // A display mode switched to, or refused.
   void display_mode_traced(std::uint8_t mode, bool switched);
   // How the timing thread is scheduled now: its real-time priority, or
@@ -190,6 +193,8 @@ class MachineDevices final : private ComDevice::Listener {
   // When the edge being published was taken (one device per thread takes
   // edges; the time is kept for that thread's own publish).
   static thread_local Nanoseconds edge_time_;
+  // Each port's last edge, as edge_time_ took it (-1: none yet).
+  std::array<std::atomic<Nanoseconds>, 2> port_edge_times_{-1, -1};
   std::unique_ptr<SidetoneSink> sidetone_;
   std::atomic<SoundOutput> sound_output_{SoundOutput::starting};
   std::atomic<bool> sound_missed_{false};

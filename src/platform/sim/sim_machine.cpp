@@ -349,6 +349,21 @@ std::uint8_t SimMachine::modem_status_read(ComPort port) {
   return it->second ? modem_status_cts : 0;
 }
 
+std::optional<Nanoseconds> SimMachine::key_line_edge_time(ComPort port) const {
+  const std::size_t index = port_index(port);
+  if (port_absent_[index] || paddles_[index].keyer) return std::nullopt;
+  std::optional<Nanoseconds> last;
+  bool down = false;
+  const auto& timeline = cts_[index];
+  for (auto it = timeline.begin(); it != timeline.end() && it->first <= now_; ++it) {
+    if (it->second != down) {
+      down = it->second;
+      last = it->first;
+    }
+  }
+  return last;
+}
+
 void SimMachine::vector_written(Vector v) {
   record(SimEventKind::vector_written, 0, static_cast<int>(v));
 }

@@ -160,6 +160,9 @@ class SimMachine : public Machine, private MachineRecorder {
   void speaker_set(bool on) override;
   void modem_control_write(ComPort port, std::uint8_t value) override;
   std::uint8_t modem_status_read(ComPort port) override;
+  // The last change of the port's scripted CTS line up to now (a paddle's
+  // keyer reports none).
+  std::optional<Nanoseconds> key_line_edge_time(ComPort port) const override;
   void signal_schedule(const KeyedSignal& signal) override;
   void signals_silence() override;
   void band_noise_set(std::optional<double> level_db) override;

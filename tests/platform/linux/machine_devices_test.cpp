@@ -201,6 +201,24 @@ TEST_F(MachineDevicesTest, WhileTheKeySwitchesTheToneAProgramSwitchAgainstTheKey
                    }));
 }
 
+// A trainer that comes to the key late asks when the key went down.
+TEST_F(MachineDevicesTest, EachPortKeepsWhenItsKeyLastChanged) {
+  DeviceOptions options;  // COM1 the mouse
+  options.audio = {AudioChoice::Kind::none, ""};
+  std::string error;
+  auto devices = open(options, error);
+  ASSERT_TRUE(devices) << error;
+  EXPECT_EQ(devices->edge_time(ComPort::com1), std::nullopt) << "no edge yet";
+  time = 7'000'000;
+  devices->mouse_button_set(true);
+  time = 9'000'000;
+  EXPECT_EQ(devices->edge_time(ComPort::com1), 7'000'000);
+  devices->mouse_button_set(false);
+  EXPECT_EQ(devices->edge_time(ComPort::com1), 9'000'000);
+  std::string finish_error;
+  EXPECT_TRUE(devices->finish(finish_error)) << finish_error;
+}
+
 TEST_F(MachineDevicesTest, BothPortsOnOneFifoShareIt) {
   DeviceOptions options;
   options.com1 = options.com2 = {ComDeviceChoice::Kind::fifo, (dir.path() / "key").string()};
