@@ -12,8 +12,10 @@
 // largest figure of each, and its median against the menu's.
 //
 //   idle_menu_bench [--runs N] [--seconds S] [--program PATH] [--scenes a,b]
+//                   [--priority no]
 //                   (default 5 rounds of 60 s of every scene, of the beeplo
-//                   built beside it)
+//                   built beside it, with the priority the bench's user is
+//                   allowed; no: as a user without real-time priority)
 //
 // Scenes: waker (not the program: a bare process of two threads, one
 // woken by an 18.2 Hz timer that wakes the other, as the program's tick
@@ -117,6 +119,10 @@ const std::vector<Scene> all_scenes = {
   }
 }
 
+// As a user without real-time priority (priority_give_up), or with what
+// the bench's user is allowed.
+bool without_priority = false;
+
 RunFigures measure(const std::string& program, const Scene& scene, double seconds) {
   RunFigures figures;
   char pattern[] = "/tmp/beeplo-bench-XXXXXX";
@@ -133,6 +139,7 @@ RunFigures measure(const std::string& program, const Scene& scene, double second
   if (pid == 0 && scene.waker) waker_run();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
+    if (without_priority && !beeplo::bench::priority_give_up()) _exit(126);
     setenv("TERM", "xterm-256color", 1);
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
     for (const std::string& option : scene.options)
@@ -187,6 +194,7 @@ int main(int argc, char** argv) {
     if (option == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
     if (option == "--seconds") seconds = std::max(1.0, std::atof(argv[i + 1]));
     if (option == "--program") program = argv[i + 1];
+    if (option == "--priority") without_priority = std::string(argv[i + 1]) == "no";
     if (option == "--scenes") {
       scenes.clear();
       std::stringstream names(argv[i + 1]);

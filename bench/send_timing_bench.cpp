@@ -262,7 +262,8 @@ int main(int argc, char** argv) {
   std::printf(
       "edge: tone edges in the trace (and the WAV file) against the ideal schedule; element: each\n"
       "mark and space against its length; late: the trace's late wake-ups (> 0.1 ms), their most;\n"
-      "beyond: edges moved more than 0.1 ms past the lateness of their own wake-ups\n");
+      "beyond: edges moved more than 0.15 ms past the lateness of their own wake-ups (a wake-up\n"
+      "is traced from 0.1 ms late; 0.05 ms for the fit of the schedule)\n");
   int status = 0;
   std::vector<std::string> modes;
   for (const char* mode : {"usual", "slice", "fifo"}) {
@@ -312,7 +313,7 @@ int main(int argc, char** argv) {
           double most = 0;
           for (const auto& l : lates) most = std::max(most, l.late_ms);
           const auto shifts =
-              beeplo::bench::edges_shifted_beyond_lateness(edges, *figures, lates, 0.1);
+              beeplo::bench::edges_shifted_beyond_lateness(edges, *figures, lates, 0.15);
           const std::size_t beyond = shifts.size();
           std::printf(
               "%4d %6.1f %7.3f %-10s | %+8.4f%% %7.3f %7.3f %7.3f %7.3f | %7.3f %7.3f | %4zu %7.3f "

@@ -240,21 +240,15 @@ void MachineDevices::tone_divisor_set(std::uint16_t divisor) {
 }
 
 void MachineDevices::speaker_set(bool on) {
-  const Nanoseconds now = clock_();
-  const std::uint8_t port = key_sidetone_.load();
   // While the key's edges switch the tone, the program's switch follows a
   // sample of the key that an edge may have overtaken: one against the key
-  // as it is now is stale, and is dropped.
-  if (port != 0 && key_tone_down_.load() != on) return;
+  // as it is now is stale, and is dropped. The look and the switch go
+  // together, under the lock an edge's switch takes too.
+  const std::lock_guard<std::mutex> lock(key_tone_lock_);
+  if (key_sidetone_.load() != 0 && key_tone_down_.load() != on) return;
+  const Nanoseconds now = clock_();
   sidetone_->post({now, on ? ToneEventKind::on : ToneEventKind::off, 0});
   trace(now, on ? TraceKind::tone_on : TraceKind::tone_off);
-  // An edge between the look and the switch may have posted its own
-  // before this one: the key's state goes last.
-  if (const bool down = key_tone_down_.load(); port != 0 && down != on) {
-    const Nanoseconds again = clock_();
-    sidetone_->post({again, down ? ToneEventKind::on : ToneEventKind::off, 0});
-    trace(again, down ? TraceKind::tone_on : TraceKind::tone_off, port);
-  }
 }
 
 void MachineDevices::modem_control_write(ComPort port, std::uint8_t value) {
@@ -337,6 +331,7 @@ void MachineDevices::key_line_published(ComDevice&) {
 
 void MachineDevices::key_tone_follow(std::uint8_t port, std::uint8_t status, Nanoseconds now) {
   const bool down = status != modem_status_absent && (status & modem_status_cts) != 0;
+  const std::lock_guard<std::mutex> lock(key_tone_lock_);
   if (key_tone_down_.exchange(down) == down) return;
   sidetone_->post({now, down ? ToneEventKind::on : ToneEventKind::off, 0});
   trace(now, down ? TraceKind::tone_on : TraceKind::tone_off, port);

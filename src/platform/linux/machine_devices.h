@@ -191,6 +191,9 @@ class MachineDevices final : private ComDevice::Listener {
   // whether its key was down at the last edge.
   std::atomic<std::uint8_t> key_sidetone_{0};
   std::atomic<bool> key_tone_down_{false};
+  // Held for a look at the key's state and the tone's switch that follows
+  // it (a few microseconds), by the program's switch and the key's edge.
+  std::mutex key_tone_lock_;
   EdgeHeard edge_heard_;
   // When the edge being published was taken (one device per thread takes
   // edges; the time is kept for that thread's own publish).
