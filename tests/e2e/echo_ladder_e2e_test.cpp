@@ -58,7 +58,8 @@ TEST(EchoLadderOnTerminal, ACallKeyedBackOnTheHandKeyIsJudgedAndCharted) {
                                                             << t.screen_text();
   EXPECT_TRUE(t.wait_for([&] { return strip_drawn(t.row_text(5)) && strip_drawn(t.row_text(6)); }))
       << t.screen_text();
-  EXPECT_NE(t.screen_text().find("Your speed "), std::string::npos) << t.screen_text();
+  // The chart's lines follow its strips: wait for them too.
+  EXPECT_TRUE(t.wait_for_text("Your speed ")) << t.screen_text();
 
   t.type("\x1b");  // Esc on the chart: end the run?
   ASSERT_TRUE(t.wait_for_text("End Single Calls now (y/n)")) << t.screen_text();
