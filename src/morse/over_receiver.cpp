@@ -25,7 +25,7 @@ constexpr std::uint16_t first_wait_factor = 1;
 // The most key samples a late start counts into the first mark (about 5 s
 // at the usual sample): a key down longer than that before the trainer
 // looked was held, not keyed, and its mark starts when the receiver does.
-constexpr platform::Nanoseconds down_before_most = 2000;
+constexpr std::int64_t down_before_samples_most = 2000;
 
 double key_sample_ns() {
   return loop_step_ns(LoopStep::key_sample) * std::max<int>(settings.loop_speed, 1);
@@ -144,8 +144,8 @@ std::optional<OverReceiver::Missed> OverReceiver::missed(platform::Nanoseconds n
   if (last == 0 || !edges[last - 1].down) return std::nullopt;
   const Nanoseconds down = edges[last - 1].time;
   const auto down_samples =
-      static_cast<Nanoseconds>(static_cast<double>(now - down) / key_sample_ns());
-  if (down_samples > down_before_most) return std::nullopt;
+      static_cast<std::int64_t>(static_cast<double>(now - down) / key_sample_ns());
+  if (down_samples > down_before_samples_most) return std::nullopt;
   Missed missed;
   missed.start = down;
   missed.down_samples = static_cast<std::uint16_t>(down_samples);
