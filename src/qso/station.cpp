@@ -221,14 +221,18 @@ std::string weather_draw(int celsius, int local_hour, Random& rng) {
 }  // namespace
 
 std::vector<std::string_view> station_words() {
+  // The names of every country's people (and those of the continents'
+  // other countries), each list once.
+  std::vector<const std::string_view*> lists;
   std::vector<std::string_view> words;
-  for (const Names people :
-       {Names(english_names), Names(german_names), Names(french_names), Names(italian_names),
-        Names(spanish_names), Names(portuguese_names), Names(russian_names), Names(japanese_names),
-        Names(dutch_names), Names(polish_names), Names(nordic_names), Names(czech_names),
-        Names(hungarian_names), Names(balkan_names), Names(greek_names), Names(chinese_names),
-        Names(indian_names), Names(other_names)}) {
+  const auto add = [&](Names people) {
+    if (std::find(lists.begin(), lists.end(), people.data()) != lists.end()) return;
+    lists.push_back(people.data());
     words.insert(words.end(), people.begin(), people.end());
+  };
+  for (const Country& country : countries) add(country.people);
+  for (const std::string_view continent : {"EU", "NA", "SA", "AS", "AF", "OC", "AN", ""}) {
+    add(continent_country(continent).people);
   }
   for (const Rig& rig : rigs) words.push_back(rig.name);
   words.insert(words.end(), std::begin(antennas), std::end(antennas));
